@@ -1,0 +1,218 @@
+#include "core/Config.h"
+
+#include "core/FileSystem.h"
+#include "platform/Ini.h"
+#include "platform/KnownFolders.h"
+#include "platform/Text.h"
+
+namespace core {
+namespace {
+
+constexpr const char16_t* kSectionNames[kConfigSectionCount] = {u"Corvane", u"Profile", u"Music",
+                                                                 u"Photos",  u"Movies",  u"Bookmarks"};
+
+std::u16string Bounded(std::u16string text) {
+    if (text.size() > kConfigTextMax) text.resize(kConfigTextMax);
+    return text;
+}
+
+}  // namespace
+
+const char16_t* ConfigSectionName(ConfigSection section) {
+    int i = static_cast<int>(section);
+    return i >= 0 && i < kConfigSectionCount ? kSectionNames[i] : u"Corvane";
+}
+
+bool ConfigSectionFromName(std::u16string_view name, ConfigSection& section) {
+    for (int i = 0; i < kConfigSectionCount; ++i) {
+        if (platform::IniNamesEqual(name, kSectionNames[i])) {
+            section = static_cast<ConfigSection>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+cConfig::cConfig() { Reload(); }
+
+cConfig::~cConfig() = default;
+
+void cConfig::SetStickLocator(const iStickLocator* locator) {
+    std::lock_guard guard(m_lock);
+    m_stick = locator;
+}
+
+std::string cConfig::IniPath(ConfigSection section) {
+    std::lock_guard guard(m_lock);
+    return IniPathLocked(section);
+}
+
+std::string cConfig::IniPathLocked(ConfigSection section) {
+    if (m_appDataPath.empty()) {
+        std::u16string path = JoinPath({platform::AppDataFolder(), u"Halvorn", u"Corvane.ini"});
+        CreateFolderChain(path.c_str());
+        m_appDataPath = NativePath(path);
+    }
+    if (section == kSectionCorvane) return m_appDataPath;
+    if (m_profilesEntry && m_profilesEntry->value && m_stick && m_stick->IsStickConnected()) {
+        if (m_profilePath.empty()) {
+            std::u16string root = m_stick->StickRoot();
+            if (root.empty()) return m_appDataPath;
+            std::u16string path = JoinPath({root, u".corvane", u"Corvane.ini"});
+            CreateFolderChain(path.c_str());
+            m_profilePath = NativePath(path);
+        }
+        return m_profilePath;
+    }
+    m_profilePath.clear();
+    return m_appDataPath;
+}
+
+iConfigData* cConfig::Find(const char16_t* key, ConfigSection section, int type) {
+    if (!key) return nullptr;
+    std::u16string_view wanted(key);
+    if (m_cache.First()) {
+        do {
+            auto* data = m_cache.CurrentAs<iConfigData>();
+            if (data && data->GetType() == type && data->section == section && data->key == wanted) return data;
+        } while (m_cache.Next());
+    }
+    return nullptr;
+}
+
+bool cConfig::GetBool(const char16_t* key, ConfigSection section, bool defaultValue) {
+    std::lock_guard guard(m_lock);
+    if (auto* found = static_cast<cConfigBool*>(Find(key, section, 2))) return found->value;
+    if (!key) return defaultValue;
+    std::u16string text = platform::IniGetString(IniPathLocked(section), ConfigSectionName(section), key,
+                                                 defaultValue ? u"True" : u"False");
+    auto* entry = new cConfigBool(key, section);
+    entry->value = text == u"True";
+    m_cache.Add(entry);
+    return entry->value;
+}
+
+int32_t cConfig::GetInt(const char16_t* key, ConfigSection section, int32_t defaultValue) {
+    std::lock_guard guard(m_lock);
+    if (auto* found = static_cast<cConfigInt*>(Find(key, section, 1))) return found->value;
+    if (!key) return defaultValue;
+    auto* entry = new cConfigInt(key, section);
+    entry->value = platform::IniGetInt(IniPathLocked(section), ConfigSectionName(section), key, defaultValue);
+    m_cache.Add(entry);
+    return entry->value;
+}
+
+const char16_t* cConfig::GetString(const char16_t* key, ConfigSection section, const char16_t* defaultValue) {
+    std::lock_guard guard(m_lock);
+    if (auto* found = static_cast<cConfigString*>(Find(key, section, 0))) return found->value.c_str();
+    if (!key) return defaultValue;
+    auto* entry = new cConfigString(key, section);
+    entry->value = Bounded(platform::IniGetString(IniPathLocked(section), ConfigSectionName(section), key,
+                                                  defaultValue ? defaultValue : u""));
+    m_cache.Add(entry);
+    return entry->value.c_str();
+}
+
+std::u16string cConfig::GetStringCopy(const char16_t* key, ConfigSection section, const char16_t* defaultValue) {
+    std::lock_guard guard(m_lock);
+    const char16_t* text = GetString(key, section, defaultValue);
+    return text ? std::u16string(text) : std::u16string();
+}
+
+bool cConfig::SetBool(const char16_t* key, ConfigSection section, bool value) {
+    std::lock_guard guard(m_lock);
+    if (!key) return value;
+    auto* entry = static_cast<cConfigBool*>(Find(key, section, 2));
+    if (!entry) {
+        entry = new cConfigBool(key, section);
+        m_cache.Add(entry);
+    }
+    entry->value = value;
+    platform::IniWriteString(IniPathLocked(section), ConfigSectionName(section), key, value ? u"True" : u"False");
+    return value;
+}
+
+int32_t cConfig::SetInt(const char16_t* key, ConfigSection section, int32_t value) {
+    std::lock_guard guard(m_lock);
+    if (!key) return value;
+    auto* entry = static_cast<cConfigInt*>(Find(key, section, 1));
+    if (!entry) {
+        entry = new cConfigInt(key, section);
+        m_cache.Add(entry);
+    }
+    entry->value = value;
+    std::u16string text = platform::FromUtf8(std::to_string(value));
+    platform::IniWriteString(IniPathLocked(section), ConfigSectionName(section), key, text);
+    return value;
+}
+
+const char16_t* cConfig::SetString(const char16_t* key, ConfigSection section, const char16_t* value) {
+    std::lock_guard guard(m_lock);
+    if (!key) return nullptr;
+    auto* entry = static_cast<cConfigString*>(Find(key, section, 0));
+    if (!entry) {
+        entry = new cConfigString(key, section);
+        m_cache.Add(entry);
+    }
+    entry->value = value ? value : u"";
+    platform::IniWriteString(IniPathLocked(section), ConfigSectionName(section), key, entry->value);
+    return entry->value.c_str();
+}
+
+void cConfig::ClearSection(ConfigSection section) {
+    std::lock_guard guard(m_lock);
+    platform::IniDeleteSection(IniPathLocked(section), ConfigSectionName(section));
+    if (m_cache.First()) {
+        do {
+            auto* data = m_cache.CurrentAs<iConfigData>();
+            if (data && data->section == section) {
+                if (data == m_docsEntry) m_docsEntry = nullptr;
+                if (data == m_debugEntry) m_debugEntry = nullptr;
+                if (data == m_profilesEntry) m_profilesEntry = nullptr;
+                m_cache.RemoveCurrent();
+            }
+        } while (m_cache.Next());
+    }
+}
+
+void cConfig::Reload() {
+    std::lock_guard guard(m_lock);
+    // Both paths are worked out again on next need (the app-data one follows HOME).
+    m_appDataPath.clear();
+    m_profilePath.clear();
+    m_docsEntry = nullptr;
+    m_debugEntry = nullptr;
+    m_profilesEntry = nullptr;
+    m_cache.DeleteAll();
+    GetBool(u"UseProfiles", kSectionCorvane, false);
+    m_profilesEntry = static_cast<cConfigBool*>(Find(u"UseProfiles", kSectionCorvane, 2));
+    std::u16string documents = platform::DocumentsFolder();
+    GetString(u"CorvDocs", kSectionProfile, documents.c_str());
+    m_docsEntry = static_cast<cConfigString*>(Find(u"CorvDocs", kSectionProfile, 0));
+    GetBool(u"DebugMode", kSectionCorvane, false);
+    m_debugEntry = static_cast<cConfigBool*>(Find(u"DebugMode", kSectionCorvane, 2));
+    // The user's BackupsToKeep choice is left as it is: resetting it here would make the
+    // option do nothing.
+}
+
+const char16_t* cConfig::DocsFolder() {
+    std::lock_guard guard(m_lock);
+    return m_docsEntry ? m_docsEntry->value.c_str() : nullptr;
+}
+
+std::u16string cConfig::DocsFolderCopy() {
+    std::lock_guard guard(m_lock);
+    return m_docsEntry ? m_docsEntry->value : std::u16string();
+}
+
+bool cConfig::IsDebugMode() {
+    std::lock_guard guard(m_lock);
+    return m_debugEntry && m_debugEntry->value;
+}
+
+bool cConfig::IsUsingProfiles() {
+    std::lock_guard guard(m_lock);
+    return m_profilesEntry && m_profilesEntry->value;
+}
+
+}  // namespace core

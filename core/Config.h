@@ -1,0 +1,111 @@
+// The one store of the program's settings: INI files read through a cache and written
+// through at once. Sections other than "Corvane" go to the stick's own profile file while
+// profiles are on and a stick is connected.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "core/LinkList.h"
+#include "core/Singleton.h"
+
+namespace core {
+
+enum ConfigSection { kSectionCorvane = 0, kSectionProfile, kSectionMusic, kSectionPhotos, kSectionMovies, kSectionBookmarks };
+inline constexpr int kConfigSectionCount = 6;
+const char16_t* ConfigSectionName(ConfigSection section);
+// The section of that name (letter case ignored); false when there is none.
+bool ConfigSectionFromName(std::u16string_view name, ConfigSection& section);
+
+// Tells the store whether a stick is connected and where its root is. The sync manager
+// provides it; the store calls it under its own lock, so it must not call back into the store.
+class iStickLocator {
+public:
+    virtual ~iStickLocator() = default;
+    virtual bool IsStickConnected() const = 0;
+    // The stick's root folder, or empty when none is recorded.
+    virtual std::u16string StickRoot() const = 0;
+};
+
+class iConfigData : public iLinkable {
+public:
+    iConfigData(std::u16string key, ConfigSection section) : key(std::move(key)), section(section) {}
+    virtual int GetType() const = 0;
+    std::u16string key;
+    ConfigSection section;
+};
+
+class cConfigString : public iConfigData {
+public:
+    using iConfigData::iConfigData;
+    int GetType() const override { return 0; }
+    std::u16string value;
+};
+
+class cConfigInt : public iConfigData {
+public:
+    using iConfigData::iConfigData;
+    int GetType() const override { return 1; }
+    int32_t value = 0;
+};
+
+class cConfigBool : public iConfigData {
+public:
+    using iConfigData::iConfigData;
+    int GetType() const override { return 2; }
+    bool value = false;
+};
+
+class cConfig {
+public:
+    cConfig();
+    virtual ~cConfig();
+    cConfig(const cConfig&) = delete;
+    cConfig& operator=(const cConfig&) = delete;
+
+    static cConfig* Instance() { return iSingleton<cConfig>::Instance(); }
+
+    bool GetBool(const char16_t* key, ConfigSection section, bool defaultValue);
+    int32_t GetInt(const char16_t* key, ConfigSection section, int32_t defaultValue);
+    // The text belongs to the cache: valid until the next SetString of the same key and
+    // section, ClearSection of its section, or Reload. Another thread may do any of these, so
+    // code that shares the store across threads uses GetStringCopy.
+    const char16_t* GetString(const char16_t* key, ConfigSection section, const char16_t* defaultValue);
+    std::u16string GetStringCopy(const char16_t* key, ConfigSection section, const char16_t* defaultValue);
+
+    bool SetBool(const char16_t* key, ConfigSection section, bool value);
+    int32_t SetInt(const char16_t* key, ConfigSection section, int32_t value);
+    const char16_t* SetString(const char16_t* key, ConfigSection section, const char16_t* value);
+
+    void ClearSection(ConfigSection section);
+    void Reload();
+
+    const char16_t* DocsFolder();
+    std::u16string DocsFolderCopy();
+    bool IsDebugMode();
+    bool IsUsingProfiles();
+
+    // The file that holds section right now (UTF-8 native path).
+    std::string IniPath(ConfigSection section);
+
+    void SetStickLocator(const iStickLocator* locator);
+
+private:
+    iConfigData* Find(const char16_t* key, ConfigSection section, int type);
+    std::string IniPathLocked(ConfigSection section);
+
+    std::recursive_mutex m_lock;
+    std::string m_appDataPath;
+    std::string m_profilePath;
+    cLinkList m_cache{true};
+    cConfigString* m_docsEntry = nullptr;
+    cConfigBool* m_debugEntry = nullptr;
+    cConfigBool* m_profilesEntry = nullptr;
+    const iStickLocator* m_stick = nullptr;
+};
+
+// The largest text a read yields, in characters.
+inline constexpr size_t kConfigTextMax = 1023;
+
+}  // namespace core

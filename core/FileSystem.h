@@ -1,0 +1,90 @@
+// Path and folder operations over native paths ("/" separates), used instead of calling the
+// file system directly. They report failure only through their results.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/TextBuffer.h"
+
+namespace core {
+
+// Capacity of the path buffers. Linux paths may be longer than Windows' 260 characters; a
+// path that does not fit is cut off by the buffer, never written past it.
+inline constexpr uint32_t kMaxPath = 1024;
+
+enum eFindFilter { FindAny = 0, FindFiles = 1, FindFolders = 2 };
+
+// Modification time as 100-nanosecond ticks since 1601-01-01 UTC, in two 32-bit halves.
+struct cFileTime {
+    uint32_t low = 0;
+    uint32_t high = 0;
+    uint64_t Ticks() const { return (static_cast<uint64_t>(high) << 32) | low; }
+    static cFileTime FromUnix(int64_t seconds, int64_t nanoseconds);
+    // Seconds and nanoseconds since 1970.
+    void ToUnix(int64_t& seconds, int64_t& nanoseconds) const;
+    bool operator==(const cFileTime&) const = default;
+};
+
+class cFileSearch {
+public:
+    cFileSearch();
+    ~cFileSearch();
+    cFileSearch(const cFileSearch&) = delete;
+    cFileSearch& operator=(const cFileSearch&) = delete;
+
+    // Starts a listing. With addWildcard the pattern is path/* (a last part that already holds
+    // a wildcard is kept as it is); the last part of the pattern may hold the wildcards * and ?, matched without
+    // regard to letter case. Folders include links to folders.
+    bool First(const char16_t* path, eFindFilter filter, bool addWildcard);
+    bool NextAny();
+    bool NextFile();
+    bool NextFolder();
+    void Close();
+
+    bool IsFolder() const;
+    bool IsDotEntry() const;
+    const char16_t* GetFileName() const;
+    // Low 32 bits of the size; the high 32 bits go to high when given.
+    uint32_t GetFileSize(uint32_t* high = nullptr) const;
+    uint64_t GetFileSize64() const;
+    cFileTime GetLastWriteTime() const;
+    bool LastWriteTimeEquals(const cFileTime& time) const;
+
+private:
+    struct State;
+    bool Advance();
+    bool Passes(eFindFilter filter) const;
+    std::unique_ptr<State> m_state;
+};
+
+// Copies the first part and appends each further part after one separator, exactly as the
+// parts are (an empty last part leaves a trailing separator).
+const char16_t* JoinPath(cTextBuffer& destination, std::initializer_list<std::u16string_view> parts);
+std::u16string JoinPath(std::initializer_list<std::u16string_view> parts);
+
+// Creates the folder before every separator, from the left; the part after the last one is
+// not created, so a folder path must end with "/" for the folder itself to be made.
+void CreateFolderChain(const char16_t* path);
+// Removes the empty folders inside path (deepest first when recursive); never path itself.
+void RemoveEmptyFolders(const char16_t* path, bool recursive);
+// Deletes the folder with everything in it. Symbolic links are removed, never followed.
+void DeleteTree(const char16_t* path);
+// True when the path exists, or when it cannot be looked at for lack of permission.
+bool PathExists(const char16_t* path);
+// PathExists of the stick's root joined with a relative path.
+bool DriveFileExists(const char16_t* root, const char16_t* relative);
+
+// Without blanks at either end; unchanged when it neither begins nor ends with a space.
+std::u16string TrimSpaces(std::u16string text);
+// The 8-bit form of a text for the places that want bytes: UTF-8, so no name is mangled.
+std::string NarrowCopy(std::u16string_view text);
+
+// Native (UTF-8) form of a path.
+std::string NativePath(std::u16string_view path);
+std::string NativePath(const char16_t* path);
+
+}  // namespace core

@@ -1,0 +1,71 @@
+#include "core/Log.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <unistd.h>
+
+#include "core/Config.h"
+#include "platform/Text.h"
+
+namespace core {
+namespace {
+
+std::mutex g_pathLock;
+std::string g_path = "log.txt";
+
+// One write with O_APPEND, so lines of several threads never interleave or get lost.
+void AppendLine(const std::string& line) {
+    std::string path = LogPath();
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    size_t done = 0;
+    while (done < line.size()) {
+        ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+}
+
+bool DebugOn() {
+    cConfig* config = cConfig::Instance();
+    return config && config->IsDebugMode();
+}
+
+}  // namespace
+
+void SetLogPath(const std::string& path) {
+    std::lock_guard guard(g_pathLock);
+    g_path = path;
+}
+
+std::string LogPath() {
+    std::lock_guard guard(g_pathLock);
+    return g_path;
+}
+
+void Log(const char16_t* text, bool withSystemError) {
+    const int error = errno;  // before anything else can change it
+    if (!DebugOn()) return;
+    std::string line = platform::ToUtf8(text ? text : u"");
+    if (withSystemError && error != 0) {
+        char buf[512];
+        // GNU strerror_r returns the text, which may or may not be buf.
+        const char* message = strerror_r(error, buf, sizeof buf);
+        line += message ? message : "";
+    }
+    line += "\r\n";
+    AppendLine(line);
+}
+
+void LogFList(const char16_t* format, const FormatArg* args, size_t count) {
+    if (!DebugOn()) return;
+    cTextBuffer buffer(511);
+    buffer.FormatList(format, args, count);
+    AppendLine(platform::ToUtf8(buffer.View()) + "\r\n");
+}
+
+}  // namespace core

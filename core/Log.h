@@ -1,0 +1,27 @@
+// The diagnostic log: one line per call appended to log.txt, only in debug mode.
+#pragma once
+
+#include <string>
+
+#include "core/TextBuffer.h"
+
+namespace core {
+
+// Appends text and either the system's text for the calling thread's last error (errno as
+// it stood on entry) or a bare line end. Lines end with CR LF; text is written as UTF-8.
+void Log(const char16_t* text, bool withSystemError = false);
+
+template <class... A>
+void LogF(const char16_t* format, const A&... args) {
+    const FormatArg list[] = {FormatArg(args)..., FormatArg(0)};
+    void LogFList(const char16_t* format, const FormatArg* args, size_t count);
+    LogFList(format, list, sizeof...(A));
+}
+void LogFList(const char16_t* format, const FormatArg* args, size_t count);
+
+// Where log.txt lives: start-up sets the program folder when it is writable, else the
+// app-data folder. Until then it is "log.txt" in the current folder.
+void SetLogPath(const std::string& path);
+std::string LogPath();
+
+}  // namespace core

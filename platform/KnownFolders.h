@@ -1,0 +1,23 @@
+// The user's known folders and the program's own path. They follow HOME and the XDG
+// variables, so tests can move them into a temporary folder.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+std::u16string HomeFolder();
+// $XDG_CONFIG_HOME, else ~/.config: the application-data folder.
+std::u16string AppDataFolder();
+// The XDG user folders (user-dirs.dirs), else ~/Documents, ~/Music, ~/Pictures.
+std::u16string DocumentsFolder();
+std::u16string MusicFolder();
+std::u16string PicturesFolder();
+// ~/Favorites: a folder of .url shortcut files.
+std::u16string FavoritesFolder();
+
+// The running program file and its folder.
+std::u16string ProgramPath();
+std::u16string ProgramFolder();
+
+}  // namespace platform
