@@ -1,0 +1,44 @@
+// Sync items: one file that a sync copies from the computer to the stick.
+#pragma once
+
+#include <cstdint>
+
+#include "core/LinkList.h"
+#include "core/String.h"
+
+class iContainer : public core::iLinkable {
+public:
+    iContainer() = default;
+    ~iContainer() override = default;
+
+    // The text after the destination's last "/", worked out once on first request.
+    virtual const char16_t* GetName();
+    // Null when never set.
+    virtual const char16_t* GetSource();
+    virtual void SetSource(const char16_t* text);
+    virtual const char16_t* GetDestination();
+    virtual void SetDestination(const char16_t* text);
+    virtual void SetSize(int32_t size) { m_size = size; }
+    virtual int32_t GetSize() { return m_size; }
+    virtual void SetNeedsCopy(bool needsCopy) { m_needsCopy = needsCopy; }
+    virtual bool NeedsCopy() { return m_needsCopy; }
+
+    // 64-bit size for files of 2 GiB and more; the 32-bit one is what the sums use.
+    virtual int64_t GetSize64() { return static_cast<uint32_t>(GetSize()); }
+
+protected:
+    core::cString m_name;
+    core::cString m_source;
+    core::cString m_destination;
+    int32_t m_size = 0;
+    bool m_needsCopy = true;
+};
+
+// A file of a dropbox folder, copied as it is.
+class cDropItem : public iContainer {};
+
+// The browser's bookmarks file: written in the documents folder, copied to the stick.
+class cBookmarksFile : public iContainer {
+public:
+    cBookmarksFile();
+};

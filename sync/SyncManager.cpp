@@ -1,0 +1,320 @@
+#include "sync/SyncManager.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <sys/stat.h>
+
+#include "core/FileSystem.h"
+#include "core/TextBuffer.h"
+#include "platform/Drives.h"
+#include "platform/FileCopy.h"
+#include "platform/Ini.h"
+#include "platform/Text.h"
+#include "resources/StringIds.h"
+#include "sync/SyncModule.h"
+
+using namespace core;
+
+namespace {
+
+struct ModuleSlot {
+    ModuleFactory factory = nullptr;
+    const char16_t* key;
+};
+
+ModuleSlot g_modules[kModuleCount] = {
+    {nullptr, u"SyncMusic"},     {nullptr, u"SyncPhotos"}, {nullptr, u"SyncMovies"},
+    {nullptr, u"SyncBookmarks"}, {nullptr, u"SyncBackup"},
+};
+
+}  // namespace
+
+void RegisterSyncModule(eModuleKind kind, ModuleFactory factory) {
+    if (kind >= 0 && kind < kModuleCount) g_modules[kind].factory = factory;
+}
+
+cSyncManager::cSyncManager() {
+    // The settings store asks us where the stick is for the profile file.
+    cConfig::Instance()->SetStickLocator(this);
+}
+
+cSyncManager::~cSyncManager() {
+    m_cancel = true;
+    if (m_thread.joinable()) m_thread.join();
+    if (cConfig* config = core::iSingleton<cConfig>::Existing()) config->SetStickLocator(nullptr);
+}
+
+void cSyncManager::SetDrive(const std::u16string& root) {
+    std::lock_guard guard(m_lock);
+    m_drive = root;
+    while (m_drive.size() > 1 && m_drive.back() == u'/') m_drive.pop_back();
+}
+
+std::u16string cSyncManager::GetDrive() const {
+    std::lock_guard guard(m_lock);
+    return m_drive;
+}
+
+std::u16string cSyncManager::GetStatusText() const {
+    std::lock_guard guard(m_lock);
+    return m_statusText;
+}
+
+void cSyncManager::SetLauncherSource(const std::u16string& path) {
+    std::lock_guard guard(m_lock);
+    m_launcherSource = path;
+}
+
+void cSyncManager::SetStatusSink(iStatusSink* sink) { m_sink = sink; }
+
+iStatusSink& cSyncManager::Sink() {
+    iStatusSink* sink = m_sink.load();
+    return sink ? *sink : m_nullSink;
+}
+
+void cSyncManager::SetStatus(const char16_t* text, const char16_t* second) {
+    if (second) {
+        std::lock_guard guard(m_lock);
+        m_statusText = second;
+    }
+    Sink().SetStatus(text, second);
+}
+
+bool cSyncManager::FirstSyncNeeded() {
+    std::u16string root = GetDrive();
+    if (m_connected && !root.empty() && !DriveFileExists(root.c_str(), u".corvane")) return true;
+    return cConfig::Instance()->GetBool(u"FirstSync", kSectionCorvane, true);
+}
+
+uint64_t cSyncManager::FreeSpace() {
+    std::u16string root = GetDrive();
+    uint64_t bytes = 0;
+    if (root.empty() || !platform::FreeSpace(NativePath(root), bytes)) return 0;
+    return bytes;
+}
+
+std::vector<cStickCandidate> cSyncManager::FindCandidates(bool* unformattedSeen) {
+    std::vector<std::u16string> roots;
+    for (const std::string& mount : platform::RemovableMounts()) roots.push_back(platform::FromUtf8(mount));
+    cConfig* config = cConfig::Instance();
+    for (int i = 0;; ++i) {
+        cTextBuffer key(32);
+        key.Format(u"ExtraStick_%d", i);
+        std::u16string folder = config->GetStringCopy(key.Text(), kSectionCorvane, u"");
+        if (folder.empty()) break;
+        while (folder.size() > 1 && folder.back() == u'/') folder.pop_back();
+        roots.push_back(folder);
+    }
+    std::sort(roots.begin(), roots.end());
+    roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
+    std::vector<cStickCandidate> found;
+    if (unformattedSeen) *unformattedSeen = false;
+    for (const std::u16string& root : roots) {
+        if (!DriveFileExists(root.c_str(), u"MEMSTICK.IND")) continue;
+        cStickCandidate candidate{root, DriveFileExists(root.c_str(), u"PSP")};
+        if (!candidate.formatted && unformattedSeen) *unformattedSeen = true;
+        found.push_back(candidate);
+    }
+    return found;
+}
+
+bool cSyncManager::Rescan() {
+    bool unformatted = false;
+    const cStickCandidate* stick = nullptr;
+    std::vector<cStickCandidate> candidates = FindCandidates(nullptr);
+    for (const cStickCandidate& c : candidates) {
+        if (c.formatted) {
+            stick = &c;
+            break;
+        }
+        unformatted = true;
+    }
+    SetConnected(stick != nullptr);
+    if (stick) {
+        SetDrive(stick->root);
+        PrepareStick();
+    } else if (unformatted && cConfig::Instance()->GetBool(u"FormatWarning", kSectionCorvane, true)) {
+        Sink().ShowMessage(IDS_UNFORMATTED_STICK_TITLE, IDS_UNFORMATTED_STICK_TEXT, true);
+    }
+    return stick != nullptr;
+}
+
+void cSyncManager::PrepareStick() {
+    std::u16string root = GetDrive();
+    if (root.empty() || FirstSyncNeeded()) return;
+    time_t now = time(nullptr);
+    struct tm local {};
+    localtime_r(&now, &local);
+    std::string autorun = NativePath(JoinPath({root, u"autorun.inf"}));
+    cTextBuffer icon(64);
+    icon.Format(u".corvane\\corvane-launcher,%d", local.tm_mon + 1);
+    platform::IniWriteString(autorun, u"autorun", u"label", u"Sony PSP");
+    platform::IniWriteString(autorun, u"autorun", u"icon", icon.View());
+    platform::IniWriteString(autorun, u"autorun", u"open", u".corvane\\corvane-launcher");
+    platform::IniWriteString(autorun, u"autorun", u"action", u"Open Corvane");
+
+    std::u16string source;
+    {
+        std::lock_guard guard(m_lock);
+        source = m_launcherSource;
+    }
+    auto sizeOf = [](const std::u16string& path) -> uint32_t {
+        cFileSearch search;
+        return search.First(path.c_str(), FindFiles, false) ? search.GetFileSize() : 0;
+    };
+    std::u16string target = JoinPath({root, u".corvane", u"corvane-launcher"});
+    uint32_t have = source.empty() ? 0 : sizeOf(source);
+    if (have != sizeOf(target)) {
+        CreateFolderChain(target.c_str());
+        if (platform::CopyFileWithProgress(NativePath(source), NativePath(target), nullptr) ==
+            platform::CopyResult::kCopied)
+            ::chmod(NativePath(target).c_str(), 0755);
+    }
+}
+
+bool cSyncManager::StartSync() {
+    // The flag is taken before the thread exists, so two quick calls cannot both start one.
+    bool expected = false;
+    if (m_syncing || !m_starting.compare_exchange_strong(expected, true)) return false;
+    if (m_thread.joinable()) m_thread.join();
+    if (FirstSyncNeeded()) {
+        if (!Sink().ShowMessage(IDS_FIRST_SYNC_TITLE, IDS_FIRST_SYNC_TEXT, false)) {
+            m_starting = false;
+            return false;
+        }
+        std::u16string root = GetDrive();
+        if (!root.empty()) CreateFolderChain(JoinPath({root, u".corvane", u""}).c_str());
+        cConfig::Instance()->SetBool(u"FirstSync", kSectionCorvane, false);
+    }
+    if (!m_connected) {
+        m_starting = false;
+        return false;
+    }
+    m_syncing = true;
+    m_thread = std::thread([this] { RunSync(); });
+    return true;
+}
+
+void cSyncManager::WaitForSync() {
+    if (m_thread.joinable()) m_thread.join();
+}
+
+bool cSyncManager::Wait(int milliseconds) {
+    if (m_cancel) return false;
+    auto ms = static_cast<long>(milliseconds * m_waitScale);
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return !m_cancel;
+}
+
+void cSyncManager::RunSync() {
+    m_done = 0;
+    m_cancel = false;
+    iStatusSink& sink = Sink();
+    sink.SyncStarted();
+    m_syncing = true;
+    m_starting = false;
+    std::vector<std::unique_ptr<iSyncModule>> modules;
+    cConfig* config = cConfig::Instance();
+    bool ok = Phase1(modules) && Phase2(modules) && Phase3(modules) && Phase4(modules);
+    if (ok) {
+        // Everything written must be on the device before the user is told to unplug, and a
+        // stick that went away during the sync has not been synced.
+        std::u16string root = GetDrive();
+        if (!platform::FlushFileSystem(NativePath(root)) || !DriveFileExists(root.c_str(), u"MEMSTICK.IND"))
+            m_cancel = true;
+        else
+            sink.SetStatusIds(IDS_SYNC_SUCCESSFUL, 0);
+    }
+    if (m_cancel) {
+        sink.SetStatusIds(IDS_CANCELLING_SYNC, IDS_WAIT_FOR_CANCEL);
+        if (m_waitScale > 0) std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<long>(1000 * m_waitScale)));
+        sink.SetStatusIds(IDS_SYNC_CANCELLED, IDS_MUST_RESYNC);
+    }
+    sink.ResetProgress();
+    m_busy = false;
+    if (!m_cancel && config->GetBool(u"PlaySyncSound", kSectionProfile, true)) sink.PlaySyncSound();
+    if (!m_cancel) {
+        int64_t now = static_cast<int64_t>(time(nullptr));
+        config->SetInt(u"LastSync", kSectionProfile, static_cast<int32_t>(now));
+        sink.SetLastSync(now);
+    }
+    sink.SyncFinished();
+    modules.clear();
+    m_done = 0;
+    m_syncing = false;
+}
+
+bool cSyncManager::Phase1(std::vector<std::unique_ptr<iSyncModule>>& modules) {
+    iStatusSink& sink = Sink();
+    m_busy = true;
+    sink.SetProgressMarquee(true);
+    sink.SetStatusIds(IDS_PREPARING_TO_SYNC, IDS_GATHERING_INFORMATION);
+    for (int i = 0; i < 30; ++i)
+        if (!Wait(100)) return false;
+    cConfig* config = cConfig::Instance();
+    for (int kind = 0; kind < kModuleCount; ++kind) {
+        const ModuleSlot& slot = g_modules[kind];
+        if (!slot.factory || !config->GetBool(slot.key, kSectionProfile, true)) continue;
+        if (kind == kModuleBookmarks && config->GetInt(u"FirmwareVersion", kSectionCorvane, 1) != 1) continue;
+        if (auto module = slot.factory()) modules.push_back(std::move(module));
+    }
+    for (auto& module : modules) {
+        if (m_cancel) return false;
+        module->Load();
+    }
+    return true;
+}
+
+bool cSyncManager::Phase2(std::vector<std::unique_ptr<iSyncModule>>& modules) {
+    iStatusSink& sink = Sink();
+    sink.SetStatusIds(IDS_FREEING_SPACE, IDS_REMOVING_UNNEEDED_FILES);
+    if (!Wait(100)) return false;
+    int64_t sum = 0;
+    for (auto& module : modules) {
+        if (m_cancel) return false;
+        module->Prepare();
+        sum += module->GetTotal();
+    }
+    uint64_t free = FreeSpace();
+    if (sum < static_cast<int64_t>(free > INT64_MAX ? INT64_MAX : free)) {
+        m_totalKB = static_cast<int32_t>((sum + 512) / 1024);
+        m_busy = false;
+        sink.SetProgressMarquee(false);
+        sink.SetProgressRange(1024);
+        return true;
+    }
+    sink.SetStatusIds(IDS_SYNC_CANCELLED_TOO_LARGE, 0);
+    std::u16string wanted = FormatSize(sum), room = FormatSize(static_cast<int64_t>(free));
+    cTextBuffer text(512);
+    text.FormatString(IDS_SYNC_TOO_LARGE_TEXT, wanted, room);
+    sink.ShowMessageText(IDS_SYNC_TOO_LARGE_TITLE, text.Text(), true);
+    m_cancel = true;
+    return false;
+}
+
+bool cSyncManager::Phase3(std::vector<std::unique_ptr<iSyncModule>>& modules) {
+    iStatusSink& sink = Sink();
+    sink.SetStatusIds(IDS_STARTING_SYNC, 0);
+    if (!Wait(100)) return false;
+    for (auto& module : modules) {
+        if (m_cancel) return false;
+        sink.SetStatusIds(module->GetStatusTextId(), 0);
+        module->Transfer();
+        std::this_thread::yield();
+    }
+    return !m_cancel;
+}
+
+bool cSyncManager::Phase4(std::vector<std::unique_ptr<iSyncModule>>& modules) {
+    iStatusSink& sink = Sink();
+    m_busy = true;
+    sink.SetProgressMarquee(true);
+    sink.SetStatusIds(IDS_CLEANING_UP, IDS_REMOVING_UNNEEDED_FILES);
+    if (!Wait(500)) return false;
+    for (auto& module : modules) {
+        if (m_cancel) return false;
+        module->Finish();
+    }
+    return true;
+}

@@ -1,0 +1,104 @@
+// The one object that knows whether a stick is attached, where, and whether a sync runs; it
+// starts the sync thread and holds the figures the progress bar is drawn from.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/Config.h"
+#include "core/Singleton.h"
+#include "sync/StatusSink.h"
+
+class iSyncModule;
+
+// The five modules in the order a sync creates them.
+enum eModuleKind { kModuleMusic = 0, kModulePhotos, kModuleMovies, kModuleBookmarks, kModuleBackup, kModuleCount };
+using ModuleFactory = std::unique_ptr<iSyncModule> (*)();
+// The media library registers the modules it has; a kind without a factory is skipped.
+void RegisterSyncModule(eModuleKind kind, ModuleFactory factory);
+
+// What Rescan found.
+struct cStickCandidate {
+    std::u16string root;
+    bool formatted = false;  // holds "PSP" beside "MEMSTICK.IND"
+};
+
+class cSyncManager : public core::iStickLocator {
+public:
+    cSyncManager();
+    ~cSyncManager() override;
+    static cSyncManager* Instance() { return core::iSingleton<cSyncManager>::Instance(); }
+    static cSyncManager* Existing() { return core::iSingleton<cSyncManager>::Existing(); }
+
+    void SetConnected(bool connected) { m_connected = connected; }
+    bool IsConnected() const { return m_connected; }
+    // The stick's root folder (in place of a drive letter); empty when none was ever found.
+    void SetDrive(const std::u16string& root);
+    std::u16string GetDrive() const;
+    bool IsSyncing() const { return m_syncing; }
+    void SetCancel(bool cancel) { m_cancel = cancel; }
+    bool IsCancelled() const { return m_cancel; }
+    bool IsBusy() const { return m_busy; }
+    int32_t GetDone() const { return m_done; }
+    int32_t AddDone(int32_t n) { return m_done += n; }
+    int32_t GetTotalKB() const { return m_totalKB; }
+    std::u16string GetStatusText() const;
+
+    bool FirstSyncNeeded();
+    uint64_t FreeSpace();
+
+    // Shows the first-sync warning when it applies and starts the sync thread. True when a
+    // thread was started.
+    bool StartSync();
+    // Waits until the last sync thread has ended.
+    void WaitForSync();
+    void PrepareStick();
+    // Looks for the stick among the candidates and records it; true when one was found.
+    bool Rescan();
+    // Every folder that could hold a stick, in path order, with what it holds.
+    std::vector<cStickCandidate> FindCandidates(bool* unformattedSeen = nullptr);
+
+    void SetStatusSink(iStatusSink* sink);
+    iStatusSink& Sink();
+    // SetStatus of the sink that also keeps the second line for a status strip made later.
+    void SetStatus(const char16_t* text, const char16_t* second);
+
+    // iStickLocator, for the settings store.
+    bool IsStickConnected() const override { return m_connected; }
+    std::u16string StickRoot() const override { return GetDrive(); }
+
+    // Where the launcher is taken from (the program folder's Tools/corvane-launcher).
+    void SetLauncherSource(const std::u16string& path);
+
+    // Test hooks: the waits of the run, scaled (1.0 as shipped, 0 for tests).
+    void SetWaitScale(double scale) { m_waitScale = scale; }
+
+private:
+    void RunSync();
+    bool Wait(int milliseconds);  // false when cancel was found set
+    bool Phase1(std::vector<std::unique_ptr<iSyncModule>>& modules);
+    bool Phase2(std::vector<std::unique_ptr<iSyncModule>>& modules);
+    bool Phase3(std::vector<std::unique_ptr<iSyncModule>>& modules);
+    bool Phase4(std::vector<std::unique_ptr<iSyncModule>>& modules);
+
+    mutable std::mutex m_lock;  // guards the texts below
+    std::u16string m_drive;
+    std::u16string m_statusText;
+    std::u16string m_launcherSource;
+    std::atomic<bool> m_connected{false};
+    std::atomic<bool> m_syncing{false};
+    std::atomic<bool> m_starting{false};
+    std::atomic<bool> m_cancel{false};
+    std::atomic<bool> m_busy{false};
+    std::atomic<int32_t> m_done{0};
+    std::atomic<int32_t> m_totalKB{10};
+    std::thread m_thread;
+    std::atomic<iStatusSink*> m_sink{nullptr};
+    cNullStatusSink m_nullSink;
+    double m_waitScale = 1.0;
+};
