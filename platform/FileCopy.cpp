@@ -46,6 +46,17 @@ bool WriteAll(int fd, const char* data, size_t size) {
     return true;
 }
 
+// Waits until bytes [from, to) of fd are on the device. File systems without the call fall
+// back to a full data flush.
+bool WaitWritten(int fd, uint64_t from, uint64_t to) {
+    if (to <= from) return true;
+    if (sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(to - from),
+                        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) == 0)
+        return true;
+    if (errno == ENOSYS || errno == EINVAL || errno == ESPIPE || errno == EOPNOTSUPP) return fdatasync(fd) == 0 || errno == EINVAL;
+    return false;
+}
+
 }  // namespace
 
 bool IsCopyTemporaryName(const std::string& name) {
@@ -82,7 +93,7 @@ CopyResult CopyFileWithProgress(const std::string& source, const std::string& de
     const uint64_t total = static_cast<uint64_t>(st.st_size);
     size_t block = options.blockSize < (128u << 10) ? (128u << 10) : options.blockSize;
     std::vector<char> buffer(block);
-    uint64_t written = 0, flushedAt = 0;
+    uint64_t written = 0, flushedAt = 0, startedAt = 0, pendingEnd = 0;
     posix_fadvise(in.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     for (;;) {
         ssize_t n = ::read(in.Get(), buffer.data(), buffer.size());
@@ -92,13 +103,15 @@ CopyResult CopyFileWithProgress(const std::string& source, const std::string& de
         if (!WriteAll(out.Get(), buffer.data(), static_cast<size_t>(n))) return fail(CopyResult::kFailed);
         written += static_cast<uint64_t>(n);
         if (written - flushedAt >= options.flushEvery) {
-            // Wait until this stretch is on the device, so progress shows real writes and
-            // the page cache never holds more than a few MB of the stick's data.
-            if (sync_file_range(out.Get(), static_cast<off_t>(flushedAt), static_cast<off_t>(written - flushedAt),
-                                SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) != 0 &&
-                errno != ENOSYS && errno != EINVAL && errno != ESPIPE)
-                return fail(CopyResult::kFailed);
-            flushedAt = written;
+            // Start writing this stretch to the device and wait for the one before it, so the
+            // device stays busy while the page cache never holds more than a few MB of the
+            // stick's data, and progress shows what really reached the device.
+            sync_file_range(out.Get(), static_cast<off_t>(startedAt), static_cast<off_t>(written - startedAt),
+                            SYNC_FILE_RANGE_WRITE);
+            startedAt = written;
+            if (!WaitWritten(out.Get(), flushedAt, pendingEnd)) return fail(CopyResult::kFailed);
+            flushedAt = pendingEnd;
+            pendingEnd = written;
         }
         // Asked after every block, so a cancel stops the copy within one block.
         if (progress && !progress(flushedAt, total)) {
@@ -106,7 +119,9 @@ CopyResult CopyFileWithProgress(const std::string& source, const std::string& de
             return fail(CopyResult::kCancelled);
         }
     }
-    if (fdatasync(out.Get()) != 0 && errno != EINVAL) return fail(CopyResult::kFailed);
+    // The file's data is on the device before it takes its final name; the file system's own
+    // records follow with the flush that ends the sync.
+    if (!WaitWritten(out.Get(), flushedAt, written)) return fail(CopyResult::kFailed);
     struct timespec times[2] = {st.st_atim, st.st_mtim};
     futimens(out.Get(), times);  // a file system without times keeps its own
     if (!out.Close()) return fail(CopyResult::kFailed);

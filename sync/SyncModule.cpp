@@ -15,8 +15,11 @@
 using namespace core;
 
 // The first item, in list order, that wants each destination or source path.
+// The first item, in list order, that wants each destination or source path, and every item
+// that shares a destination (two playlists can put one song in one place).
 struct iSyncModule::Index {
     std::unordered_map<std::u16string, iContainer*> byPath;
+    std::unordered_multimap<std::u16string, iContainer*> byDestination;
 };
 
 iSyncModule::iSyncModule() = default;
@@ -70,7 +73,10 @@ iContainer* iSyncModule::FindItem(const char16_t* path) {
             do {
                 auto* item = m_items.CurrentAs<iContainer>();
                 if (!item) continue;
-                if (const char16_t* d = item->GetDestination()) m_index->byPath.emplace(d, item);
+                if (const char16_t* d = item->GetDestination()) {
+                    m_index->byPath.emplace(d, item);
+                    m_index->byDestination.emplace(d, item);
+                }
                 if (const char16_t* s = item->GetSource()) m_index->byPath.emplace(s, item);
             } while (m_items.Next());
         }
@@ -103,6 +109,10 @@ void iSyncModule::RemoveUnneeded(const char16_t* path, bool checkDrive) {
             ::unlink(NativePath(full).c_str());
         } else if (static_cast<uint32_t>(item->GetSize()) == search.GetFileSize()) {
             item->SetNeedsCopy(false);
+            // Items that only repeat this destination would copy the same file over itself.
+            auto [from, to] = m_index->byDestination.equal_range(full);
+            for (auto it = from; it != to; ++it)
+                if (static_cast<uint32_t>(it->second->GetSize()) == search.GetFileSize()) it->second->SetNeedsCopy(false);
         }
     } while (search.NextAny());
 }
