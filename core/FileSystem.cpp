@@ -243,9 +243,10 @@ void DeleteTree(const char16_t* path) {
         std::u16string child = JoinPath({base, search.GetFileName()});
         std::string native = NativePath(child);
         struct stat st {};
-        if (::lstat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        if (::lstat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
             DeleteTree(child.c_str());
-        else
+            ::rmdir(native.c_str());  // an empty folder inside the tree must not keep the tree alive
+        } else
             ::unlink(native.c_str());
     } while (search.NextAny());
     search.Close();

@@ -105,6 +105,7 @@ TEST_F(FileSystemTest, RemoveEmptyFolders) {
 TEST_F(FileSystemTest, DeleteTree) {
     TestWorld::WriteFile(dir / "x/y/z.txt", "x");
     TestWorld::WriteFile(dir / "top.txt", "x");
+    fs::create_directories(dir / "empty/emptier");  // empty folders inside go too
     // A link inside the tree is removed, never followed.
     TestWorld::WriteFile(world.Root() / "outside/precious.txt", "keep");
     fs::create_directory_symlink(world.Root() / "outside", dir / "link");

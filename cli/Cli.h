@@ -1,0 +1,52 @@
+// corvane-cli: the sync engine and the settings from a terminal. Each command lives in a file
+// of its own and registers itself with the table that main() walks.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cli {
+
+enum ExitCode { kExitOk = 0, kExitRefused = 1, kExitUsage = 2, kExitNoStick = 3 };
+
+struct cContext {
+    std::vector<std::string> args;  // after the command name, without the global options
+    bool yes = false;               // --yes: accept every question
+    bool interactive = false;       // standard input and output are a terminal
+};
+
+using CommandFn = int (*)(cContext& context);
+
+struct cCommand {
+    const char* name;
+    const char* summary;  // one line for the program's --help
+    const char* help;     // the command's own --help text
+    CommandFn run;
+};
+
+// Commands register themselves from a static object:
+//   static const cli::cRegistrar reg({"status", "...", "...", &RunStatus});
+struct cRegistrar {
+    explicit cRegistrar(const cCommand& command);
+};
+const std::vector<cCommand>& Commands();
+
+// Asks a yes/no question on the terminal: true with --yes, false without a terminal.
+bool Confirm(const cContext& context, std::u16string_view question);
+// Prints a usage error to standard error and yields kExitUsage.
+int UsageError(const std::string& message, const char* command = nullptr);
+
+std::string Utf8(std::u16string_view text);
+std::string Utf8(const char16_t* text);
+std::u16string Wide(std::string_view text);
+// A string-table text in the user's language.
+std::string Text(unsigned id);
+
+// Reloads the settings, registers the sync modules, finds the stick (quietly) and hooks the
+// engine up to a terminal status sink. Every command that touches the engine calls it first.
+void StartEngine(const cContext& context);
+// The folder of the running program (build/bin): Tools/ lies beside it.
+std::string ProgramFolder();
+
+}  // namespace cli

@@ -1,0 +1,82 @@
+// corvane-cli bookmarks: the Favorites collections and which of them go to the stick.
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cli/Cli.h"
+#include "core/LinkList.h"
+#include "media/Bookmarks.h"
+#include "platform/KnownFolders.h"
+
+namespace {
+
+int List() {
+    core::cLinkList groups(true);
+    cBookmarksLoader loader;
+    loader.LoadGroups(groups);
+    if (FavoritesFolderOrNone().empty()) {
+        std::printf("No Favorites folder (%s).\n", cli::Utf8(platform::FavoritesFolder()).c_str());
+        return cli::kExitOk;
+    }
+    bool any = false;
+    if (groups.First()) {
+        do {
+            auto* g = groups.CurrentAs<cBookmarksGroup>();
+            if (!g || g->m_name.Length() == 0) continue;
+            any = true;
+            std::printf("[%c] %s\t%u\t%s\n", g->m_checked ? 'x' : ' ', cli::Utf8(g->m_name.View()).c_str(),
+                        g->m_count, g->m_single ? "link" : "folder");
+        } while (groups.Next());
+    }
+    if (!any) std::printf("No bookmark collections.\n");
+    return cli::kExitOk;
+}
+
+int Choose(const std::vector<std::string>& names) {
+    core::cLinkList groups(true);
+    cBookmarksLoader loader;
+    loader.LoadGroups(groups);
+    std::set<std::u16string> known;
+    if (groups.First()) {
+        do
+            if (auto* g = groups.CurrentAs<cBookmarksGroup>()) known.emplace(g->m_name.View());
+        while (groups.Next());
+    }
+    core::cLinkList chosen(true);
+    for (const std::string& name : names) {
+        std::u16string wide = cli::Wide(name);
+        if (!known.count(wide)) {
+            std::fprintf(stderr, "corvane-cli: no bookmark collection named '%s'\n", name.c_str());
+            return cli::kExitRefused;
+        }
+        chosen.Add(new cBookmarksGroup(wide.c_str(), 0, false));
+    }
+    loader.SaveChosenGroups(chosen);
+    return cli::kExitOk;
+}
+
+int RunBookmarks(cli::cContext& context) {
+    const auto& a = context.args;
+    if (a.empty()) {
+        cli::StartEngine(context);
+        return List();
+    }
+    if (a[0] == "choose") {
+        cli::StartEngine(context);
+        return Choose(std::vector<std::string>(a.begin() + 1, a.end()));
+    }
+    return cli::UsageError("usage: bookmarks | bookmarks choose [NAME...]", "bookmarks");
+}
+
+const cli::cRegistrar reg(
+    {"bookmarks", "list the Favorites collections or choose the ones to sync",
+     "Usage: corvane-cli bookmarks\n"
+     "       corvane-cli bookmarks choose [NAME...]\n"
+     "Without arguments lists each collection of ~/Favorites: [x] when chosen, its name,\n"
+     "the number of links and whether it is a single link or a folder. choose stores\n"
+     "exactly the named collections as the choice (none: nothing is synced); a name that\n"
+     "is not a collection refuses the change (exit 1).\n",
+     &RunBookmarks});
+
+}  // namespace

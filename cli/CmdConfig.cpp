@@ -1,0 +1,60 @@
+// corvane-cli config: read and write one setting through the settings store.
+#include <cstdio>
+#include <string>
+
+#include "cli/Cli.h"
+#include "core/Config.h"
+
+namespace {
+
+// Keys of the program-wide section; every other key lives in Profile unless a section is named.
+constexpr const char16_t* kCorvaneKeys[] = {
+    u"ExeLocation", u"WindowX",     u"WindowY",   u"FirstSync", u"UseProfiles",     u"SyncOnMount",
+    u"OpenOnMount", u"CheckForUpdates", u"LastUpdateCheck", u"FormatWarning", u"DebugMode", u"StartOnLogin",
+    u"Lang",        u"FirmwareVersion", u"UpdateHost", u"UpdatePort",
+};
+
+bool SectionFor(const std::u16string& key, const std::string* name, core::ConfigSection& section) {
+    if (name) return core::ConfigSectionFromName(cli::Wide(*name), section);
+    section = core::kSectionProfile;
+    for (const char16_t* k : kCorvaneKeys)
+        if (key == k) section = core::kSectionCorvane;
+    if (key.rfind(u"ExtraStick_", 0) == 0) section = core::kSectionCorvane;
+    return true;
+}
+
+int RunConfig(cli::cContext& context) {
+    const auto& a = context.args;
+    if (a.empty()) return cli::UsageError("config needs get or set", "config");
+    core::ConfigSection section;
+    if (a[0] == "get" && (a.size() == 2 || a.size() == 3)) {
+        std::u16string key = cli::Wide(a[1]);
+        if (!SectionFor(key, a.size() == 3 ? &a[2] : nullptr, section))
+            return cli::UsageError("unknown section '" + a[2] + "'", "config");
+        cli::StartEngine(context);
+        std::u16string value = core::cConfig::Instance()->GetStringCopy(key.c_str(), section, u"");
+        std::printf("%s\n", cli::Utf8(value).c_str());
+        return cli::kExitOk;
+    }
+    if (a[0] == "set" && (a.size() == 3 || a.size() == 4)) {
+        std::u16string key = cli::Wide(a[1]);
+        if (key.empty() || key.find_first_of(u"=[]\r\n") != std::u16string::npos)
+            return cli::UsageError("'" + a[1] + "' is not a key name", "config");
+        if (!SectionFor(key, a.size() == 4 ? &a[3] : nullptr, section))
+            return cli::UsageError("unknown section '" + a[3] + "'", "config");
+        cli::StartEngine(context);
+        core::cConfig::Instance()->SetString(key.c_str(), section, cli::Wide(a[2]).c_str());
+        return cli::kExitOk;
+    }
+    return cli::UsageError("usage: config get KEY [SECTION] | config set KEY VALUE [SECTION]", "config");
+}
+
+const cli::cRegistrar reg({"config", "read or write a setting",
+                           "Usage: corvane-cli config get KEY [SECTION]\n"
+                           "       corvane-cli config set KEY VALUE [SECTION]\n"
+                           "SECTION is one of Corvane, Profile, Music, Photos, Movies, Bookmarks; without it\n"
+                           "the program-wide keys go to Corvane and the rest to Profile. With per-stick\n"
+                           "profiles on and a stick connected, the sections other than Corvane are the stick's.\n",
+                           &RunConfig});
+
+}  // namespace

@@ -1,0 +1,80 @@
+// corvane-cli playlists: the library's playlists as the Music page lists them, and the choice.
+#include <cstdio>
+#include <set>
+
+#include "cli/Cli.h"
+#include "core/LinkList.h"
+#include "core/String.h"
+#include "media/ITunesLibrary.h"
+#include "media/Music.h"
+
+namespace {
+
+const char* KindName(uint32_t kind) {
+    switch (kind) {
+        case cPlaylist::kLibrary: return "library";
+        case cPlaylist::kPodcasts: return "podcasts";
+        case cPlaylist::kSmart: return "smart";
+        default: return "playlist";
+    }
+}
+
+int List(cli::cContext&) {
+    cITunesLibrary library;
+    core::cLinkList playlists(true);
+    library.GetPlaylists(playlists);
+    core::cLinkList chosen(true);
+    LoadChosenPlaylists(chosen);
+    std::set<std::u16string> picked;
+    if (chosen.First()) {
+        do {
+            if (auto* s = chosen.CurrentAs<core::cString>()) picked.insert(std::u16string(s->View()));
+        } while (chosen.Next());
+    }
+    if (!library.IsLoaded()) {
+        std::printf("No iTunes library found (looked for iTunes/iTunes Music Library.xml in the music folder).\n");
+        return cli::kExitOk;
+    }
+    // The page's order: the library, podcasts, smart playlists, then ordinary ones, each kind
+    // in the library's own order.
+    for (uint32_t kind : {cPlaylist::kLibrary, cPlaylist::kPodcasts, cPlaylist::kSmart, cPlaylist::kOrdinary}) {
+        if (!playlists.First()) break;
+        do {
+            auto* p = playlists.CurrentAs<cPlaylist>();
+            if (!p || p->Kind() != kind || p->Name().Length() == 0) continue;
+            bool isChosen = picked.count(std::u16string(p->Name().View())) > 0;
+            std::printf("[%c] %-40s %-9s %u songs\n", isChosen ? 'x' : ' ', cli::Utf8(p->Name().View()).c_str(),
+                        KindName(kind), p->Count());
+        } while (playlists.Next());
+    }
+    return cli::kExitOk;
+}
+
+int Choose(cli::cContext& context) {
+    core::cLinkList names(true);
+    for (size_t i = 1; i < context.args.size(); ++i) names.Add(new core::cString(cli::Wide(context.args[i])));
+    SaveChosenPlaylists(names);
+    std::printf("%u playlist(s) chosen.\n", names.Count());
+    return cli::kExitOk;
+}
+
+int RunPlaylists(cli::cContext& context) {
+    if (context.args.empty()) {
+        cli::StartEngine(context);
+        return List(context);
+    }
+    if (context.args[0] == "choose") {
+        cli::StartEngine(context);
+        return Choose(context);
+    }
+    return cli::UsageError("unknown playlists command '" + context.args[0] + "'", "playlists");
+}
+
+const cli::cRegistrar reg({"playlists", "list the iTunes playlists, or choose which to sync",
+                           "Usage: corvane-cli playlists\n"
+                           "       corvane-cli playlists choose NAME...\n"
+                           "Lists the iTunes library's playlists ([x] = chosen) with their kind and song count,\n"
+                           "or makes exactly the NAMEs the chosen ones (no NAME: none).\n",
+                           &RunPlaylists});
+
+}  // namespace

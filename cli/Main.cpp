@@ -1,0 +1,58 @@
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "cli/Cli.h"
+
+namespace {
+
+void PrintHelp() {
+    std::printf(
+        "Usage: corvane-cli [--yes] COMMAND [ARGS...]\n"
+        "Keeps a PSP's Memory Stick in step with this computer, from a terminal.\n\n"
+        "Commands:\n");
+    std::vector<cli::cCommand> sorted = cli::Commands();
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return std::strcmp(a.name, b.name) < 0; });
+    for (const cli::cCommand& c : sorted) std::printf("  %-12s %s\n", c.name, c.summary);
+    std::printf(
+        "\nOptions:\n"
+        "  --yes        answer every question with yes\n"
+        "  --help       this text; COMMAND --help for a command's own\n\n"
+        "Exit codes: 0 done, 1 cancelled or refused, 2 bad usage, 3 no PSP connected.\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    cli::cContext context;
+    context.interactive = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+    const cli::cCommand* command = nullptr;
+    bool wantHelp = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--yes" || arg == "-y") {
+            context.yes = true;
+        } else if (arg == "--help" || arg == "-h") {
+            wantHelp = true;
+        } else if (!command && !arg.empty() && arg[0] == '-') {
+            return cli::UsageError("unknown option " + arg);
+        } else if (!command) {
+            for (const cli::cCommand& c : cli::Commands())
+                if (arg == c.name) command = &c;
+            if (!command) return cli::UsageError("unknown command '" + arg + "'");
+        } else {
+            context.args.push_back(arg);
+        }
+    }
+    if (!command) {
+        PrintHelp();
+        return wantHelp ? cli::kExitOk : cli::kExitUsage;
+    }
+    if (wantHelp) {
+        std::printf("%s", command->help);
+        return cli::kExitOk;
+    }
+    return command->run(context);
+}

@@ -1,0 +1,94 @@
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <unistd.h>
+
+#include "cli/Cli.h"
+#include "cli/TerminalSink.h"
+#include "core/Config.h"
+#include "core/FileSystem.h"
+#include "core/Language.h"
+#include "core/Log.h"
+#include "core/TextBuffer.h"
+#include "media/Modules.h"
+#include "platform/KnownFolders.h"
+#include "platform/Text.h"
+#include "sync/SyncManager.h"
+
+namespace cli {
+
+namespace {
+std::vector<cCommand>& Table() {
+    static std::vector<cCommand> table;
+    return table;
+}
+}  // namespace
+
+cRegistrar::cRegistrar(const cCommand& command) { Table().push_back(command); }
+const std::vector<cCommand>& Commands() { return Table(); }
+
+std::string Utf8(std::u16string_view text) { return platform::ToUtf8(text); }
+std::string Utf8(const char16_t* text) { return text ? platform::ToUtf8(text) : std::string(); }
+std::u16string Wide(std::string_view text) { return platform::FromUtf8(text); }
+
+std::string Text(unsigned id) {
+    core::cTextBuffer buffer(1024);
+    buffer.LoadString(id);
+    return Utf8(buffer.View());
+}
+
+int UsageError(const std::string& message, const char* command) {
+    std::fprintf(stderr, "corvane-cli: %s\n", message.c_str());
+    if (command)
+        std::fprintf(stderr, "Try 'corvane-cli %s --help'.\n", command);
+    else
+        std::fprintf(stderr, "Try 'corvane-cli --help'.\n");
+    return kExitUsage;
+}
+
+bool Confirm(const cContext& context, std::u16string_view question) {
+    std::printf("%s\n", Utf8(question).c_str());
+    if (context.yes) {
+        std::printf("[y/N] y (--yes)\n");
+        return true;
+    }
+    if (!context.interactive) {
+        std::printf("No terminal to answer on; refused (use --yes to accept).\n");
+        return false;
+    }
+    std::printf("[y/N] ");
+    std::fflush(stdout);
+    std::string answer;
+    if (!std::getline(std::cin, answer)) return false;
+    return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes";
+}
+
+std::string ProgramFolder() { return Utf8(platform::ProgramFolder()); }
+
+void StartEngine(const cContext& context) {
+    static std::once_flag once;
+    std::call_once(once, [&context] {
+        core::cConfig* config = core::cConfig::Instance();
+        cSyncManager* manager = cSyncManager::Instance();
+        config->Reload();
+        // log.txt beside the program when that folder is writable, else with the settings.
+        std::string folder = ProgramFolder();
+        if (access(folder.c_str(), W_OK) == 0)
+            core::SetLogPath(folder + "/log.txt");
+        else
+            core::SetLogPath(core::NativePath(platform::AppDataFolder()) + "/Halvorn/log.txt");
+        core::SelectLanguage(Wide(folder));
+        RegisterMediaModules();
+        manager->SetStatusSink(TerminalSink(context));
+        manager->SetLauncherSource(Wide(folder + "/Tools/corvane-launcher"));
+        // Tests shorten the run's fixed pauses; the shipped program keeps them.
+        if (const char* scale = std::getenv("CORVANE_SYNC_WAIT_SCALE")) manager->SetWaitScale(std::atof(scale));
+        manager->Rescan();
+        // The profile file may now be on the stick: read the settings from there.
+        if (config->IsUsingProfiles() && manager->IsConnected()) config->Reload();
+    });
+}
+
+}  // namespace cli

@@ -1,0 +1,110 @@
+#include "cli/TerminalSink.h"
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+#include "core/TextBuffer.h"
+#include "resources/StringIds.h"
+
+namespace cli {
+namespace {
+
+class cTerminalSink : public iStatusSink {
+public:
+    explicit cTerminalSink(const cContext& context) : m_context(context) {}
+
+    void SyncStarted() override {}
+    void SyncFinished() override { EndBar(); }
+    void SetStatusIds(unsigned textId, unsigned secondId) override {
+        core::cTextBuffer text(512), second(512);
+        SetStatus(textId ? text.LoadString(textId) : nullptr, secondId ? second.LoadString(secondId) : nullptr);
+    }
+    void SetStatus(const char16_t* text, const char16_t* second) override {
+        std::lock_guard guard(m_lock);
+        if (second) m_second = Utf8(second);
+        if (text && *text && Utf8(text) != m_main) {
+            EndBarLocked();
+            m_main = Utf8(text);
+            std::printf("%s\n", m_main.c_str());
+            std::fflush(stdout);
+        }
+        DrawLocked();
+    }
+    void SetProgressMarquee(bool on) override {
+        std::lock_guard guard(m_lock);
+        m_marquee = on;
+    }
+    void SetProgressRange(int maximum) override {
+        std::lock_guard guard(m_lock);
+        m_max = maximum > 0 ? maximum : 1;
+    }
+    void SetProgressPos(int position) override {
+        std::lock_guard guard(m_lock);
+        m_pos = position;
+        DrawLocked();
+    }
+    void ResetProgress() override {
+        std::lock_guard guard(m_lock);
+        m_pos = 0;
+        m_marquee = false;
+        EndBarLocked();
+    }
+    void SetLastSync(int64_t) override {}
+    bool ShowMessage(unsigned titleId, unsigned textId, bool okOnly) override {
+        core::cTextBuffer text(1024);
+        text.LoadString(textId);
+        return ShowMessageText(titleId, text.Text(), okOnly);
+    }
+    bool ShowMessageText(unsigned titleId, const char16_t* text, bool okOnly) override {
+        std::lock_guard guard(m_lock);
+        EndBarLocked();
+        core::cTextBuffer title(256);
+        title.LoadString(titleId);
+        if (okOnly) {
+            std::printf("%s\n%s\n", Utf8(title.View()).c_str(), Utf8(text).c_str());
+            std::fflush(stdout);
+            return true;
+        }
+        std::printf("%s\n", Utf8(title.View()).c_str());
+        return Confirm(m_context, text ? std::u16string_view(text) : std::u16string_view());
+    }
+
+private:
+    void DrawLocked() {
+        if (!m_context.interactive || m_marquee || m_pos <= 0) return;
+        const int width = 30;
+        int filled = static_cast<int>(static_cast<long long>(m_pos) * width / m_max);
+        if (filled > width) filled = width;
+        std::string bar(static_cast<size_t>(filled), '#');
+        bar.resize(width, '-');
+        std::string name = m_second.size() > 40 ? m_second.substr(0, 37) + "..." : m_second;
+        std::printf("\r[%s] %3d%% %-40s", bar.c_str(), static_cast<int>(static_cast<long long>(m_pos) * 100 / m_max),
+                    name.c_str());
+        std::fflush(stdout);
+        m_barShown = true;
+    }
+    void EndBarLocked() {
+        if (m_barShown) std::printf("\n");
+        m_barShown = false;
+    }
+    void EndBar() {
+        std::lock_guard guard(m_lock);
+        EndBarLocked();
+    }
+
+    const cContext& m_context;
+    std::mutex m_lock;
+    std::string m_main, m_second;
+    bool m_marquee = false, m_barShown = false;
+    int m_max = 1024, m_pos = 0;
+};
+
+}  // namespace
+
+iStatusSink* TerminalSink(const cContext& context) {
+    static cTerminalSink sink(context);
+    return &sink;
+}
+
+}  // namespace cli

@@ -1,0 +1,519 @@
+#include "imaging/Inflate.h"
+
+#include <bit>
+#include <cstring>
+
+namespace imaging {
+namespace {
+
+// A decode table maps the next bits of the stream (low bits first) to an entry:
+//   bits 0-3    code bits the entry consumes (for a link: the root bits)
+//   bits 4-7    kind
+//   bits 8-15   extra bits that follow the code (lengths and distances), or for a link the index
+//               bits of its subtable
+//   bits 16-31  value: the literal, base length or distance, code-length symbol, or subtable offset
+// Codes longer than the root bits go through one link into a subtable.
+enum : uint32_t {
+    kLiteral = 0,  // also a symbol of the code-length code
+    kLength = 1,   // in the distance table: a distance
+    kEndOfBlock = 2,
+    kLink = 3,
+    kInvalid = 4,  // a code no symbol owns, or a symbol the format reserves
+};
+
+constexpr uint32_t MakeEntry(uint32_t kind, uint32_t value, uint32_t extra) {
+    return (value << 16) | (extra << 8) | (kind << 4);
+}
+inline uint32_t EntryBits(uint32_t e) {
+    return e & 15;
+}
+inline uint32_t EntryKind(uint32_t e) {
+    return (e >> 4) & 15;
+}
+inline uint32_t EntryExtra(uint32_t e) {
+    return (e >> 8) & 0xFF;
+}
+inline uint32_t EntryValue(uint32_t e) {
+    return e >> 16;
+}
+
+constexpr unsigned kMaxCodeBits = 15;
+constexpr unsigned kLitLenRootBits = 10;
+constexpr unsigned kDistRootBits = 8;
+constexpr unsigned kCodeLenRootBits = 7;
+
+// Table sizes that no complete code can exceed: a subtable of k index bits holds at least k + 1
+// codes, so the subtables of 288 literal/length symbols (k <= 5) take at most 288 * 32 / 6 entries
+// and those of 32 distance symbols (k <= 7) at most 32 * 128 / 8. The builder checks anyway.
+constexpr unsigned kLitLenTableSize = (1u << kLitLenRootBits) + 1536;
+constexpr unsigned kDistTableSize = (1u << kDistRootBits) + 512;
+constexpr unsigned kCodeLenTableSize = 1u << kCodeLenRootBits;
+
+constexpr unsigned kLitLenSymbols = 288;
+constexpr unsigned kDistSymbols = 32;
+constexpr unsigned kCodeLenSymbols = 19;
+
+constexpr uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                      31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                      2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr uint16_t kDistBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                    33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
+                                    1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr uint8_t kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                    6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+constexpr uint8_t kCodeLenOrder[kCodeLenSymbols] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                                    11, 4,  12, 3, 13, 2, 14, 1, 15};
+
+struct cSymbolEntries {
+    uint32_t m_litLen[kLitLenSymbols];
+    uint32_t m_dist[kDistSymbols];
+    uint32_t m_codeLen[kCodeLenSymbols];
+};
+
+constexpr cSymbolEntries MakeSymbolEntries() {
+    cSymbolEntries s{};
+    for (uint32_t i = 0; i < 256; ++i) s.m_litLen[i] = MakeEntry(kLiteral, i, 0);
+    s.m_litLen[256] = MakeEntry(kEndOfBlock, 0, 0);
+    for (uint32_t i = 0; i < 29; ++i)
+        s.m_litLen[257 + i] = MakeEntry(kLength, kLengthBase[i], kLengthExtra[i]);
+    s.m_litLen[286] = s.m_litLen[287] = MakeEntry(kInvalid, 0, 0);
+    for (uint32_t i = 0; i < 30; ++i) s.m_dist[i] = MakeEntry(kLength, kDistBase[i], kDistExtra[i]);
+    s.m_dist[30] = s.m_dist[31] = MakeEntry(kInvalid, 0, 0);
+    for (uint32_t i = 0; i < kCodeLenSymbols; ++i) s.m_codeLen[i] = MakeEntry(kLiteral, i, 0);
+    return s;
+}
+constexpr cSymbolEntries kSymbols = MakeSymbolEntries();
+
+unsigned ReverseBits(unsigned code, unsigned bits) {
+    unsigned r = 0;
+    for (unsigned i = 0; i < bits; ++i, code >>= 1) r = (r << 1) | (code & 1);
+    return r;
+}
+
+// Fills `table` for the canonical Huffman code given by `lens` (0 = symbol unused). Refuses an
+// over-subscribed code, and an incomplete one unless `allowSingle` and it is the lone one-bit code
+// RFC 1951 allows. A code without symbols gives a table in which every lookup is invalid.
+bool BuildTable(const uint8_t* lens, unsigned count, const uint32_t* entries, unsigned rootBits,
+                uint32_t* table, unsigned capacity, bool allowSingle) {
+    unsigned lenCount[kMaxCodeBits + 1] = {};
+    for (unsigned s = 0; s < count; ++s) ++lenCount[lens[s]];
+    lenCount[0] = 0;
+    unsigned maxLen = kMaxCodeBits;
+    while (maxLen > 0 && lenCount[maxLen] == 0) --maxLen;
+
+    const unsigned rootSize = 1u << rootBits;
+    const uint32_t invalid = MakeEntry(kInvalid, 0, 0);
+    for (unsigned i = 0; i < rootSize; ++i) table[i] = invalid;
+    if (maxLen == 0) return true;
+
+    int left = 1;
+    for (unsigned len = 1; len <= kMaxCodeBits; ++len) {
+        left = (left << 1) - static_cast<int>(lenCount[len]);
+        if (left < 0) return false;
+    }
+    if (left > 0 && !(allowSingle && maxLen == 1)) return false;
+
+    unsigned offset[kMaxCodeBits + 2] = {};
+    for (unsigned len = 1; len <= kMaxCodeBits; ++len) offset[len + 1] = offset[len] + lenCount[len];
+    uint16_t sorted[kLitLenSymbols];
+    for (unsigned s = 0; s < count; ++s)
+        if (lens[s] != 0) sorted[offset[lens[s]]++] = static_cast<uint16_t>(s);
+    const unsigned symbolCount = offset[kMaxCodeBits];  // advanced past the last length by the loop
+
+    unsigned remaining[kMaxCodeBits + 1];
+    std::memcpy(remaining, lenCount, sizeof remaining);
+    unsigned next = rootSize;
+    unsigned subPrefix = ~0u, subOffset = 0, subBits = 0;
+    unsigned code = 0;  // canonical code of the current symbol, most significant bit first
+    for (unsigned i = 0; i < symbolCount; ++i) {
+        const unsigned symbol = sorted[i];
+        const unsigned len = lens[symbol];
+        const unsigned reversed = ReverseBits(code, len);
+        if (len <= rootBits) {
+            for (unsigned j = reversed; j < rootSize; j += 1u << len) table[j] = entries[symbol] | len;
+        } else {
+            const unsigned prefix = reversed & (rootSize - 1);
+            if (prefix != subPrefix) {
+                // The codes that share this prefix follow one another; size the subtable to hold
+                // them all.
+                unsigned bits = len - rootBits;
+                int room = 1 << bits;
+                while (bits + rootBits < maxLen) {
+                    room -= static_cast<int>(remaining[bits + rootBits]);
+                    if (room <= 0) break;
+                    ++bits;
+                    room <<= 1;
+                }
+                if (next + (1u << bits) > capacity) return false;
+                for (unsigned j = 0; j < (1u << bits); ++j) table[next + j] = invalid;
+                table[prefix] = MakeEntry(kLink, next, bits) | rootBits;
+                subPrefix = prefix;
+                subOffset = next;
+                subBits = bits;
+                next += 1u << bits;
+            }
+            const unsigned subLen = len - rootBits;
+            for (unsigned j = reversed >> rootBits; j < (1u << subBits); j += 1u << subLen)
+                table[subOffset + j] = entries[symbol] | subLen;
+        }
+        --remaining[len];
+        ++code;
+        if (i + 1 < symbolCount) code <<= lens[sorted[i + 1]] - len;
+    }
+    return true;
+}
+
+struct cFixedTables {
+    uint32_t m_litLen[kLitLenTableSize];
+    uint32_t m_dist[kDistTableSize];
+};
+
+const cFixedTables& FixedTables() {
+    static const cFixedTables tables = [] {
+        cFixedTables t;
+        uint8_t lens[kLitLenSymbols];
+        for (unsigned i = 0; i < 144; ++i) lens[i] = 8;
+        for (unsigned i = 144; i < 256; ++i) lens[i] = 9;
+        for (unsigned i = 256; i < 280; ++i) lens[i] = 7;
+        for (unsigned i = 280; i < 288; ++i) lens[i] = 8;
+        BuildTable(lens, kLitLenSymbols, kSymbols.m_litLen, kLitLenRootBits, t.m_litLen, kLitLenTableSize,
+                   false);
+        for (unsigned i = 0; i < kDistSymbols; ++i) lens[i] = 5;
+        BuildTable(lens, kDistSymbols, kSymbols.m_dist, kDistRootBits, t.m_dist, kDistTableSize, false);
+        return t;
+    }();
+    return tables;
+}
+
+inline uint64_t Load64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    return v;
+}
+
+// Deflate's bit order (low bits first) through a 64-bit buffer. Past the end of the input the
+// buffer is fed zero bytes, counted, so that the decoder can tell afterwards whether it used any
+// of them: a stream that needed them was truncated.
+class cBitReader {
+public:
+    cBitReader(const uint8_t* in, size_t size) : m_begin(in), m_in(in), m_end(in + size) {}
+
+    // Afterwards at least 56 bits are buffered.
+    void Refill() {
+        if (m_end - m_in >= 8) {
+            m_buf |= Load64(m_in) << m_bits;
+            m_in += (63 - m_bits) >> 3;
+            m_bits |= 56;
+        } else {
+            while (m_bits < 56) {
+                uint64_t byte = 0;
+                if (m_in < m_end)
+                    byte = *m_in++;
+                else
+                    ++m_overrun;
+                m_buf |= byte << m_bits;
+                m_bits += 8;
+            }
+        }
+    }
+
+    // True once bits from beyond the input have been consumed.
+    bool Overran() const { return m_overrun * 8 > m_bits; }
+    bool MaybeOverran() const { return m_overrun != 0 && Overran(); }
+
+    uint64_t Peek() const { return m_buf; }
+    void Drop(unsigned n) {
+        m_buf >>= n;
+        m_bits -= n;
+    }
+    // n <= 32, and no more than are buffered.
+    uint32_t Take(unsigned n) {
+        const uint32_t v = static_cast<uint32_t>(m_buf & ((uint64_t{1} << n) - 1));
+        Drop(n);
+        return v;
+    }
+
+    // Drops the bits up to the next byte boundary and gives the byte offset reached, which is
+    // past the input when the stream overran it.
+    size_t AlignToByte() {
+        Drop(m_bits & 7);
+        return static_cast<size_t>(m_in - m_begin) + m_overrun - m_bits / 8;
+    }
+    // Continues at byte offset `pos` (within the input) with an empty buffer.
+    void Restart(size_t pos) {
+        m_in = m_begin + pos;
+        m_buf = 0;
+        m_bits = 0;
+        m_overrun = 0;
+    }
+    size_t Size() const { return static_cast<size_t>(m_end - m_begin); }
+    const uint8_t* Data() const { return m_begin; }
+
+private:
+    const uint8_t* m_begin;
+    const uint8_t* m_in;
+    const uint8_t* m_end;
+    uint64_t m_buf = 0;
+    unsigned m_bits = 0;
+    size_t m_overrun = 0;
+};
+
+// Needs at most 15 buffered bits.
+inline uint32_t DecodeSymbol(cBitReader& br, const uint32_t* table, unsigned rootBits) {
+    uint32_t e = table[br.Peek() & ((1u << rootBits) - 1)];
+    if (EntryKind(e) == kLink) {
+        br.Drop(rootBits);
+        e = table[EntryValue(e) + (br.Peek() & ((1u << EntryExtra(e)) - 1))];
+    }
+    br.Drop(EntryBits(e));
+    return e;
+}
+
+enum class BlockStatus { kOk, kTruncated, kOverflow, kBadData };
+
+class cInflater {
+public:
+    cInflater(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize)
+        : m_br(in, inSize), m_outBegin(out), m_out(out), m_outEnd(out + outSize) {}
+
+    InflateStatus Run() {
+        InflateStatus status = InflateStatus::kDone;
+        for (bool last = false; !last;) {
+            m_br.Refill();
+            if (m_br.MaybeOverran()) {
+                status = InflateStatus::kTruncated;
+                break;
+            }
+            last = m_br.Take(1) != 0;
+            const uint32_t type = m_br.Take(2);
+            BlockStatus block = BlockStatus::kBadData;
+            if (type == 0) {
+                block = StoredBlock();
+            } else if (type == 1) {
+                const cFixedTables& fixed = FixedTables();
+                block = HuffmanBlock(fixed.m_litLen, fixed.m_dist);
+            } else if (type == 2) {
+                block = ReadDynamicTables();
+                if (block == BlockStatus::kOk) block = HuffmanBlock(m_litLen, m_dist);
+            }
+            if (block != BlockStatus::kOk) {
+                status = block == BlockStatus::kTruncated  ? InflateStatus::kTruncated
+                         : block == BlockStatus::kOverflow ? InflateStatus::kOverflow
+                                                           : InflateStatus::kBadData;
+                break;
+            }
+        }
+        // Whatever ended the walk, a walk that used bits from beyond the input read a stream
+        // that was cut short.
+        if (m_br.Overran()) status = InflateStatus::kTruncated;
+        return status;
+    }
+
+    size_t Written() const { return static_cast<size_t>(m_out - m_outBegin); }
+
+private:
+    BlockStatus StoredBlock() {
+        size_t pos = m_br.AlignToByte();
+        const size_t size = m_br.Size();
+        if (pos > size || size - pos < 4) return BlockStatus::kTruncated;
+        const uint8_t* p = m_br.Data() + pos;
+        const size_t len = p[0] | (p[1] << 8);
+        const size_t nlen = p[2] | (p[3] << 8);
+        if (len != (~nlen & 0xFFFF)) return BlockStatus::kBadData;
+        pos += 4;
+        if (size - pos < len) return BlockStatus::kTruncated;
+        if (static_cast<size_t>(m_outEnd - m_out) < len) return BlockStatus::kOverflow;
+        if (len != 0) {  // an empty block may come with no output buffer at all
+            std::memcpy(m_out, m_br.Data() + pos, len);
+            m_out += len;
+        }
+        m_br.Restart(pos + len);
+        return BlockStatus::kOk;
+    }
+
+    BlockStatus ReadDynamicTables() {
+        m_br.Refill();
+        const unsigned litLenCount = m_br.Take(5) + 257;
+        const unsigned distCount = m_br.Take(5) + 1;
+        const unsigned codeLenCount = m_br.Take(4) + 4;
+        if (litLenCount > 286 || distCount > 30) return BlockStatus::kBadData;
+
+        uint8_t codeLenLens[kCodeLenSymbols] = {};
+        for (unsigned i = 0; i < codeLenCount; ++i) {
+            if (i % 16 == 0) m_br.Refill();  // 16 lengths of 3 bits fit in 56
+            codeLenLens[kCodeLenOrder[i]] = static_cast<uint8_t>(m_br.Take(3));
+        }
+        if (m_br.MaybeOverran()) return BlockStatus::kTruncated;
+        if (!BuildTable(codeLenLens, kCodeLenSymbols, kSymbols.m_codeLen, kCodeLenRootBits, m_codeLen,
+                        kCodeLenTableSize, false))
+            return BlockStatus::kBadData;
+
+        uint8_t lens[286 + 30] = {};
+        const unsigned total = litLenCount + distCount;
+        for (unsigned i = 0; i < total;) {
+            m_br.Refill();
+            if (m_br.MaybeOverran()) return BlockStatus::kTruncated;
+            const uint32_t e = DecodeSymbol(m_br, m_codeLen, kCodeLenRootBits);
+            if (EntryKind(e) != kLiteral) return BlockStatus::kBadData;
+            const unsigned symbol = EntryValue(e);
+            if (symbol < 16) {
+                lens[i++] = static_cast<uint8_t>(symbol);
+                continue;
+            }
+            unsigned repeat;
+            uint8_t value = 0;
+            if (symbol == 16) {
+                if (i == 0) return BlockStatus::kBadData;
+                value = lens[i - 1];
+                repeat = 3 + m_br.Take(2);
+            } else if (symbol == 17) {
+                repeat = 3 + m_br.Take(3);
+            } else {
+                repeat = 11 + m_br.Take(7);
+            }
+            if (repeat > total - i) return BlockStatus::kBadData;
+            std::memset(lens + i, value, repeat);
+            i += repeat;
+        }
+        if (lens[256] == 0) return BlockStatus::kBadData;  // a block must be able to end
+        if (!BuildTable(lens, litLenCount, kSymbols.m_litLen, kLitLenRootBits, m_litLen, kLitLenTableSize,
+                        true) ||
+            !BuildTable(lens + litLenCount, distCount, kSymbols.m_dist, kDistRootBits, m_dist, kDistTableSize,
+                        true))
+            return BlockStatus::kBadData;
+        return BlockStatus::kOk;
+    }
+
+    // The bit reader and the output position are worked on as locals: stores through the byte
+    // pointer could otherwise alias them and force a reload after every byte.
+    BlockStatus HuffmanBlock(const uint32_t* litLen, const uint32_t* dist) {
+        cBitReader br = m_br;
+        uint8_t* out = m_out;
+        uint8_t* const begin = m_outBegin;
+        uint8_t* const end = m_outEnd;
+        BlockStatus status;
+        for (;;) {
+            // 56 buffered bits cover two literals, or the longest length-distance pair
+            // (15 + 5 + 15 + 13). Nothing decoded from the zeros beyond the input is written.
+            br.Refill();
+            uint32_t e = DecodeSymbol(br, litLen, kLitLenRootBits);
+            if (EntryKind(e) == kLiteral) {
+                if (br.MaybeOverran()) {
+                    status = BlockStatus::kTruncated;
+                    break;
+                }
+                if (out == end) {
+                    status = BlockStatus::kOverflow;
+                    break;
+                }
+                *out++ = static_cast<uint8_t>(EntryValue(e));
+                e = DecodeSymbol(br, litLen, kLitLenRootBits);
+                if (EntryKind(e) == kLiteral) {
+                    if (br.MaybeOverran()) {
+                        status = BlockStatus::kTruncated;
+                        break;
+                    }
+                    if (out == end) {
+                        status = BlockStatus::kOverflow;
+                        break;
+                    }
+                    *out++ = static_cast<uint8_t>(EntryValue(e));
+                    continue;
+                }
+                br.Refill();
+            }
+            if (EntryKind(e) != kLength) {
+                status = EntryKind(e) == kEndOfBlock ? BlockStatus::kOk : BlockStatus::kBadData;
+                break;
+            }
+            const size_t length = EntryValue(e) + br.Take(EntryExtra(e));
+            e = DecodeSymbol(br, dist, kDistRootBits);
+            if (EntryKind(e) != kLength) {
+                status = BlockStatus::kBadData;
+                break;
+            }
+            const size_t distance = EntryValue(e) + br.Take(EntryExtra(e));
+            if (br.MaybeOverran()) {
+                status = BlockStatus::kTruncated;
+                break;
+            }
+            if (distance > static_cast<size_t>(out - begin)) {
+                status = BlockStatus::kBadData;
+                break;
+            }
+            const size_t room = static_cast<size_t>(end - out);
+            if (length > room) {
+                status = BlockStatus::kOverflow;
+                break;
+            }
+            out = CopyMatch(out, length, distance, room);
+        }
+        m_br = br;
+        m_out = out;
+        return status;
+    }
+
+    static uint8_t* CopyMatch(uint8_t* out, size_t length, size_t distance, size_t room) {
+        uint8_t* dst = out;
+        const uint8_t* src = out - distance;
+        uint8_t* const end = out + length;
+        if (room - length >= 8) {
+            // Whole words, running up to 7 bytes past the match into room that later output
+            // overwrites.
+            if (distance >= 8) {
+                do {
+                    std::memcpy(dst, src, 8);
+                    dst += 8;
+                    src += 8;
+                } while (dst < end);
+                return end;
+            }
+            if (distance == 1) {
+                std::memset(dst, *src, length);
+                return end;
+            }
+        }
+        do *dst++ = *src++;
+        while (dst < end);
+        return end;
+    }
+
+    cBitReader m_br;
+    uint8_t* const m_outBegin;
+    uint8_t* m_out;
+    uint8_t* const m_outEnd;
+    uint32_t m_litLen[kLitLenTableSize];
+    uint32_t m_dist[kDistTableSize];
+    uint32_t m_codeLen[kCodeLenTableSize];
+};
+
+}  // namespace
+
+cInflateResult Inflate(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize) {
+    cInflater inflater(in, inSize, out, outSize);
+    cInflateResult result;
+    result.m_status = inflater.Run();
+    result.m_written = inflater.Written();
+    return result;
+}
+
+cInflateResult ZlibInflate(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize) {
+    cInflateResult result;
+    if (inSize < 2) {
+        result.m_status = InflateStatus::kTruncated;
+        return result;
+    }
+    const unsigned cmf = in[0], flg = in[1];
+    const bool deflate = (cmf & 0x0F) == 8 && (cmf >> 4) <= 7;
+    const bool headerCheck = ((cmf << 8) | flg) % 31 == 0;
+    const bool dictionary = (flg & 0x20) != 0;
+    if (!deflate || !headerCheck || dictionary) {
+        result.m_status = InflateStatus::kBadData;
+        return result;
+    }
+    return Inflate(in + 2, inSize - 2, out, outSize);
+}
+
+}  // namespace imaging

@@ -1,0 +1,78 @@
+// Game-save backup: every save on the stick that changed since its newest backup is copied,
+// whole, into a new backup set on the computer; any set can be put back on the stick.
+//
+// The tree: {documents}/Corvane/Backup/Game Saves/{save}/{set}/{save}/{file}, where {save} is
+// the save's SAVEDATA_DIRECTORY and {set} the backup time in seconds since 1970 (UTC).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/FileSystem.h"
+#include "core/String.h"
+#include "sync/Container.h"
+#include "sync/SyncModule.h"
+
+class cSaveFile : public iContainer {
+public:
+    cSaveFile() { m_needsCopy = false; }
+
+    // stick/PSP/SAVEDATA/{save}/{file}, built on first request.
+    const char16_t* GetSource() override;
+    // The file's place in the set of this backup time, built on first request.
+    const char16_t* GetDestination() override;
+
+    core::cFileTime m_stickTime;
+    int32_t m_backupTime = 0;
+    core::cString m_fileName;
+    core::cString m_saveDirectory;
+};
+
+class cSyncBackup : public iSyncModule {
+public:
+    void Load() override;
+    // Sums what must be copied; nothing on the stick is ever deleted.
+    void Prepare() override;
+    unsigned GetStatusTextId() override;
+    // Also removes, for each save that got a complete new set, the sets beyond BackupsToKeep.
+    void Finish() override;
+
+    // Backs up first (a whole Load..Finish cycle), then copies the files of the set that are
+    // missing from the stick's save folder; files already there are left untouched. False when
+    // the name is refused, no stick is known or the set does not exist.
+    bool Restore(const char16_t* saveDirectory, int32_t backupTime);
+    // Deletes every set of the save. False when the name is refused.
+    bool RemoveBackups(const char16_t* name);
+
+    int32_t GetBackupTime() const { return m_backupTime; }
+    // Test hook: the backup time the next Load takes, instead of the clock (0 = the clock).
+    void SetClockForTest(int32_t seconds) { m_fixedTime = seconds; }
+
+private:
+    bool NeedsBackup(cSaveFile& item);
+    void PruneSets(const std::u16string& saveDirectory, int keep);
+
+    int32_t m_backupTime = 0;
+    int32_t m_fixedTime = 0;
+};
+
+// A save's folder name becomes one folder both on the stick and in the backup tree, and it
+// comes from the stick: empty, ".", "..", or a name holding a separator or a NUL is refused.
+bool IsSafeSaveName(std::u16string_view name);
+
+// {documents}/Corvane/Backup/Game Saves
+std::u16string GameSavesFolder();
+// The folder names directly in GameSavesFolder, that is every save with a backup folder.
+std::vector<std::u16string> BackedUpSaves();
+// The sets of a save (numbered folders above 0), oldest first.
+std::vector<int32_t> BackupSets(const char16_t* saveDirectory);
+// The largest set number of the save, 0 when it has none.
+int32_t NewestBackupSet(const char16_t* saveDirectory);
+// {Game Saves}/{save}/{set}/{save}: the save folder as it was at that backup.
+std::u16string BackupSetFolder(const char16_t* saveDirectory, int32_t backupTime);
+// How many sets BackupsToKeep keeps per save; 0 keeps all.
+int SetsToKeep(int32_t backupsToKeep);
+// A set folder's name read as a decimal number (leading blanks and a sign allowed, digits up to
+// the first other character); 0 when it does not start with a number.
+int64_t ReadSetNumber(std::u16string_view name);

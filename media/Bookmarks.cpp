@@ -1,0 +1,245 @@
+#include "media/Bookmarks.h"
+
+#include <sys/stat.h>
+#include <cerrno>
+
+#include "core/Config.h"
+#include "core/FileSystem.h"
+#include "core/Log.h"
+#include "core/TextBuffer.h"
+#include "platform/Ini.h"
+#include "platform/KnownFolders.h"
+#include "platform/Text.h"
+#include "resources/StringIds.h"
+#include "sync/Container.h"
+
+using namespace core;
+
+namespace {
+
+constexpr char kHeader[] =
+    "<!--Ver.01-->\n<!DOCTYPE Bookmark-file-1>\n<!-- This is an automatically generated file.\n"
+    "    It will be read and overwritten.\n    Do Not Edit! -->\n"
+    "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
+    "<TITLE>Bookmarks</TITLE>\n<H1>Bookmarks</H1>\n<DL><p>\n";
+constexpr char kFooter[] = "</DL><p>";
+static_assert(sizeof kHeader - 1 == 265 && sizeof kFooter - 1 == 8);
+
+constexpr std::u16string_view kShortcut = u".url";
+// Windows reads the URL into a buffer of 256 characters, the last one the terminator.
+constexpr size_t kMaxUrl = 255;
+
+bool IsShortcutName(std::u16string_view name) {
+    return name.find(kShortcut) != std::u16string_view::npos;
+}
+std::u16string_view CutAtShortcut(std::u16string_view name) {
+    return name.substr(0, name.find(kShortcut));
+}
+
+std::u16string Key(int index) {
+    cTextBuffer key(64);
+    key.Format(u"Bookmark_%d", index);
+    return std::u16string(key.View());
+}
+
+// A group name is one entry of Favorites: it never leads elsewhere.
+bool IsPlainName(std::u16string_view name) {
+    return !name.empty() && name != u"." && name != u".." &&
+           name.find_first_of(std::u16string_view(u"/\0", 2)) == std::u16string_view::npos;
+}
+
+}  // namespace
+
+std::u16string FavoritesFolderOrNone() {
+    std::u16string folder = platform::FavoritesFolder();
+    if (folder.empty()) return folder;
+    struct stat st {};
+    if (::stat(NativePath(folder).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+    return folder;
+}
+
+std::u16string BookmarksCopyPath() {
+    return JoinPath({cConfig::Instance()->DocsFolderCopy(), u"Corvane", u"bookmarks.html"});
+}
+
+unsigned cSyncBookmarks::GetStatusTextId() {
+    return IDS_SYNCING_BOOKMARKS;
+}
+
+void cSyncBookmarks::Load() {
+    SetBasePath(u"PSP/SYSTEM/BROWSER");
+    m_items.DeleteAll();
+    cLinkList groups(true);
+    cBookmarksLoader loader;
+    loader.LoadGroups(groups);
+    loader.WriteBookmarks(groups, m_items);
+}
+
+cBookmarksGroup::cBookmarksGroup(const char16_t* name, uint32_t count, bool checked)
+    : m_checked(checked), m_count(count) {
+    if (name) m_name.Set(name);
+}
+
+cBookmarksLoader::cBookmarksLoader() = default;
+cBookmarksLoader::~cBookmarksLoader() = default;
+
+void cBookmarksLoader::LoadGroups(cLinkList& list) {
+    std::u16string favorites = FavoritesFolderOrNone();
+    if (favorites.empty()) {
+        Log(u"Unable to locate Favorites folder");
+        return;
+    }
+    cLinkList chosen(true);
+    LoadChosenGroups(chosen);
+    cFileSearch search;
+    if (!search.First(favorites.c_str(), FindAny, true)) return;
+    do {
+        std::u16string_view name = search.GetFileName();
+        uint32_t count;
+        bool single;
+        if (search.IsFolder()) {
+            count = CountBookmarks(JoinPath({favorites, name}), 1);
+            single = false;
+        } else if (IsShortcutName(name)) {
+            count = 1;
+            single = true;
+        } else {
+            continue;
+        }
+        std::u16string groupName(CutAtShortcut(name));
+        auto* group = new cBookmarksGroup(groupName.c_str(), count, IsChosenGroup(chosen, groupName.c_str()));
+        group->m_single = single;
+        list.Add(group);
+    } while (search.NextAny());
+}
+
+uint32_t cBookmarksLoader::CountBookmarks(const std::u16string& folder, int depth) {
+    if (depth > kMaxBookmarkDepth) return 0;
+    uint32_t count = 0;
+    cFileSearch search;
+    if (!search.First(folder.c_str(), FindAny, true)) return 0;
+    do {
+        std::u16string_view name = search.GetFileName();
+        if (search.IsFolder())
+            count += CountBookmarks(JoinPath({folder, name}), depth + 1);
+        else if (IsShortcutName(name))
+            ++count;
+    } while (search.NextAny());
+    return count;
+}
+
+void cBookmarksLoader::WriteBookmarks(cLinkList& groups, cLinkList& items) {
+    std::u16string favorites = FavoritesFolderOrNone();
+    if (favorites.empty()) return;
+    BeginFile();
+    if (groups.First()) {
+        do {
+            auto* group = groups.CurrentAs<cBookmarksGroup>();
+            if (!group || !group->m_checked || !IsPlainName(group->m_name.View())) continue;
+            std::u16string path = JoinPath({favorites, group->m_name.View()});
+            if (group->m_single) path += kShortcut;
+            // The exact path (a "*" or "?" in a name is no wildcard here); gone since the list
+            // was made means skipped.
+            struct stat st {};
+            if (::stat(NativePath(path).c_str(), &st) != 0) continue;
+            if (S_ISDIR(st.st_mode))
+                WriteFolder(path, 1);
+            else if (S_ISREG(st.st_mode))
+                WriteBookmark(path.substr(path.rfind(u'/') + 1), path);
+        } while (groups.Next());
+    }
+    EndFile();
+    auto* file = new cBookmarksFile();
+    file->SetSize(static_cast<int32_t>(m_written));
+    items.Add(file);
+}
+
+void cBookmarksLoader::WriteFolder(const std::u16string& folder, int depth) {
+    if (depth > kMaxBookmarkDepth) return;
+    cFileSearch search;
+    if (!search.First(folder.c_str(), FindAny, true)) return;
+    do {
+        std::u16string name = search.GetFileName();
+        std::u16string full = JoinPath({folder, name});
+        if (search.IsFolder())
+            WriteFolder(full, depth + 1);
+        else if (IsShortcutName(name))
+            WriteBookmark(name, full);
+    } while (search.NextAny());
+}
+
+void cBookmarksLoader::WriteBookmark(const std::u16string& name, const std::u16string& path) {
+    std::u16string url = platform::IniGetString(NativePath(path), u"InternetShortcut", u"URL", u"");
+    if (url.size() > kMaxUrl) url.resize(kMaxUrl);
+    WriteBookmarkLine(CutAtShortcut(name), url);
+}
+
+void cBookmarksLoader::WriteBookmarkLine(std::u16string_view title, std::u16string_view url) {
+    if (!m_file) return;
+    // URL and title are written as they are, without HTML escaping, as the PSP's browser
+    // writes them itself.
+    std::u16string line = u"\t<DT><A HREF=\"";
+    line += url;
+    line += u"\" ADD_DATE=\"0\" LAST_VISIT=\"0\" LAST_MODIFIED=\"0\" LAST_CHARSET=\"UTF-8\">";
+    line += title;
+    line += u"</A>\n";
+    std::string bytes = platform::ToUtf8(line);
+    Write(bytes.data(), bytes.size());
+}
+
+void cBookmarksLoader::Write(const char* bytes, size_t size) {
+    if (!m_file) return;
+    m_written += static_cast<uint32_t>(std::fwrite(bytes, 1, size, m_file.get()));
+}
+
+void cBookmarksLoader::BeginFile() {
+    m_written = 0;
+    m_file.reset();
+    std::u16string path = BookmarksCopyPath();
+    // The program's own folder below the documents: made when missing, so that the first
+    // sync on a new computer already writes the file.
+    CreateFolderChain(path.c_str());
+    m_file.reset(std::fopen(NativePath(path).c_str(), "wb"));
+    if (!m_file) {
+        Log(u"Could not create bookmarks.html - ", true);
+        return;
+    }
+    Write(kHeader, sizeof kHeader - 1);
+}
+
+void cBookmarksLoader::EndFile() {
+    if (!m_file) return;
+    Write(kFooter, sizeof kFooter - 1);
+    if (std::fclose(m_file.release()) != 0) Log(u"Could not write bookmarks.html - ", true);
+}
+
+void cBookmarksLoader::SaveChosenGroups(cLinkList& list) {
+    cConfig* config = cConfig::Instance();
+    config->ClearSection(kSectionBookmarks);
+    if (!list.First()) return;
+    int index = 0;
+    do {
+        auto* group = list.CurrentAs<cBookmarksGroup>();
+        if (!group || group->m_name.Length() == 0) continue;
+        config->SetString(Key(index++).c_str(), kSectionBookmarks, group->m_name.Text());
+    } while (list.Next());
+}
+
+void cBookmarksLoader::LoadChosenGroups(cLinkList& list) {
+    cConfig* config = cConfig::Instance();
+    for (int index = 0;; ++index) {
+        std::u16string name = config->GetStringCopy(Key(index).c_str(), kSectionBookmarks, u"");
+        if (name.empty()) break;
+        list.Add(new cBookmarksGroup(name.c_str(), 0, true));
+    }
+}
+
+bool cBookmarksLoader::IsChosenGroup(cLinkList& chosen, const char16_t* name) {
+    if (!name || !chosen.First()) return false;
+    std::u16string_view wanted(name);
+    do {
+        auto* group = chosen.CurrentAs<cBookmarksGroup>();
+        if (group && group->m_name.View() == wanted) return true;
+    } while (chosen.Next());
+    return false;
+}

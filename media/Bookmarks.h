@@ -1,0 +1,81 @@
+// Bookmarks: the Favorites folder's shortcut files written as the PSP browser's one flat
+// bookmarks.html, first as a copy on the computer, then copied to the stick.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "core/LinkList.h"
+#include "core/String.h"
+#include "sync/SyncModule.h"
+
+class cSyncBookmarks : public iSyncModule {
+public:
+    void Load() override;
+    unsigned GetStatusTextId() override;
+};
+
+// One collection of Favorites: a folder, or one shortcut lying directly in Favorites.
+struct cBookmarksGroup : public core::iLinkable {
+    cBookmarksGroup(const char16_t* name, uint32_t count, bool checked);
+
+    bool m_single = false;
+    bool m_checked;
+    uint32_t m_count;
+    core::cString m_name;
+};
+
+class iLoader {
+public:
+    virtual ~iLoader() = default;
+    virtual void LoadGroups(core::cLinkList& list) = 0;
+    virtual void WriteBookmarks(core::cLinkList& groups, core::cLinkList& items) = 0;
+    virtual void SaveChosenGroups(core::cLinkList& list) = 0;
+};
+
+class cBookmarksLoader : public iLoader {
+public:
+    cBookmarksLoader();
+    ~cBookmarksLoader() override;
+
+    // One group per folder and per shortcut directly in Favorites, ticked when its name is
+    // among the stored choice.
+    void LoadGroups(core::cLinkList& list) override;
+    // Writes the computer's copy for the ticked groups and appends its cBookmarksFile item.
+    void WriteBookmarks(core::cLinkList& groups, core::cLinkList& items) override;
+    // Stores the names of the list's groups as the choice.
+    void SaveChosenGroups(core::cLinkList& list) override;
+
+    static void LoadChosenGroups(core::cLinkList& list);
+    static bool IsChosenGroup(core::cLinkList& chosen, const char16_t* name);
+    // Shortcuts below folder at any depth (as deep as WriteFolder goes).
+    static uint32_t CountBookmarks(const std::u16string& folder, int depth = 0);
+
+    void WriteFolder(const std::u16string& folder, int depth = 0);
+    void WriteBookmark(const std::u16string& name, const std::u16string& path);
+    void WriteBookmarkLine(std::u16string_view title, std::u16string_view url);
+    void BeginFile();
+    void EndFile();
+
+    uint32_t GetWritten() const { return m_written; }
+
+private:
+    struct FileCloser {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    void Write(const char* bytes, size_t size);
+
+    std::unique_ptr<std::FILE, FileCloser> m_file;
+    uint32_t m_written = 0;
+};
+
+// The Favorites folder, or empty when there is none.
+std::u16string FavoritesFolderOrNone();
+// The computer's copy: {documents}/Corvane/bookmarks.html.
+std::u16string BookmarksCopyPath();
+
+// Folders of Favorites nested deeper than this are not entered, so that a link that leads
+// back up the tree cannot make the walk endless.
+inline constexpr int kMaxBookmarkDepth = 32;

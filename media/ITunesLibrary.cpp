@@ -1,0 +1,406 @@
+#include "media/ITunesLibrary.h"
+
+#include <cstdint>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "core/Config.h"
+#include "core/FileSystem.h"
+#include "core/Log.h"
+#include "media/Music.h"
+#include "platform/KnownFolders.h"
+#include "platform/Text.h"
+
+namespace {
+
+// Texts are read through these limits (in bytes), as iTunes' own fields never come near them.
+constexpr size_t kPlaylistTextLimit = 63;  // playlist dict keys, playlist names, track ids
+constexpr size_t kTrackKeyLimit = 255;     // keys of a track dict
+constexpr size_t kTrackValueLimit = 511;   // string and integer values of a track dict
+constexpr size_t kWholeText = SIZE_MAX - 1;
+
+// A track is complete once this many of its fields have been taken; keys after that are not
+// looked at.
+constexpr int kTrackFields = 6;
+
+// Larger files are not taken for a library: a very large one is far beyond any real library
+// (about 2 KB per track) and is refused before it is read into memory.
+constexpr int64_t kMaxLibraryBytes = int64_t{1} << 30;
+
+// The parse keeps every top-level node (declaration, doctype, comments), so that the
+// document's first node can be skipped as the file's structure demands, and keeps a text made
+// only of blanks when it is an element's sole content (a title of one space stays a title).
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_declaration | pugi::parse_doctype |
+                                   pugi::parse_pi | pugi::parse_comments | pugi::parse_ws_pcdata_single;
+
+// The extensions a track may have on the stick, by the start of its file's extension.
+struct ExtensionRow {
+    const char* taken;  // the first three characters after the last ".", lower-cased
+    const char16_t* extension;
+    bool firstFirmware;  // the PSP's 1.xx firmware plays it too (FirmwareVersion 0)
+};
+constexpr ExtensionRow kExtensions[] = {
+    {"mp3", u".mp3", true},
+    {"m4a", u".mp4", false},
+    {"wav", u".wav", false},
+};
+
+// At most limit bytes of text. A cut that would split a UTF-8 sequence leaves that whole
+// character out, so a cut text ends one character early instead of in a broken one.
+std::string_view Cut(const char* text, size_t limit) {
+    size_t n = strnlen(text, limit + 1);
+    if (n <= limit) return std::string_view(text, n);
+    n = limit;
+    for (int back = 0; back < 3 && n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80; ++back) --n;
+    return std::string_view(text, n);
+}
+
+bool IsElement(pugi::xml_node node, const char* name) {
+    return node.type() == pugi::node_element && std::strcmp(node.name(), name) == 0;
+}
+
+pugi::xml_node FirstElement(pugi::xml_node parent, const char* name) {
+    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling())
+        if (IsElement(child, name)) return child;
+    return pugi::xml_node();
+}
+
+pugi::xml_node NextElement(pugi::xml_node node, const char* name) {
+    for (pugi::xml_node next = node.next_sibling(); next; next = next.next_sibling())
+        if (IsElement(next, name)) return next;
+    return pugi::xml_node();
+}
+
+// The text of an element is that of its first child node when that is text; an element
+// without it, or with an empty one, has no text.
+bool TextOf(pugi::xml_node element, size_t limit, std::string_view& text) {
+    pugi::xml_node first = element.first_child();
+    if (!first || (first.type() != pugi::node_pcdata && first.type() != pugi::node_cdata)) return false;
+    text = Cut(first.value(), limit);
+    return !text.empty();
+}
+
+enum eValue { kString = 0, kInteger, kDict, kArray, kValueKinds };
+constexpr const char* kValueNames[kValueKinds] = {"string", "integer", "dict", "array"};
+
+// Walks the keys of a property-list dict in document order and finds each key's value: the
+// first following sibling element with the wanted name, which need not be the key's
+// neighbour. One cursor per value kind only ever moves forward, so walking a whole dict
+// costs time linear in its size whatever its shape (keys without values, values far away).
+class cDictWalk {
+public:
+    explicit cDictWalk(pugi::xml_node dict) : m_next(dict.first_child()) {}
+
+    bool NextKey() {
+        for (; m_next; m_next = m_next.next_sibling(), ++m_nextPosition) {
+            if (IsElement(m_next, "key")) {
+                m_key = m_next;
+                m_keyPosition = m_nextPosition;
+                m_next = m_next.next_sibling();
+                ++m_nextPosition;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool KeyText(size_t limit, std::string_view& text) const { return TextOf(m_key, limit, text); }
+
+    pugi::xml_node Value(eValue kind) {
+        Cursor& cursor = m_cursors[kind];
+        if (cursor.searched && (!cursor.node || cursor.position > m_keyPosition)) return cursor.node;
+        // The cursor lies at or before this key, so nothing it passed over can be searched
+        // again: the searches of one walk cover disjoint stretches of the dict.
+        pugi::xml_node node = m_key.next_sibling();
+        size_t position = m_keyPosition + 1;
+        for (; node; node = node.next_sibling(), ++position)
+            if (IsElement(node, kValueNames[kind])) break;
+        cursor.searched = true;
+        cursor.node = node;
+        cursor.position = position;
+        return node;
+    }
+
+    bool ValueText(eValue kind, size_t limit, std::string_view& text) {
+        pugi::xml_node value = Value(kind);
+        return value && TextOf(value, limit, text);
+    }
+
+private:
+    struct Cursor {
+        pugi::xml_node node;  // null once a search ran off the end
+        size_t position = 0;
+        bool searched = false;
+    };
+    pugi::xml_node m_key;
+    pugi::xml_node m_next;
+    size_t m_keyPosition = 0;
+    size_t m_nextPosition = 0;
+    Cursor m_cursors[kValueKinds];
+};
+
+// The library dict: after the document's first top-level node (the XML declaration in
+// iTunes' files), the first element "plist", and in it the first element "dict".
+pugi::xml_node RootDict(const pugi::xml_document& document) {
+    pugi::xml_node first = document.first_child();
+    if (!first) return pugi::xml_node();
+    pugi::xml_node plist = NextElement(first, "plist");
+    return plist ? FirstElement(plist, "dict") : pugi::xml_node();
+}
+
+// Leading blanks and a sign, then digits up to the first non-digit; held at the ends of the
+// 64-bit range.
+int64_t ParseDecimal(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    uint64_t value = 0;
+    constexpr uint64_t kLimit = uint64_t{1} << 63;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        const uint64_t digit = static_cast<uint64_t>(text[i] - '0');
+        value = value > (kLimit - digit) / 10 ? kLimit : value * 10 + digit;
+    }
+    if (negative) return value == kLimit ? INT64_MIN : -static_cast<int64_t>(value);
+    return value >= kLimit ? INT64_MAX : static_cast<int64_t>(value);
+}
+
+int32_t ClampToInt32(int64_t value) {
+    if (value > INT32_MAX) return INT32_MAX;
+    if (value < INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
+
+// The stick extension for a Location, or null when the PSP cannot play it: the text after
+// the last "." decides by its first three characters, in any letter case.
+const char16_t* StickExtension(std::string_view location, int32_t firmwareVersion) {
+    size_t dot = location.rfind('.');
+    if (dot == std::string_view::npos) return nullptr;
+    std::string_view after = location.substr(dot + 1, 3);
+    if (after.size() < 3) return nullptr;
+    char taken[3];
+    for (size_t i = 0; i < 3; ++i) {
+        char c = after[i];
+        taken[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    // Only the 1.xx firmware (0) is limited; any other value is taken for the 2.xx default.
+    const bool firstFirmware = firmwareVersion == 0;
+    for (const ExtensionRow& row : kExtensions) {
+        if (firstFirmware && !row.firstFirmware) continue;
+        if (std::memcmp(taken, row.taken, 3) == 0) return row.extension;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+cITunesLibrary::cITunesLibrary() {
+    const std::u16string places[] = {
+        core::JoinPath({platform::MusicFolder(), u"iTunes", u"iTunes Music Library.xml"}),
+        core::JoinPath({platform::DocumentsFolder(), u"My Music", u"iTunes", u"iTunes Music Library.xml"}),
+    };
+    for (const std::u16string& place : places)
+        if (LoadFile(core::NativePath(place))) return;
+    core::Log(u"Unable to locate iTunes xml file");
+}
+
+cITunesLibrary::cITunesLibrary(std::u16string_view path) { LoadFile(core::NativePath(path)); }
+
+cITunesLibrary::cITunesLibrary(const void* data, size_t size) {
+    if (!data && size) return;
+    m_loaded = m_document.load_buffer(data, size, kParseOptions, pugi::encoding_auto);
+    if (!m_loaded) m_document.reset();
+}
+
+cITunesLibrary::~cITunesLibrary() = default;
+
+bool cITunesLibrary::LoadFile(const std::string& nativePath) {
+    // Only a regular file of sane size: a FIFO would block the read, a device never end it.
+    struct stat st {};
+    if (::stat(nativePath.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxLibraryBytes)
+        return false;
+    m_loaded = m_document.load_file(nativePath.c_str(), kParseOptions, pugi::encoding_auto);
+    if (!m_loaded) m_document.reset();
+    return m_loaded;
+}
+
+pugi::xml_node cITunesLibrary::LibraryValue(const char* key, const char* valueName) {
+    pugi::xml_node root = RootDict(m_document);
+    if (!root) return pugi::xml_node();
+    const eValue kind = std::strcmp(valueName, "dict") == 0 ? kDict : kArray;
+    cDictWalk walk(root);
+    while (walk.NextKey()) {
+        std::string_view text;
+        if (walk.KeyText(kWholeText, text) && text == key) return walk.Value(kind);
+    }
+    return pugi::xml_node();
+}
+
+// The document never changes during a reader's life, so a lookup that failed would fail
+// again: its result is kept either way.
+pugi::xml_node cITunesLibrary::Tracks() {
+    if (!m_tracksLooked) {
+        m_tracks = LibraryValue("Tracks", "dict");
+        m_tracksLooked = true;
+    }
+    return m_tracks;
+}
+
+pugi::xml_node cITunesLibrary::Playlists() {
+    if (!m_playlistsLooked) {
+        m_playlists = LibraryValue("Playlists", "array");
+        m_playlistsLooked = true;
+    }
+    return m_playlists;
+}
+
+void cITunesLibrary::BuildTrackIndex() {
+    m_indexed = true;
+    pugi::xml_node tracks = Tracks();
+    if (!tracks) return;
+    cDictWalk walk(tracks);
+    while (walk.NextKey()) {
+        std::string_view id;
+        if (!walk.KeyText(kWholeText, id)) continue;
+        // The first key with an id decides, even when it has no dict after it.
+        pugi::xml_node dict = walk.Value(kDict);
+        m_trackIndex.try_emplace(id, dict);
+    }
+}
+
+bool cITunesLibrary::GetPlaylists(core::cLinkList& list) {
+    pugi::xml_node playlists = Playlists();
+    pugi::xml_node playlist = playlists ? FirstElement(playlists, "dict") : pugi::xml_node();
+    if (!playlist) return false;
+    for (; playlist; playlist = NextElement(playlist, "dict")) {
+        std::string name;
+        uint32_t kind = cPlaylist::kOrdinary;
+        uint32_t count = 0;
+        cDictWalk walk(playlist);
+        while (walk.NextKey()) {
+            std::string_view key;
+            if (!walk.KeyText(kPlaylistTextLimit, key)) continue;
+            if (key == "Name") {
+                std::string_view text;
+                if (!walk.ValueText(kString, kPlaylistTextLimit, text)) {
+                    name.clear();
+                    break;
+                }
+                name.assign(text);
+            } else if (key == "Master") {
+                kind = cPlaylist::kLibrary;
+            } else if (key == "Podcasts") {
+                kind = cPlaylist::kPodcasts;
+            } else if (key == "Smart Info") {
+                kind = cPlaylist::kSmart;
+            } else if (key == "Playlist Items") {
+                count = 0;
+                if (pugi::xml_node items = walk.Value(kArray)) {
+                    for (pugi::xml_node entry = FirstElement(items, "dict"); entry; entry = NextElement(entry, "dict"))
+                        if (count < UINT32_MAX) ++count;
+                }
+            } else if (key == "Party Shuffle" || key == "Videos" || key == "Purchased") {
+                name.clear();
+                break;
+            }
+        }
+        if (!name.empty()) list.Add(new cPlaylist(name.c_str(), kind, count));
+    }
+    return true;
+}
+
+bool cITunesLibrary::GetPlaylistTracks(const core::cString& name, core::cLinkList& list) {
+    pugi::xml_node playlists = Playlists();
+    pugi::xml_node playlist = playlists ? FirstElement(playlists, "dict") : pugi::xml_node();
+    if (!playlist) return false;
+    for (; playlist; playlist = NextElement(playlist, "dict")) {
+        // The playlist is taken when it has a Name and every Name it has equals name. This is
+        // settled before any entry is taken, so a dict that holds its entries before its name,
+        // or has no name at all, never adds tracks to another playlist's sync.
+        bool named = false;
+        bool matches = true;
+        cDictWalk names(playlist);
+        while (matches && names.NextKey()) {
+            std::string_view key;
+            if (!names.KeyText(kPlaylistTextLimit, key) || key != "Name") continue;
+            std::string_view text;
+            named = true;
+            matches = names.ValueText(kString, kPlaylistTextLimit, text) && platform::FromUtf8(text) == name.View();
+        }
+        if (!named || !matches) continue;
+
+        cDictWalk walk(playlist);
+        while (walk.NextKey()) {
+            std::string_view key;
+            if (!walk.KeyText(kPlaylistTextLimit, key) || key != "Playlist Items") continue;
+            pugi::xml_node items = walk.Value(kArray);
+            if (!items) continue;
+            int32_t position = 1;
+            for (pugi::xml_node entry = FirstElement(items, "dict"); entry; entry = NextElement(entry, "dict")) {
+                pugi::xml_node idKey = FirstElement(entry, "key");
+                pugi::xml_node idValue = idKey ? NextElement(idKey, "integer") : pugi::xml_node();
+                std::string_view id;
+                if (!idValue || !TextOf(idValue, kPlaylistTextLimit, id)) continue;
+                std::unique_ptr<cTrack> track = FindTrack(id);
+                if (!track) continue;
+                track->SetPlaylist(name.View());
+                track->SetPosition(position);
+                if (position < INT32_MAX) ++position;
+                list.Add(track.release());  // the list owns its items
+            }
+        }
+    }
+    return true;
+}
+
+std::unique_ptr<cTrack> cITunesLibrary::FindTrack(std::string_view id) {
+    if (!Tracks()) return nullptr;
+    if (!m_indexed) BuildTrackIndex();
+    auto found = m_trackIndex.find(id);
+    if (found == m_trackIndex.end() || !found->second) return nullptr;
+
+    const int32_t firmware = core::cConfig::Instance()->GetInt(u"FirmwareVersion", core::kSectionCorvane, 1);
+    auto track = std::make_unique<cTrack>();
+    bool located = false;
+    int fields = 0;
+    cDictWalk walk(found->second);
+    while (fields < kTrackFields && walk.NextKey()) {
+        std::string_view key;
+        if (!walk.KeyText(kTrackKeyLimit, key)) continue;
+        std::string_view value;
+        if (key == "Location") {
+            if (!walk.ValueText(kString, kTrackValueLimit, value)) continue;
+            const char16_t* extension = StickExtension(value, firmware);
+            if (!extension) return nullptr;
+            track->SetLocation(value);
+            track->SetExtension(extension);
+            located = true;
+            ++fields;
+        } else if (key == "Name" || key == "Artist" || key == "Album") {
+            if (!walk.ValueText(kString, kTrackValueLimit, value)) continue;
+            std::u16string text = platform::FromUtf8(value);
+            if (key == "Name")
+                track->SetTitle(text);
+            else if (key == "Artist")
+                track->SetArtist(text);
+            else
+                track->SetAlbum(text);
+            ++fields;
+        } else if (key == "Size") {
+            if (!walk.ValueText(kInteger, kTrackValueLimit, value)) continue;
+            // The low 32 bits, as the stick's file sizes are compared.
+            track->SetSize(static_cast<int32_t>(static_cast<uint32_t>(ParseDecimal(value))));
+            ++fields;
+        } else if (key == "Track Number") {
+            if (!walk.ValueText(kInteger, kTrackValueLimit, value)) continue;
+            track->SetTrackNumber(ClampToInt32(ParseDecimal(value)));
+            ++fields;
+        } else if (key == "Kind") {
+            if (walk.ValueText(kString, kTrackValueLimit, value) && value.find("Lossless") != std::string_view::npos)
+                return nullptr;
+        }
+    }
+    // Without a file there is nothing to copy (a track iTunes streams has no Location).
+    if (!located) return nullptr;
+    return track;
+}

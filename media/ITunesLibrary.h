@@ -1,0 +1,64 @@
+// Reads the library iTunes keeps as an XML property list ("iTunes Music Library.xml"): the
+// playlists the Music page offers, and the tracks of one playlist as sync items. Read only.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include <pugixml.hpp>
+
+#include "core/LinkList.h"
+#include "core/String.h"
+
+class cTrack;
+
+// A reader lives for one use: made (which parses the whole file), asked, destroyed. The objects
+// it hands out belong to the caller's lists and outlive it. One thread per reader.
+class cITunesLibrary {
+public:
+    // Parses {Music}/iTunes/iTunes Music Library.xml, else
+    // {Documents}/My Music/iTunes/iTunes Music Library.xml; when neither loads, logs so and
+    // stays empty. Never fails as such: an empty reader answers every question with nothing.
+    cITunesLibrary();
+    // Parses that file (a native path); empty when it cannot be read or is not XML.
+    explicit cITunesLibrary(std::u16string_view path);
+    // Parses a copy of the bytes.
+    cITunesLibrary(const void* data, size_t size);
+    ~cITunesLibrary();
+    cITunesLibrary(const cITunesLibrary&) = delete;
+    cITunesLibrary& operator=(const cITunesLibrary&) = delete;
+
+    bool IsLoaded() const { return m_loaded; }
+
+    // Appends one cPlaylist per listed playlist, in file order. False when the library has no
+    // Playlists array or it holds no dict; true otherwise, also when nothing was appended.
+    bool GetPlaylists(core::cLinkList& list);
+    // Appends one cTrack per accepted entry of every playlist whose name equals name exactly,
+    // positions counting from 1 within each playlist. False as for GetPlaylists.
+    bool GetPlaylistTracks(const core::cString& name, core::cLinkList& list);
+    // The track with that id (decimal text), or null when it is not in Tracks or is rejected
+    // (no playable Location for the stick, or an Apple Lossless Kind).
+    std::unique_ptr<cTrack> FindTrack(std::string_view id);
+
+private:
+    bool LoadFile(const std::string& nativePath);
+    pugi::xml_node LibraryValue(const char* key, const char* valueName);
+    pugi::xml_node Tracks();
+    pugi::xml_node Playlists();
+    void BuildTrackIndex();
+
+    pugi::xml_document m_document;
+    bool m_loaded = false;
+    pugi::xml_node m_tracks;
+    pugi::xml_node m_playlists;
+    bool m_tracksLooked = false;
+    bool m_playlistsLooked = false;
+    // Each track id's dict, as the first key with that id in Tracks gives it (null when that key
+    // has no dict after it). Built on the first FindTrack so that a sync costs time linear in the
+    // size of the library; the texts point into the document.
+    std::unordered_map<std::string_view, pugi::xml_node> m_trackIndex;
+    bool m_indexed = false;
+};

@@ -1,0 +1,173 @@
+#include "media/Movies.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
+#include <filesystem>
+
+#include "core/Config.h"
+#include "core/FileSystem.h"
+#include "core/TextBuffer.h"
+#include "media/MovieConvert.h"
+#include "resources/StringIds.h"
+#include "sync/SyncManager.h"
+
+using namespace core;
+
+namespace {
+
+// A plain file's size, or 0 when there is none. stat rather than a listing, so that no
+// character of a title folder's name is read as a wildcard.
+uint64_t PlainFileSize(const std::u16string& path) {
+    struct stat st {};
+    if (::stat(NativePath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    return static_cast<uint64_t>(st.st_size);
+}
+
+}  // namespace
+
+bool IsMovieOutputName(std::u16string_view name) {
+    if (name.size() < 8 || name.substr(0, 3) != u"M4V") return false;
+    return std::all_of(name.begin() + 3, name.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+}
+
+std::u16string FindMovieTitle(std::u16string_view outputName) {
+    std::u16string folder = JoinPath({MovieLibraryFolder(), outputName});
+    cFileSearch search;
+    if (!search.First(folder.c_str(), FindFolders, true)) return {};
+    do {
+        if (!search.IsDotEntry()) return search.GetFileName();
+    } while (search.NextFolder());
+    return {};
+}
+
+cMovieFile::cMovieFile(const char16_t* outputName, const char16_t* extension) {
+    m_outputName.Set(outputName ? outputName : u"");
+    m_extension.Set(extension ? extension : u"");
+}
+
+const char16_t* cMovieFile::GetName() {
+    if (m_title.Length() > 0) return m_title.Text();
+    return iContainer::GetName();
+}
+
+const char16_t* cMovieFile::GetSource() {
+    if (!m_source.Text() && m_outputName.Length() > 0 && m_extension.Length() > 0) {
+        std::u16string title = FindMovieTitle(m_outputName.View());
+        if (title.empty()) {
+            m_source.Set(u"");
+        } else {
+            m_title.Set(title);
+            std::u16string file = std::u16string(m_outputName.View()) + std::u16string(m_extension.View());
+            m_source.Set(JoinPath({MovieLibraryFolder(), m_outputName.View(), title, file}));
+        }
+    }
+    return m_source.Text();
+}
+
+const char16_t* cMovieFile::GetDestination() {
+    if (!m_destination.Text()) {
+        std::u16string root = cSyncManager::Instance()->GetDrive();
+        std::u16string file = std::u16string(m_outputName.View()) + std::u16string(m_extension.View());
+        m_destination.Set(JoinPath({root, u"MP_ROOT", u"100MNV01", file}));
+    }
+    return m_destination.Text();
+}
+
+int32_t cMovieFile::GetSize() {
+    if (m_size == 0) {
+        const char16_t* source = GetSource();
+        if (source && *source) SetSize(static_cast<int32_t>(static_cast<uint32_t>(PlainFileSize(source))));
+    }
+    return m_size;
+}
+
+void cSyncMovies::Load() {
+    SetBasePath(u"MP_ROOT");
+    m_items.DeleteAll();
+    if (cConfig::Instance()->GetBool(u"SyncDropboxes", kSectionProfile, true))
+        AddDropbox(u"Movies", u"101MNV01", 0);
+    cLinkList chosen(true);
+    LoadChosenMovies(chosen);
+    if (!chosen.First()) return;
+    do {
+        auto* name = chosen.CurrentAs<cString>();
+        // Only library names: a hand-edited entry such as "../x" must not reach outside it.
+        if (!name || !IsMovieOutputName(name->View())) continue;
+        auto movie = std::make_unique<cMovieFile>(name->Text(), u".MP4");
+        if (movie->GetSize() == 0) continue;
+        auto thumbnail = std::make_unique<cMovieFile>(name->Text(), u".THM");
+        if (thumbnail->GetSize() == 0) continue;  // only a complete pair is synced
+        m_items.Add(movie.release());
+        m_items.Add(thumbnail.release());
+    } while (chosen.Next());
+}
+
+unsigned cSyncMovies::GetStatusTextId() {
+    return IDS_SYNCING_MOVIES;
+}
+
+unsigned LoadChosenMovies(cLinkList& list) {
+    cConfig* config = cConfig::Instance();
+    cTextBuffer key(32);
+    unsigned count = 0;
+    for (int i = 0;; ++i) {
+        key.Format(u"Movie_%d", i);
+        std::u16string value = config->GetStringCopy(key.Text(), kSectionMovies, u"");
+        if (value.empty()) break;
+        list.Add(new cString(value));
+        ++count;
+    }
+    return count;
+}
+
+void SaveChosenMovies(cLinkList& list) {
+    cConfig* config = cConfig::Instance();
+    config->ClearSection(kSectionMovies);
+    if (!list.First()) return;
+    cTextBuffer key(32);
+    int n = 0;
+    do {
+        auto* name = list.CurrentAs<cString>();
+        if (!name || name->Length() == 0) continue;
+        key.Format(u"Movie_%d", n++);
+        config->SetString(key.Text(), kSectionMovies, name->Text());
+    } while (list.Next());
+}
+
+bool DeleteMovie(const char16_t* outputName) {
+    if (!outputName || !IsMovieOutputName(outputName)) return false;
+    std::u16string title = FindMovieTitle(outputName);
+    if (title.empty()) return false;
+    const std::u16string library = MovieLibraryFolder();
+    const std::u16string name(outputName);
+    for (const char16_t* extension : {u".MP4", u".THM"})
+        ::unlink(NativePath(JoinPath({library, name, title, name + extension})).c_str());
+    RemoveEmptyFolders(library.c_str(), true);
+    return true;
+}
+
+std::vector<cLibraryMovie> ListLibraryMovies() {
+    std::vector<cLibraryMovie> movies;
+    const std::u16string library = MovieLibraryFolder();
+    cFileSearch search;
+    if (!search.First(library.c_str(), FindFolders, true)) return movies;
+    do {
+        if (search.IsDotEntry()) continue;
+        std::u16string name = search.GetFileName();
+        if (!IsMovieOutputName(name)) continue;  // the Cache folder and anything put there by hand
+        std::u16string title = FindMovieTitle(name);
+        if (title.empty()) continue;
+        cLibraryMovie movie{name, title, 0};
+        // Walked directly: a title may hold * or ?, which a search would read as a pattern.
+        std::error_code error;
+        std::filesystem::directory_iterator files(NativePath(JoinPath({library, name, title})), error), end;
+        for (; !error && files != end; files.increment(error)) {
+            if (files->is_regular_file(error)) movie.size += files->file_size(error);
+        }
+        movies.push_back(std::move(movie));
+    } while (search.NextFolder());
+    std::sort(movies.begin(), movies.end(),
+              [](const cLibraryMovie& a, const cLibraryMovie& b) { return a.outputName < b.outputName; });
+    return movies;
+}

@@ -1,0 +1,178 @@
+#include "media/Photos.h"
+
+#include <array>
+
+#include "core/Config.h"
+#include "core/FileSystem.h"
+#include "core/Log.h"
+#include "core/TextBuffer.h"
+#include "resources/StringIds.h"
+#include "sync/SyncManager.h"
+
+using namespace core;
+
+namespace {
+
+char16_t LowerAscii(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
+}
+
+// Firmware 1.xx shows only JPEG pictures; later firmwares the rest as well.
+constexpr std::array<const char16_t*, 2> kJpegTypes = {u"jpg", u"jpeg"};
+constexpr std::array<const char16_t*, 5> kLaterTypes = {u"gif", u"png", u"tif", u"tiff", u"bmp"};
+
+std::u16string Key(const char16_t* prefix, int index) {
+    cTextBuffer key(64);
+    key.Format(u"%s%d", prefix, index);
+    return std::u16string(key.View());
+}
+
+}  // namespace
+
+unsigned cSyncPhotos::GetStatusTextId() {
+    return IDS_SYNCING_PHOTOS;
+}
+
+void cSyncPhotos::Load() {
+    SetBasePath(u"PSP/PHOTO");
+    m_items.DeleteAll();
+    if (cConfig::Instance()->GetBool(u"SyncDropboxes", kSectionProfile, true))
+        AddDropbox(u"Photos", u"Dropbox", 1);
+    cLinkList folders(true);
+    LoadPhotoFolders(folders);
+    if (folders.First()) {
+        do {
+            auto* folder = folders.CurrentAs<cPhotosDir>();
+            if (folder && folder->m_checked) AddPhotos(*folder, m_items);
+        } while (folders.Next());
+    }
+}
+
+cPhotosDir::cPhotosDir(const char16_t* name, const char16_t* path, bool checked) : m_checked(checked) {
+    m_name.Set(name);
+    SetPath(path);
+}
+
+const char16_t* cPhotosDir::SetPath(const char16_t* path) {
+    m_path.Set(path);
+    CountPhotos();
+    return m_path.Text();
+}
+
+void cPhotosDir::CountPhotos() {
+    m_photoCount = 0;
+    if (m_path.Length() == 0) return;
+    cFileSearch search;
+    if (!search.First(m_path.Text(), FindFiles, true)) return;
+    do {
+        if (IsPhotoFile(search.GetFileName())) ++m_photoCount;
+    } while (search.NextFile());
+}
+
+const char16_t* cPhotoFile::GetSource() {
+    if (!m_source.Text()) {
+        if (m_folder.Length() && m_fileName.Length())
+            m_source.Set(JoinPath({m_folder.View(), m_fileName.View()}));
+        else
+            m_source.Set(u"");
+    }
+    return m_source.Text();
+}
+
+const char16_t* cPhotoFile::GetDestination() {
+    if (!m_destination.Text()) {
+        if (m_album.Length() && m_fileName.Length()) {
+            std::u16string root = cSyncManager::Instance()->GetDrive();
+            m_destination.Set(
+                JoinPath({root, u"PSP", u"PHOTO", m_album.View(), NormalizePhotoName(m_fileName.View())}));
+        } else {
+            m_destination.Set(u"");
+        }
+    }
+    return m_destination.Text();
+}
+
+int LoadPhotoFolders(cLinkList& list) {
+    cConfig* config = cConfig::Instance();
+    int index = 0;
+    for (;; ++index) {
+        std::u16string name = config->GetStringCopy(Key(u"PhotoName_", index).c_str(), kSectionPhotos, u"");
+        if (name.empty()) break;
+        auto* folder = new cPhotosDir();
+        folder->m_name.Set(name);
+        folder->m_checked = config->GetBool(Key(u"PhotoCheck_", index).c_str(), kSectionPhotos, false);
+        std::u16string path = config->GetStringCopy(Key(u"PhotoPath_", index).c_str(), kSectionPhotos, u"");
+        if (!path.empty()) folder->SetPath(path.c_str());
+        list.Add(folder);
+    }
+    return index;
+}
+
+void SavePhotoFolders(cLinkList& list) {
+    cConfig* config = cConfig::Instance();
+    config->ClearSection(kSectionPhotos);
+    if (!list.First()) return;
+    int index = 0;
+    do {
+        auto* folder = list.CurrentAs<cPhotosDir>();
+        if (!folder || folder->m_name.Length() == 0) continue;
+        config->SetString(Key(u"PhotoName_", index).c_str(), kSectionPhotos, folder->m_name.Text());
+        config->SetBool(Key(u"PhotoCheck_", index).c_str(), kSectionPhotos, folder->m_checked);
+        if (folder->m_path.Length())
+            config->SetString(Key(u"PhotoPath_", index).c_str(), kSectionPhotos, folder->m_path.Text());
+        ++index;
+    } while (list.Next());
+}
+
+bool IsPhotoFile(const char16_t* fileName) {
+    if (!fileName) return false;
+    std::u16string_view name(fileName);
+    size_t dot = name.rfind(u'.');
+    if (dot == std::u16string_view::npos) return false;
+    std::u16string extension(name.substr(dot + 1, 5));
+    for (char16_t& c : extension) c = LowerAscii(c);
+    for (const char16_t* type : kJpegTypes)
+        if (extension == type) return true;
+    if (cConfig::Instance()->GetInt(u"FirmwareVersion", kSectionCorvane, 1) == 0) return false;
+    for (const char16_t* type : kLaterTypes)
+        if (extension == type) return true;
+    return false;
+}
+
+void AddPhotos(const cPhotosDir& folder, cLinkList& items) {
+    if (folder.m_path.Length() == 0) return;
+    if (!IsSafeAlbumName(folder.m_name.View())) {
+        LogF(u"Photo folder name refused: %s", folder.m_name.TextOrEmpty());
+        return;
+    }
+    cFileSearch search;
+    if (!search.First(folder.m_path.Text(), FindFiles, true)) return;
+    do {
+        const char16_t* name = search.GetFileName();
+        if (!IsPhotoFile(name)) continue;
+        auto* photo = new cPhotoFile();
+        photo->SetSize(static_cast<int32_t>(search.GetFileSize()));
+        photo->m_album.Set(folder.m_name.View());
+        photo->m_fileName.Set(name);
+        photo->m_folder.Set(folder.m_path.View());
+        items.Add(photo);
+    } while (search.NextFile());
+}
+
+std::u16string NormalizePhotoName(std::u16string_view name) {
+    std::u16string result(name);
+    size_t dot = result.rfind(u'.');
+    if (dot == std::u16string::npos) return result;
+    for (size_t i = dot + 1; i < result.size(); ++i) result[i] = LowerAscii(result[i]);
+    std::u16string_view extension = std::u16string_view(result).substr(dot + 1);
+    if (extension == u"jpeg")
+        result.replace(dot + 1, std::u16string::npos, u"jpg");
+    else if (extension == u"tiff")
+        result.replace(dot + 1, std::u16string::npos, u"tif");
+    return result;
+}
+
+bool IsSafeAlbumName(std::u16string_view name) {
+    if (name.empty() || name == u"." || name == u"..") return false;
+    return name.find_first_of(std::u16string_view(u"/\\\0", 3)) == std::u16string_view::npos;
+}

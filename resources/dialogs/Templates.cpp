@@ -1,0 +1,96 @@
+#include "resources/dialogs/Templates.h"
+
+#include <iterator>
+
+#include "resources/dialogs/DialogIds.h"
+
+namespace resources {
+namespace {
+
+constexpr uint32_t kChildVisible = WS_CHILD | WS_VISIBLE;
+constexpr uint32_t kPageStyle = 0x40080048;  // child page, shown by its class once it is filled
+
+const cControlTemplate kMainControls[] = {
+    {IDC_BANNER, kControlPicture, u"", kChildVisible | 0x0E, 0, 34, 242, 21},
+    {IDC_STATUS_TEXT, kControlStatic, u"No PSP Connected", kChildVisible, 5, 40, 177, 10},
+    {IDC_SYNC_NOW, kControlButton, u"Sync Now", kChildVisible | WS_TABSTOP, 188, 38, 48, 13},
+    {IDC_BUSY_BAR, kControlProgress, u"", WS_CHILD | PBS_SMOOTH, 79, 67, 80, 10},
+    {-1, kControlEtchedLine, u"", kChildVisible | 0x10, 0, 55, 242, 1},
+};
+
+const cControlTemplate kStatusControls[] = {
+    {IDC_STATUS_TEXT, kControlStatic, u"Last Synced: Never", 0x50020000, 5, 3, 230, 8},
+    {IDC_SYNC_PROGRESS, kControlProgress, u"", 0x50800000, 4, 16, 232, 9},
+};
+
+const cControlTemplate kMessageBoxControls[] = {
+    {IDOK, kControlButton, u"OK", 0x50010001, 177, 64, 50, 14},
+    {IDCANCEL, kControlButton, u"Cancel", 0x40010000, 123, 64, 50, 14},
+    {IDC_MESSAGE_PICTURE, kControlPicture, u"", 0x5000000E, 5, 4, 15, 13},
+    {IDC_MESSAGE_TEXT, kControlStatic, u"Static", 0x50020000, 55, 18, 170, 42},
+    {IDC_MESSAGE_TITLE, kControlStatic, u"Static", 0x50020000, 55, 4, 170, 8},
+    {-1, kControlEtchedLine, u"", 0x50000010, 0, 61, 232, 1},
+};
+
+const cControlTemplate kAboutControls[] = {
+    {IDC_ABOUT_PICTURE, kControlPicture, u"", 0x5000000E, 46, 4, 15, 13},
+    {IDC_ABOUT_PRODUCT, kControlStatic, u"Corvane", 0x50020201, 0, 57, 175, 16},
+    {IDC_ABOUT_VERSION, kControlStatic, u"Version 0.0.0 (0)", 0x50020201, 0, 72, 175, 12},
+    {-1, kControlStatic, u"\u00A9 Halvorn. All rights reserved.", 0x50020201, 0, 85, 175, 12},
+    {IDC_ABOUT_WEB, kControlButton, u"https://corvane.halvorn.example/", 0x50010000, 1, 100, 173, 12},
+};
+
+// The pages below the banner sit at 0, 57 of the main window. Their controls are added with the
+// pages themselves; until then a page is its empty area.
+const cDialogTemplate kTemplates[] = {
+    {IDD_MAIN, u"Corvane", 0x80CA0848, 0, 0, 240, 132, kMainControls, std::size(kMainControls)},
+    {IDD_STATUS, u"", kPageStyle, 0, 57, 240, 32, kStatusControls, std::size(kStatusControls)},
+    {IDD_MUSIC, u"", kPageStyle, 0, 57, 240, 168, nullptr, 0},
+    {IDD_PHOTOS, u"", 0x40000048, 0, 57, 240, 168, nullptr, 0},
+    {IDD_MOVIES, u"", kPageStyle, 0, 57, 240, 169, nullptr, 0},
+    {IDD_BACKUP, u"", kPageStyle, 0, 57, 240, 169, nullptr, 0},
+    {IDD_ADVANCED, u"", kPageStyle, 0, 57, 242, 236, nullptr, 0},
+    {IDD_ABOUT, u"About Corvane", 0x90C80AC8, 0, 0, 175, 113, kAboutControls, std::size(kAboutControls)},
+    {IDD_MESSAGE_BOX, u"Corvane", 0x80C808C8, 0, 0, 230, 80, kMessageBoxControls, std::size(kMessageBoxControls)},
+    {IDD_BOOKMARKS, u"", kPageStyle, 0, 57, 240, 150, nullptr, 0},
+};
+
+const cMenuItem kTrayMenu[] = {
+    {ID_TRAY_ABOUT, u"About Corvane...", false}, {0, nullptr, false},
+    {ID_TRAY_SYNC_NOW, u"&Sync Now", true},      {ID_TRAY_OPEN, u"&Open Corvane...", false},
+    {ID_TRAY_HELP, u"Corvane &Help", false},     {0, nullptr, false},
+    {ID_TRAY_QUIT, u"&Quit Corvane", false},
+};
+
+const cMenuTemplate kMenus[] = {{IDR_TRAY_MENU, kTrayMenu, std::size(kTrayMenu)}};
+
+const cAccelerator kAccelerators[] = {
+    {0x53, true, ID_ACCEL_SYNC},   // Ctrl+S
+    {0x70, false, ID_ACCEL_HELP},  // F1
+};
+
+}  // namespace
+
+const cDialogTemplate* FindDialogTemplate(unsigned id) {
+    for (const cDialogTemplate& t : kTemplates)
+        if (t.id == id) return &t;
+    return nullptr;
+}
+
+const cDialogTemplate* DialogTemplates(size_t* count) {
+    *count = std::size(kTemplates);
+    return kTemplates;
+}
+
+const cMenuTemplate* FindMenuTemplate(unsigned id) {
+    for (const cMenuTemplate& m : kMenus)
+        if (m.id == id) return &m;
+    return nullptr;
+}
+
+const cAccelerator* Accelerators(size_t* count) {
+    *count = std::size(kAccelerators);
+    return kAccelerators;
+}
+
+}  // namespace resources

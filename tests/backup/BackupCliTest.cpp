@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/Config.h"
+#include "media/Backup.h"
+#include "platform/Text.h"
+#include "sync/SyncManager.h"
+#include "tests/backup/CliRun.h"
+#include "tests/backup/SfoBuilder.h"
+#include "tests/support/TestWorld.h"
+
+namespace fs = std::filesystem;
+using testsupport::RunCli;
+using testsupport::TestWorld;
+
+TEST(BackupCliTest, ListsRestoresAndRemovesBackups) {
+    TestWorld world;
+    fs::path stick = world.Root() / "stick";
+    TestWorld::WriteFile(stick / "MEMSTICK.IND", "");
+    fs::path save = stick / "PSP/SAVEDATA/ULUS00001";
+    TestWorld::WriteFile(save / "PARAM.SFO",
+                         testsupport::SaveSfo("Space Game", "ULUS00001", "Level 3\r\nBoss", "Slot A"));
+    TestWorld::WriteFile(save / "DATA.BIN", "progress");
+    TestWorld::WriteFile(world.Home() / ".config/Halvorn/Corvane.ini",
+                         "[Corvane]\nExtraStick_0=" + stick.string() + "\nFirstSync=False\n");
+    core::cConfig::Instance()->Reload();
+    cSyncManager::Instance()->SetDrive(platform::FromUtf8(stick.string()));
+    cSyncManager::Instance()->SetConnected(true);
+    {
+        cSyncBackup module;
+        module.SetClockForTest(1'700'000'000);
+        module.Load();
+        module.Prepare();
+        module.Transfer();
+        module.Finish();
+    }
+
+    auto list = RunCli("backups");
+    EXPECT_EQ(list.exitCode, 0) << list.output;
+    EXPECT_NE(list.output.find("Space Game\n  Slot A\n  Last Backup: "), std::string::npos) << list.output;
+    EXPECT_NE(list.output.find("1700000000"), std::string::npos);
+    EXPECT_NE(list.output.find("Level 3 /Boss"), std::string::npos);
+
+    fs::remove_all(save);
+    auto refused = RunCli("backups restore ULUS00001");  // no terminal, no --yes
+    EXPECT_EQ(refused.exitCode, 1) << refused.output;
+    EXPECT_NE(refused.output.find("Restore Game Save?"), std::string::npos);
+    EXPECT_FALSE(fs::exists(save));
+
+    EXPECT_EQ(RunCli("backups restore ULUS00001 42").exitCode, 1);  // no such set
+    EXPECT_EQ(RunCli("backups restore ../x").exitCode, 2);
+
+    auto restored = RunCli("--yes backups restore ULUS00001 1700000000");
+    EXPECT_EQ(restored.exitCode, 0) << restored.output;
+    EXPECT_EQ(TestWorld::ReadFile(save / "DATA.BIN"), "progress");
+
+    // Without a stick a restore is refused as such.
+    fs::remove(stick / "MEMSTICK.IND");
+    EXPECT_EQ(RunCli("--yes backups restore ULUS00001").exitCode, 3);
+    TestWorld::WriteFile(stick / "MEMSTICK.IND", "");
+
+    auto removed = RunCli("--yes backups remove ULUS00001");
+    EXPECT_EQ(removed.exitCode, 0) << removed.output;
+    EXPECT_FALSE(fs::exists(world.Home() / "Documents/Corvane/Backup/Game Saves/ULUS00001"));
+    EXPECT_EQ(RunCli("--yes backups remove ULUS00001").exitCode, 1);
+}

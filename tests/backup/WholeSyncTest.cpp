@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#include "core/Config.h"
+#include "core/LinkList.h"
+#include "media/Backup.h"
+#include "media/Modules.h"
+#include "media/Photos.h"
+#include "platform/Text.h"
+#include "sync/SyncManager.h"
+#include "tests/backup/SfoBuilder.h"
+#include "tests/support/TestWorld.h"
+
+namespace fs = std::filesystem;
+using testsupport::TestWorld;
+
+// One whole sync through the sync run: photos, bookmarks and game saves side by side.
+TEST(WholeSyncTest, PhotosBookmarksAndSavesInOneRun) {
+    TestWorld world;
+    fs::path stick = world.Root() / "stick";
+    TestWorld::WriteFile(stick / "MEMSTICK.IND", "");
+    fs::create_directories(stick / ".corvane");
+    TestWorld::WriteFile(stick / "PSP/SAVEDATA/ULUS00001/PARAM.SFO",
+                         testsupport::SaveSfo("Game", "ULUS00001"));
+    TestWorld::WriteFile(stick / "PSP/SAVEDATA/ULUS00001/DATA.BIN", "save");
+    TestWorld::WriteFile(world.Root() / "pics/Beach.JPEG", "beach");
+    TestWorld::WriteFile(world.Home() / "Favorites/Home.url",
+                         "[InternetShortcut]\nURL=http://home.example/\n");
+    TestWorld::WriteFile(world.Home() / ".config/Halvorn/Corvane.ini",
+                         "[Corvane]\nFirstSync=False\n[Profile]\nSyncMusic=False\nSyncMovies=False\n"
+                         "[Bookmarks]\nBookmark_0=Home\n");
+    core::cConfig::Instance()->Reload();
+    {
+        core::cLinkList folders(true);
+        folders.Add(
+            new cPhotosDir(u"Holiday", platform::FromUtf8((world.Root() / "pics").string()).c_str(), true));
+        SavePhotoFolders(folders);
+    }
+    RegisterMediaModules();
+    cSyncManager* manager = cSyncManager::Instance();
+    manager->SetWaitScale(0);
+    manager->SetDrive(platform::FromUtf8(stick.string()));
+    manager->SetConnected(true);
+    const int32_t before = static_cast<int32_t>(std::time(nullptr));
+    ASSERT_TRUE(manager->StartSync());
+    manager->WaitForSync();
+    ASSERT_FALSE(manager->IsCancelled());
+
+    EXPECT_EQ(TestWorld::ReadFile(stick / "PSP/PHOTO/Holiday/Beach.jpg"), "beach");
+    std::string html = TestWorld::ReadFile(stick / "PSP/SYSTEM/BROWSER/bookmarks.html");
+    EXPECT_NE(html.find("<A HREF=\"http://home.example/\""), std::string::npos);
+    int32_t set = NewestBackupSet(u"ULUS00001");
+    EXPECT_GE(set, before);
+    EXPECT_LE(set, static_cast<int32_t>(std::time(nullptr)));
+    EXPECT_EQ(
+        TestWorld::ReadFile(fs::path(platform::ToUtf8(BackupSetFolder(u"ULUS00001", set))) / "DATA.BIN"),
+        "save");
+}

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/Config.h"
+#include "media/Bookmarks.h"
+#include "platform/Text.h"
+#include "sync/SyncManager.h"
+#include "tests/backup/CliRun.h"
+#include "tests/support/TestWorld.h"
+
+namespace fs = std::filesystem;
+using testsupport::TestWorld;
+
+namespace {
+
+const std::string kHeader =
+    "<!--Ver.01-->\n<!DOCTYPE Bookmark-file-1>\n<!-- This is an automatically generated file.\n"
+    "    It will be read and overwritten.\n    Do Not Edit! -->\n"
+    "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
+    "<TITLE>Bookmarks</TITLE>\n<H1>Bookmarks</H1>\n<DL><p>\n";
+const std::string kFooter = "</DL><p>";
+
+std::string Line(const std::string& title, const std::string& url) {
+    return "\t<DT><A HREF=\"" + url +
+           "\" ADD_DATE=\"0\" LAST_VISIT=\"0\" LAST_MODIFIED=\"0\" LAST_CHARSET=\"UTF-8\">" + title +
+           "</A>\n";
+}
+
+struct Group {
+    std::string name;
+    uint32_t count;
+    bool single;
+    bool checked;
+    bool operator==(const Group&) const = default;
+};
+
+class BookmarksTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        favorites = world.Home() / "Favorites";
+        stick = world.Root() / "stick";
+        TestWorld::WriteFile(stick / "MEMSTICK.IND", "");
+        core::cConfig::Instance()->Reload();
+        cSyncManager::Instance()->SetDrive(platform::FromUtf8(stick.string()));
+        cSyncManager::Instance()->SetConnected(true);
+    }
+    void Shortcut(const fs::path& relative, const std::string& url) {
+        TestWorld::WriteFile(favorites / relative,
+                             "[DEFAULT]\r\nBASEURL=x\r\n[InternetShortcut]\r\nURL=" + url + "\r\n");
+    }
+    // News (3, one of them in News/Local), Tools (2) and Home.url.
+    void MakeFavorites() {
+        Shortcut("News/Daily.url", "http://daily.example/");
+        Shortcut("News/Weekly.url", "http://weekly.example/");
+        Shortcut("News/Local/Town.url", "http://town.example/");
+        Shortcut("News/readme.txt", "not a shortcut");
+        Shortcut("Tools/Search.url", "http://search.example/");
+        Shortcut("Tools/Maps.url", "http://maps.example/");
+        Shortcut("Home.url", "http://home.example/");
+        TestWorld::WriteFile(favorites / "desktop.ini", "x");
+    }
+    std::vector<Group> Groups() {
+        core::cLinkList list(true);
+        cBookmarksLoader().LoadGroups(list);
+        std::vector<Group> groups;
+        if (list.First()) {
+            do {
+                auto* g = list.CurrentAs<cBookmarksGroup>();
+                groups.push_back({platform::ToUtf8(g->m_name.View()), g->m_count, g->m_single, g->m_checked});
+            } while (list.Next());
+        }
+        std::sort(groups.begin(), groups.end(),
+                  [](const Group& a, const Group& b) { return a.name < b.name; });
+        return groups;
+    }
+    void Choose(std::initializer_list<const char16_t*> names) {
+        core::cLinkList list(true);
+        for (const char16_t* n : names) list.Add(new cBookmarksGroup(n, 0, false));
+        cBookmarksLoader().SaveChosenGroups(list);
+    }
+    void Sync() {
+        cSyncBookmarks module;
+        module.Load();
+        module.Prepare();
+        module.Transfer();
+        module.Finish();
+    }
+    std::string StickFile() { return TestWorld::ReadFile(stick / "PSP/SYSTEM/BROWSER/bookmarks.html"); }
+    TestWorld world;
+    fs::path favorites, stick;
+};
+
+// The bookmark lines of a file, sorted: the search order of a folder is the file system's.
+std::vector<std::string> SortedLines(const std::string& file) {
+    EXPECT_EQ(file.substr(0, kHeader.size()), kHeader);
+    EXPECT_TRUE(file.ends_with(kFooter));
+    std::vector<std::string> lines;
+    size_t at = kHeader.size();
+    for (size_t end; (end = file.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(file.substr(at, end + 1 - at));
+    EXPECT_EQ(file.substr(at), kFooter);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+}  // namespace
+
+TEST_F(BookmarksTest, CollectionsAreFoldersAndTopLevelShortcuts) {
+    MakeFavorites();
+    Choose({u"News", u"home"});  // letter case counts
+    EXPECT_EQ(Groups(), (std::vector<Group>{
+                            {"Home", 1, true, false}, {"News", 3, false, true}, {"Tools", 2, false, false}}));
+}
+
+TEST_F(BookmarksTest, ChosenCollectionsAreWrittenFlatToTheStick) {
+    MakeFavorites();
+    Choose({u"News", u"Home", u"Gone"});  // a chosen collection that no longer exists is skipped
+    TestWorld::WriteFile(stick / "PSP/SYSTEM/BROWSER/other.dat", "user file");
+    Sync();
+    std::string file = StickFile();
+    EXPECT_EQ(file, TestWorld::ReadFile(world.Home() / "Documents/Corvane/bookmarks.html"));
+    EXPECT_EQ(SortedLines(file),
+              (std::vector<std::string>{
+                  Line("Daily", "http://daily.example/"), Line("Home", "http://home.example/"),
+                  Line("Town", "http://town.example/"), Line("Weekly", "http://weekly.example/")}));
+    // Home is its own group, so it follows every News line.
+    EXPECT_TRUE(file.ends_with(Line("Home", "http://home.example/") + kFooter) ||
+                file.find(Line("Home", "http://home.example/")) == kHeader.size());
+    EXPECT_FALSE(fs::exists(stick / "PSP/SYSTEM/BROWSER/other.dat"));
+}
+
+TEST_F(BookmarksTest, TitlesAndUrlsGoInAsTheyAre) {
+    Shortcut("Misc/Caf\xC3\xA9 & <Bar>.url", "http://x.example/?a=1&b=<2>");
+    Shortcut("Misc/notes.url.txt", "http://notes.example/");
+    TestWorld::WriteFile(favorites / "Misc/nourl.url", "[InternetShortcut]\nIconIndex=0\n");
+    Shortcut("Misc/long.url", "http://" + std::string(400, 'a'));
+    Choose({u"Misc"});
+    Sync();
+    std::vector<std::string> expected = {Line("Caf\xC3\xA9 & <Bar>", "http://x.example/?a=1&b=<2>"),
+                                         Line("long", "http://" + std::string(248, 'a')),
+                                         Line("notes", "http://notes.example/"), Line("nourl", "")};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(SortedLines(StickFile()), expected);
+}
+
+TEST_F(BookmarksTest, NothingChosenGivesHeaderAndFooterOnly) {
+    MakeFavorites();
+    Sync();
+    EXPECT_EQ(StickFile(), kHeader + kFooter);
+    EXPECT_EQ(StickFile().size(), 273u);
+}
+
+TEST_F(BookmarksTest, WithoutFavoritesNoFileIsWrittenAndTheStickCopyGoes) {
+    TestWorld::WriteFile(stick / "PSP/SYSTEM/BROWSER/bookmarks.html", "old");
+    Sync();
+    EXPECT_FALSE(fs::exists(stick / "PSP/SYSTEM/BROWSER/bookmarks.html"));
+    EXPECT_FALSE(fs::exists(world.Home() / "Documents/Corvane/bookmarks.html"));
+    EXPECT_TRUE(Groups().empty());
+}
+
+TEST_F(BookmarksTest, LinksBackUpTheTreeDoNotLoopForever) {
+    Shortcut("Loop/a.url", "http://a.example/");
+    fs::create_directory_symlink("..", favorites / "Loop/up");
+    Choose({u"Loop"});
+    std::vector<Group> groups = Groups();
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_GT(groups[0].count, 1u);  // the link is followed, but only so deep
+    Sync();
+    EXPECT_GT(StickFile().size(), kHeader.size());
+}
+
+TEST_F(BookmarksTest, CliListsAndChoosesCollections) {
+    MakeFavorites();
+    auto chosen = testsupport::RunCli("bookmarks choose News Home");
+    EXPECT_EQ(chosen.exitCode, 0) << chosen.output;
+    EXPECT_EQ(testsupport::RunCli("bookmarks choose Nope").exitCode, 1);
+    auto list = testsupport::RunCli("bookmarks");
+    EXPECT_EQ(list.exitCode, 0);
+    for (const char* row : {"[x] News\t3\tfolder\n", "[x] Home\t1\tlink\n", "[ ] Tools\t2\tfolder\n"})
+        EXPECT_NE(list.output.find(row), std::string::npos) << list.output;
+}

@@ -1,0 +1,194 @@
+// corvane-cli end to end: the real program on a generated world.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include "tests/support/TestWorld.h"
+
+namespace fs = std::filesystem;
+using testsupport::TestWorld;
+
+namespace {
+
+struct Result {
+    int code;
+    std::string out;
+};
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(stick / "PSP");
+        TestWorld::WriteFile(stick / "MEMSTICK.IND", "");
+        Cli({"config", "set", "ExtraStick_0", stick.string(), "Corvane"});
+    }
+
+    // Runs corvane-cli with HOME in the world, standard input from /dev/null.
+    Result Cli(const std::vector<std::string>& args) {
+        std::string command = "cd '" + world.Root().string() + "' && HOME='" + world.Home().string() +
+                              "' XDG_CONFIG_HOME='" + (world.Home() / ".config").string() +
+                              "' CORVANE_SYNC_WAIT_SCALE=0 LANG=C LC_ALL= '" + std::getenv("CORVANE_BIN_DIR") +
+                              "/corvane-cli'";
+        for (const std::string& a : args) command += " '" + a + "'";
+        command += " </dev/null 2>&1";
+        Result run{-1, {}};
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) return run;
+        std::array<char, 4096> buf;
+        size_t n;
+        while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) run.out.append(buf.data(), n);
+        int status = pclose(pipe);
+        run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return run;
+    }
+
+    void Song(const std::string& name, size_t bytes) {
+        TestWorld::WriteFile(world.Home() / "Music/Songs" / name, std::string(bytes, 's'));
+    }
+    std::string Location(const std::string& name) {
+        std::string path = (world.Home() / "Music/Songs" / name).string(), out = "file://localhost";
+        for (char c : path) {
+            if (c == ' ')
+                out += "%20";
+            else if (c == '&')
+                out += "&amp;";
+            else
+                out += c;
+        }
+        return out;
+    }
+    std::string Track(int id, const std::string& name, const std::string& artist, const std::string& file, size_t size,
+                      int number, const std::string& kind = "MPEG audio file") {
+        return "<key>" + std::to_string(id) + "</key><dict><key>Track ID</key><integer>" + std::to_string(id) +
+               "</integer><key>Name</key><string>" + name + "</string>" +
+               (artist.empty() ? "" : "<key>Artist</key><string>" + artist + "</string>") +
+               "<key>Album</key><string>Album</string><key>Kind</key><string>" + kind + "</string>" +
+               "<key>Size</key><integer>" + std::to_string(size) + "</integer><key>Track Number</key><integer>" +
+               std::to_string(number) + "</integer><key>Location</key><string>" + Location(file) + "</string></dict>";
+    }
+    void Library() {
+        Song("a b.mp3", 100);
+        Song("rock&roll.MP3", 200);
+        Song("lossless.m4a", 300);
+        Song("other.ogg", 50);
+        std::string tracks = Track(1, "Song A", "Band", "a b.mp3", 100, 7) +
+                             Track(2, "AC/DC: Live?", "", "rock&roll.MP3", 200, 2) +
+                             Track(3, "Lossy", "Band", "lossless.m4a", 300, 3, "Apple Lossless audio file") +
+                             Track(4, "Ogg", "Band", "other.ogg", 50, 4);
+        auto list = [](const std::string& name, std::vector<int> ids) {
+            std::string s = "<dict><key>Name</key><string>" + name + "</string><key>Playlist Items</key><array>";
+            for (int id : ids) s += "<dict><key>Track ID</key><integer>" + std::to_string(id) + "</integer></dict>";
+            return s + "</array></dict>";
+        };
+        std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>Tracks</key><dict>" +
+                          tracks + "</dict><key>Playlists</key><array>" +
+                          "<dict><key>Name</key><string>Library</string><key>Master</key><true/><key>Playlist Items</key><array></array></dict>" +
+                          list("Mix", {2, 1, 3, 4}) + list("Mix", {1}) + list("Unused", {1}) + "</array></dict></plist>\n";
+        TestWorld::WriteFile(world.Home() / "Music/iTunes/iTunes Music Library.xml", xml);
+    }
+    std::map<std::string, std::string> Tree() {
+        std::map<std::string, std::string> files;
+        for (auto& e : fs::recursive_directory_iterator(stick))
+            if (e.is_regular_file()) files[fs::relative(e.path(), stick).string()] = TestWorld::ReadFile(e.path());
+        return files;
+    }
+
+    TestWorld world;
+    fs::path stick = world.Root() / "stick";
+};
+
+}  // namespace
+
+TEST_F(CliTest, UsageAndHelp) {
+    EXPECT_EQ(Cli({}).code, 2);
+    EXPECT_EQ(Cli({"--help"}).code, 0);
+    EXPECT_EQ(Cli({"frobnicate"}).code, 2);
+    EXPECT_EQ(Cli({"--bogus", "status"}).code, 2);
+    EXPECT_EQ(Cli({"status", "extra"}).code, 2);
+    EXPECT_EQ(Cli({"config", "get"}).code, 2);
+    EXPECT_EQ(Cli({"config", "set", "K", "V", "NoSuchSection"}).code, 2);
+    Result help = Cli({"sync", "--help"});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_NE(help.out.find("Usage: corvane-cli"), std::string::npos);
+}
+
+TEST_F(CliTest, StatusAndConfig) {
+    Result status = Cli({"status"});
+    EXPECT_EQ(status.code, 0) << status.out;
+    EXPECT_NE(status.out.find("Available"), std::string::npos);
+    EXPECT_NE(status.out.find("Last Sync: Never"), std::string::npos);
+    EXPECT_EQ(Cli({"config", "set", "SortMusic", "2"}).code, 0);
+    EXPECT_EQ(Cli({"config", "get", "SortMusic"}).out, "2\n");
+    EXPECT_EQ(Cli({"config", "get", "SortMusic", "Corvane"}).out, "\n");
+    fs::remove(stick / "MEMSTICK.IND");
+    EXPECT_EQ(Cli({"status"}).code, 3);
+    EXPECT_EQ(Cli({"sync", "--yes"}).code, 3);
+}
+
+TEST_F(CliTest, FirstSyncNeedsAnAnswer) {
+    Result refused = Cli({"sync"});  // no terminal, no --yes
+    EXPECT_EQ(refused.code, 1) << refused.out;
+    EXPECT_FALSE(fs::exists(stick / ".corvane"));
+}
+
+TEST_F(CliTest, SyncGivesTheTreeAndASecondSyncChangesNothing) {
+    Library();
+    TestWorld::WriteFile(world.Home() / "Documents/Corvane/Dropboxes/Music/memo.mp3", "memo");
+    TestWorld::WriteFile(stick / "PSP/MUSIC/Stale/old.mp3", "old");
+    TestWorld::WriteFile(stick / "PSP/GAME/game.bin", "game");
+    ASSERT_EQ(Cli({"playlists", "choose", "Mix"}).code, 0);
+    Result list = Cli({"playlists"});
+    EXPECT_NE(list.out.find("[x] Mix"), std::string::npos) << list.out;
+    EXPECT_LT(list.out.find("Library"), list.out.find("Mix"));  // the library playlist first
+    EXPECT_NE(list.out.find("[ ] Unused"), std::string::npos);
+
+    Result sync = Cli({"--yes", "sync"});
+    ASSERT_EQ(sync.code, 0) << sync.out;
+    for (const char* line : {"Preparing to Sync...", "Freeing Space...", "Syncing Music...", "Cleaning Up...", "Sync Successful"})
+        EXPECT_NE(sync.out.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << sync.out;
+    std::map<std::string, std::string> want = {
+        {"MEMSTICK.IND", ""},
+        {"PSP/GAME/game.bin", "game"},
+        {"PSP/MUSIC/Dropbox/memo.mp3", "memo"},
+        {"PSP/MUSIC/Band/Song A.mp3", std::string(100, 's')},
+        {"PSP/MUSIC/Unsorted/AC_DC_ Live_.mp3", std::string(200, 's')},
+    };
+    std::map<std::string, std::string> got = Tree();
+    got.erase("autorun.inf");
+    EXPECT_EQ(got, want);
+    EXPECT_TRUE(fs::exists(stick / "autorun.inf"));
+    EXPECT_NE(Cli({"status"}).out.find("Last Sync: "), std::string::npos);
+    EXPECT_EQ(Cli({"status"}).out.find("Never"), std::string::npos);
+
+    // Nothing changed: nothing is written again.
+    auto stamp = fs::last_write_time(stick / "PSP/MUSIC/Band/Song A.mp3");
+    struct stat before {};
+    stat((stick / "PSP/MUSIC/Band/Song A.mp3").c_str(), &before);
+    ASSERT_EQ(Cli({"sync"}).code, 0);  // accepted once: no question any more
+    struct stat after {};
+    stat((stick / "PSP/MUSIC/Band/Song A.mp3").c_str(), &after);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(stamp, fs::last_write_time(stick / "PSP/MUSIC/Band/Song A.mp3"));
+
+    // Organised by playlist, numbered by playlist order: every song moves, old folders go.
+    Cli({"config", "set", "OrganizeMusic", "0"});
+    Cli({"config", "set", "SortMusic", "0"});
+    ASSERT_EQ(Cli({"sync"}).code, 0);
+    got = Tree();
+    got.erase("autorun.inf");
+    want.erase("PSP/MUSIC/Band/Song A.mp3");
+    want.erase("PSP/MUSIC/Unsorted/AC_DC_ Live_.mp3");
+    want["PSP/MUSIC/Mix/001. AC_DC_ Live_.mp3"] = std::string(200, 's');
+    want["PSP/MUSIC/Mix/002. Band - Song A.mp3"] = std::string(100, 's');
+    want["PSP/MUSIC/Mix/001. Band - Song A.mp3"] = std::string(100, 's');  // the second playlist named Mix
+    EXPECT_EQ(got, want);
+    EXPECT_FALSE(fs::exists(stick / "PSP/MUSIC/Band"));
+    EXPECT_FALSE(fs::exists(stick / "PSP/MUSIC/Unsorted"));
+}

@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include <zlib.h>
+
+#include "imaging/Inflate.h"
+#include "tests/imaging/PngFixtures.h"
+
+using namespace imaging;
+using imagingtest::Bytes;
+
+namespace {
+
+Bytes Deflate(const Bytes& data, int level, int strategy, int windowBits) {
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, windowBits, 8, strategy), Z_OK);
+    Bytes out(deflateBound(&z, static_cast<uLong>(data.size())) + 16);
+    z.next_in = const_cast<Bytef*>(data.data());
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+Bytes Sample(int kind, size_t size) {
+    std::mt19937 random(static_cast<uint32_t>(kind * 7919 + size));
+    Bytes d(size);
+    const char* words[] = {"memory ", "stick ", "save ", "icon ", "sync ", "PSP ", "\n"};
+    for (size_t i = 0; i < size;) {
+        switch (kind) {
+            case 0:
+                d[i++] = static_cast<uint8_t>(random());
+                break;  // incompressible
+            case 1:     // text
+                for (const char* w = words[random() % 7]; *w && i < size; ++w)
+                    d[i++] = static_cast<uint8_t>(*w);
+                break;
+            default: {  // long runs and short periods: overlapping matches of every distance below 8
+                const uint8_t v = static_cast<uint8_t>(random());
+                const size_t run = 1 + random() % 300, period = 1 + random() % 9;
+                for (size_t j = 0; j < run && i < size; ++j, ++i)
+                    d[i] = j % period == 0 ? v : static_cast<uint8_t>(j % period);
+            }
+        }
+    }
+    return d;
+}
+
+TEST(Inflate, DecodesWhatZlibCompresses) {
+    const int strategies[] = {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED};
+    for (int kind = 0; kind < 3; ++kind)
+        for (size_t size : {size_t{0}, size_t{1}, size_t{70000}})
+            for (int level : {0, 1, 6, 9})
+                for (int strategy : strategies)
+                    for (int windowBits : {9, 15}) {
+                        SCOPED_TRACE("kind " + std::to_string(kind) + " size " + std::to_string(size) +
+                                     " level " + std::to_string(level) + " strategy " +
+                                     std::to_string(strategy) + " window " + std::to_string(windowBits));
+                        const Bytes data = Sample(kind, size);
+                        const Bytes zlib = Deflate(data, level, strategy, windowBits);
+                        Bytes out(size + 1);
+                        cInflateResult r = ZlibInflate(zlib.data(), zlib.size(), out.data(), out.size());
+                        ASSERT_EQ(r.m_status, InflateStatus::kDone);
+                        ASSERT_EQ(r.m_written, size);
+                        ASSERT_TRUE(std::equal(data.begin(), data.end(), out.begin()));
+
+                        const Bytes raw = Deflate(data, level, strategy, -windowBits);
+                        r = Inflate(raw.data(), raw.size(), out.data(), size);
+                        ASSERT_EQ(r.m_status, InflateStatus::kDone);
+                        ASSERT_EQ(r.m_written, size);
+                        if (size > 0) {
+                            r = Inflate(raw.data(), raw.size(), out.data(), size - 1);
+                            ASSERT_EQ(r.m_status, InflateStatus::kOverflow);
+                            ASSERT_LE(r.m_written, size - 1);
+                        }
+                    }
+}
+
+TEST(Inflate, EveryCutOfTheStreamIsTruncated) {
+    for (int kind = 0; kind < 3; ++kind) {
+        const Bytes data = Sample(kind, 3000);
+        const Bytes raw = Deflate(data, 6, kind == 0 ? Z_FIXED : Z_DEFAULT_STRATEGY, -15);
+        Bytes out(data.size());
+        for (size_t n = 0; n < raw.size(); ++n) {
+            const cInflateResult r = Inflate(raw.data(), n, out.data(), out.size());
+            ASSERT_EQ(r.m_status, InflateStatus::kTruncated) << "kind " << kind << " cut at " << n;
+            ASSERT_TRUE(
+                std::equal(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(r.m_written), data.begin()))
+                << "what came out before the cut must be right";
+        }
+    }
+}
+
+// Deflate streams written bit by bit: Huffman codes go most significant bit first, everything
+// else least significant bit first.
+class cBitWriter {
+public:
+    cBitWriter& Bits(uint32_t value, unsigned n) {
+        for (unsigned i = 0; i < n; ++i) Bit((value >> i) & 1);
+        return *this;
+    }
+    cBitWriter& Code(uint32_t code, unsigned n) {
+        for (unsigned i = n; i-- > 0;) Bit((code >> i) & 1);
+        return *this;
+    }
+    Bytes Done() const { return m_bytes; }
+
+private:
+    void Bit(unsigned b) {
+        if (m_used % 8 == 0) m_bytes.push_back(0);
+        m_bytes.back() |= static_cast<uint8_t>(b << (m_used++ % 8));
+    }
+    Bytes m_bytes;
+    unsigned m_used = 0;
+};
+
+// Fixed-code helpers: literals 0-143 are 8 bits from 0x30, lengths 257-279 7 bits from 0.
+cBitWriter& FixedLiteral(cBitWriter& w, unsigned c) {
+    return w.Code(0x30 + c, 8);
+}
+
+// A dynamic block whose literal/length code is 'a' (2 bits), end of block (2 bits) and length 3
+// (1 bit), and whose distance code is the single one-bit code RFC 1951 allows: distance 1.
+cBitWriter SingleDistanceCodeHeader() {
+    cBitWriter w;
+    w.Bits(1, 1).Bits(2, 2);              // final, dynamic
+    w.Bits(1, 5).Bits(0, 5).Bits(14, 4);  // 258 literal/length codes, 1 distance code, 18 code-length codes
+    const unsigned order[18] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1};
+    for (unsigned sym : order) w.Bits(sym == 18 || sym == 0 || sym == 1 || sym == 2 ? 2 : 0, 3);
+    // Code-length codes: 0 -> 00, 1 -> 01, 2 -> 10, 18 -> 11.
+    w.Code(3, 2).Bits(97 - 11, 7);                               // 97 zeros
+    w.Code(2, 2);                                                // 'a': 2
+    w.Code(3, 2).Bits(138 - 11, 7).Code(3, 2).Bits(20 - 11, 7);  // 158 zeros
+    w.Code(2, 2).Code(1, 2);                                     // end of block: 2, length 3: 1
+    w.Code(1, 2);                                                // distance 1: 1
+    return w;  // literal/length codes: 257 -> 0, 'a' -> 10, end -> 11; distance 0 -> 0
+}
+
+TEST(Inflate, HandMadeStreams) {
+    struct {
+        const char* what;
+        Bytes stream;
+        InflateStatus status;
+        std::string output;
+    } cases[] = {
+        {"stored block", {0x01, 0x03, 0x00, 0xFC, 0xFF, 'a', 'b', 'c'}, InflateStatus::kDone, "abc"},
+        {"empty stored block", {0x01, 0x00, 0x00, 0xFF, 0xFF}, InflateStatus::kDone, ""},
+        {"stored length check wrong",
+         {0x01, 0x03, 0x00, 0xFC, 0xFE, 'a', 'b', 'c'},
+         InflateStatus::kBadData,
+         ""},
+        {"stored block cut", {0x01, 0x03, 0x00, 0xFC, 0xFF, 'a'}, InflateStatus::kTruncated, ""},
+        {"block type 3", {0x07}, InflateStatus::kBadData, ""},
+        {"fixed: match of distance 1 after a literal",
+         [] {
+             cBitWriter w;
+             w.Bits(1, 1).Bits(1, 2);
+             FixedLiteral(w, 'a').Code(1, 7).Code(0, 5).Code(0, 7);
+             return w.Done();
+         }(),
+         InflateStatus::kDone, "aaaa"},
+        {"fixed: distance before the start",
+         [] {
+             cBitWriter w;
+             w.Bits(1, 1).Bits(1, 2);
+             FixedLiteral(w, 'a').Code(1, 7).Code(1, 5).Code(0, 7);  // distance 2 with one byte out
+             return w.Done();
+         }(),
+         InflateStatus::kBadData, ""},
+        {"fixed: reserved length symbol 286",
+         [] {
+             cBitWriter w;
+             w.Bits(1, 1).Bits(1, 2).Code(0xC0 + 6, 8);
+             return w.Done();
+         }(),
+         InflateStatus::kBadData, ""},
+        {"fixed: reserved distance symbol 30",
+         [] {
+             cBitWriter w;
+             w.Bits(1, 1).Bits(1, 2);
+             FixedLiteral(w, 'a').Code(1, 7).Code(30, 5);
+             return w.Done();
+         }(),
+         InflateStatus::kBadData, ""},
+        {"two blocks, the first not final",
+         [] {
+             cBitWriter w;
+             w.Bits(0, 1).Bits(1, 2);
+             FixedLiteral(w, 'x').Code(0, 7);
+             w.Bits(1, 1).Bits(1, 2);
+             FixedLiteral(w, 'y').Code(0, 7);
+             return w.Done();
+         }(),
+         InflateStatus::kDone, "xy"},
+        {"dynamic: single one-bit distance code",
+         [] {
+             cBitWriter w = SingleDistanceCodeHeader();
+             w.Code(2, 2).Code(0, 1).Code(0, 1).Code(3, 2);
+             return w.Done();
+         }(),
+         InflateStatus::kDone, "aaaa"},
+        {"dynamic: the distance code left unused by the single code",
+         [] {
+             cBitWriter w = SingleDistanceCodeHeader();
+             w.Code(2, 2).Code(0, 1).Code(1, 1);
+             return w.Done();
+         }(),
+         InflateStatus::kBadData, ""},
+        {"dynamic: 287 literal/length codes",
+         [] {
+             cBitWriter w;
+             w.Bits(1, 1).Bits(2, 2).Bits(30, 5).Bits(0, 5).Bits(0, 4);
+             return w.Done();
+         }(),
+         InflateStatus::kBadData, ""},
+        {"dynamic: over-subscribed code-length code",
+         [] {
+             cBitWriter w;
+             w.Bits(1, 1).Bits(2, 2).Bits(0, 5).Bits(0, 5).Bits(0, 4);
+             for (int i = 0; i < 4; ++i) w.Bits(1, 3);  // four codes of one bit
+             return w.Done();
+         }(),
+         InflateStatus::kBadData, ""},
+        {"dynamic: repeat with nothing to repeat",
+         [] {
+             cBitWriter w;
+             w.Bits(1, 1).Bits(2, 2).Bits(0, 5).Bits(0, 5).Bits(0, 4);
+             w.Bits(1, 3).Bits(0, 3).Bits(0, 3).Bits(1, 3);  // 16 and 0 of one bit: 0 -> 0, 16 -> 1
+             w.Code(1, 1).Bits(0, 2);                        // 16 first
+             return w.Done();
+         }(),
+         InflateStatus::kBadData, ""},
+        {"dynamic: no end-of-block code",
+         [] {
+             cBitWriter w;
+             w.Bits(1, 1).Bits(2, 2).Bits(1, 5).Bits(0, 5).Bits(14, 4);
+             const unsigned order[18] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1};
+             for (unsigned sym : order) w.Bits(sym == 1 ? 1 : sym == 18 || sym == 0 ? 2 : 0, 3);
+             // Code-length codes: 1 -> 0, 0 -> 10, 18 -> 11. Literals 0 and 1 get one bit each,
+             // the other 256 literal/length symbols (end of block among them) none.
+             w.Code(0, 1).Code(0, 1);
+             w.Code(3, 2).Bits(138 - 11, 7).Code(3, 2).Bits(118 - 11, 7);
+             w.Code(0, 1);  // the distance code
+             w.Bits(0, 16);
+             return w.Done();
+         }(),
+         InflateStatus::kBadData, ""},
+    };
+    for (const auto& c : cases) {
+        Bytes out(16);
+        const cInflateResult r = Inflate(c.stream.data(), c.stream.size(), out.data(), out.size());
+        EXPECT_EQ(r.m_status, c.status) << c.what;
+        if (c.status == InflateStatus::kDone) {
+            EXPECT_EQ(std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(r.m_written)),
+                      c.output)
+                << c.what;
+        }
+    }
+}
+
+TEST(Inflate, ZlibHeaderIsChecked) {
+    const Bytes good = Deflate(Sample(1, 100), 6, Z_DEFAULT_STRATEGY, 15);
+    Bytes out(100);
+    struct {
+        uint8_t cmf, flg;
+    } bad[] = {{0x77, 0x01}, {0x88, 0x1C}, {0x78, 0xBB}, {0x78, 0x9D}};
+    for (const auto& h : bad) {
+        Bytes z = good;
+        z[0] = h.cmf;
+        z[1] = h.flg;
+        EXPECT_EQ(ZlibInflate(z.data(), z.size(), out.data(), out.size()).m_status, InflateStatus::kBadData)
+            << std::hex << int{h.cmf} << " " << int{h.flg};
+    }
+    Bytes z = good;
+    z.back() ^= 0xFF;  // Adler-32 not compared
+    EXPECT_EQ(ZlibInflate(z.data(), z.size(), out.data(), out.size()).m_status, InflateStatus::kDone);
+    EXPECT_EQ(ZlibInflate(good.data(), 1, out.data(), out.size()).m_status, InflateStatus::kTruncated);
+}
+
+// Random bytes as deflate data: any outcome but a read or write out of bounds, which the
+// sanitizer build would catch.
+TEST(Inflate, RandomInputStaysInBounds) {
+    std::mt19937 random(77);
+    for (int i = 0; i < 3000; ++i) {
+        Bytes in(1 + random() % 200);
+        for (uint8_t& b : in) b = static_cast<uint8_t>(random());
+        in[0] =
+            static_cast<uint8_t>((in[0] & ~6) | ((i % 3) << 1));  // stored, fixed and dynamic blocks in turn
+        Bytes out(random() % 600);
+        const cInflateResult r = Inflate(in.data(), in.size(), out.data(), out.size());
+        ASSERT_LE(r.m_written, out.size());
+    }
+}
+
+}  // namespace

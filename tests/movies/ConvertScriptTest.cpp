@@ -1,0 +1,123 @@
+// The shipped conversion script with the real ffmpeg, alone and through the queue.
+#include "tests/movies/MovieFixture.h"
+
+using namespace movietest;
+using namespace std::chrono_literals;
+
+namespace {
+
+class ConvertScriptTest : public MovieFixture {
+protected:
+    std::string Script() const { return BinDir() + "/Tools/convert.sh"; }
+
+    int RunScript(const std::vector<std::string>& args, const std::string& env = "") {
+        std::string command = env + " " + Quote(Script());
+        for (const std::string& a : args) command += " " + Quote(a);
+        return WEXITSTATUS(std::system((command + " >/dev/null 2>&1").c_str()));
+    }
+
+    // "codec width height profile" per stream, as ffprobe reads the file.
+    static std::string Probe(const fs::path& file) {
+        return Capture(
+            "ffprobe -v error -show_entries stream=codec_name,profile,width,height,level -of "
+            "compact=p=0:nk=1 " +
+            Quote(file.string()));
+    }
+};
+
+// What a PSP with firmware 2.x plays: H.264 Main at level 3.0 or lower, AAC-LC, the chosen size,
+// and a 160x120 JPEG thumbnail.
+TEST_F(ConvertScriptTest, WritesAPlayableMovieAndThumbnailAtEachResolution) {
+    fs::path clip = m_world.Root() / "in" / "clip.avi";
+    MakeClip(clip);
+    struct Case {
+        const char* resolution;
+        const char* video;
+    } cases[] = {{"0", "h264|Main|320|240|30"}, {"1", "h264|Main|368|208|30"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.resolution);
+        fs::path mp4 = m_world.Root() / "out.MP4", thm = m_world.Root() / "out.THM";
+        ASSERT_EQ(RunScript({clip.string(), "clip", mp4.string(), thm.string(), c.resolution, "2", "2"}), 0);
+        std::string streams = Probe(mp4);
+        EXPECT_NE(streams.find(c.video), std::string::npos) << streams;
+        EXPECT_NE(streams.find("aac|LC"), std::string::npos) << streams;
+        EXPECT_EQ(Probe(thm), "mjpeg|Baseline|160|120|-99\n");
+        std::string jpeg = testsupport::TestWorld::ReadFile(thm);
+        ASSERT_GE(jpeg.size(), 4u);
+        EXPECT_EQ(jpeg.substr(0, 3), "\xFF\xD8\xFF");
+    }
+}
+
+TEST_F(ConvertScriptTest, LevelsSetTheBitRates) {
+    fs::path clip = m_world.Root() / "in" / "clip.avi";
+    MakeClip(clip, 2);
+    fs::path mp4 = m_world.Root() / "out.MP4", thm = m_world.Root() / "out.THM";
+    // {video, audio} bit rates as measured in the result.
+    auto bitRates = [&](const char* video, const char* audio) {
+        EXPECT_EQ(RunScript({clip.string(), "t", mp4.string(), thm.string(), "0", video, audio}), 0);
+        std::string out =
+            Capture("ffprobe -v error -show_entries stream=bit_rate -of csv=p=0 " + Quote(mp4.string()));
+        long v = 0, a = 0;
+        std::sscanf(out.c_str(), "%ld %ld", &v, &a);
+        return std::pair<long, long>{v, a};
+    };
+    auto low = bitRates("0", "0"), normal = bitRates("2", "2"), high = bitRates("4", "4");
+    EXPECT_LT(low.first, normal.first);
+    EXPECT_LT(normal.first, high.first);
+    EXPECT_LT(low.second, normal.second);
+    EXPECT_LT(normal.second, high.second);
+    EXPECT_NEAR(high.second, 128000, 12800);
+    EXPECT_NEAR(normal.second, 64000, 6400);
+    EXPECT_LE(low.first, 160000 * 11 / 10);  // the lowest level stays within its rate
+    // A level outside 0 to 4 counts as 2, as the size estimate takes it.
+    // (x264's threads make the rate vary a little from run to run.)
+    auto outside = bitRates("9", "-1");
+    EXPECT_NEAR(outside.first, normal.first, normal.first / 20);
+    EXPECT_NEAR(outside.second, normal.second, normal.second / 20);
+}
+
+TEST_F(ConvertScriptTest, ExitCodes) {
+    fs::path mp4 = m_world.Root() / "out.MP4", thm = m_world.Root() / "out.THM";
+    fs::path notMovie = m_world.Root() / "in" / "text.avi";
+    testsupport::TestWorld::WriteFile(notMovie, "this is not a movie");
+    EXPECT_EQ(RunScript({notMovie.string(), "t", mp4.string(), thm.string(), "0", "2", "2"}), 1);
+    EXPECT_FALSE(fs::exists(mp4));
+    EXPECT_FALSE(fs::exists(thm));
+    EXPECT_EQ(RunScript({(m_world.Root() / "missing.avi").string(), "t", mp4.string(), thm.string(), "0", "2",
+                         "2"}),
+              1);
+    EXPECT_EQ(RunScript({"too", "few"}), 2);
+    // No ffmpeg on the search path: neither success nor "not convertible".
+    EXPECT_EQ(RunScript({notMovie.string(), "t", mp4.string(), thm.string(), "0", "2", "2"},
+                        "PATH=/nonexistent /bin/sh"),
+              3);
+}
+
+// Names that a shell would read as code convert like any other, through the whole queue.
+TEST_F(ConvertScriptTest, QueueFilesHostileNamesUnderTheirTitles) {
+    const std::string hostile = "it's \"$(touch PWNED)\"; `touch PWNED2` & $HOME * ?";
+    MakeClip(m_world.Root() / "in" / (hostile + ".avi"));
+    MakeClip(m_world.Root() / "in" / "-Holiday Clip.MOV");
+    cMovieConvert queue;
+    queue.SetScriptPath(BinDir() + "/Tools/convert.sh");
+    for (std::string name : {hostile + ".avi", std::string("-Holiday Clip.MOV")}) {
+        auto item =
+            cMovieConvertItem::Create(platform::FromUtf8((m_world.Root() / "in" / name).string()).c_str());
+        ASSERT_NE(item, nullptr);
+        queue.Enqueue(std::move(item));
+    }
+    ASSERT_TRUE(queue.WaitIdle(60s));
+    EXPECT_TRUE(queue.Failed().empty());
+    fs::path first = Library() / "M4V00001" / hostile;
+    EXPECT_NE(Probe(first / "M4V00001.MP4").find("h264|Main|320|240"), std::string::npos);
+    EXPECT_NE(Probe(first / "M4V00001.THM").find("mjpeg"), std::string::npos);
+    EXPECT_TRUE(fs::exists(Library() / "M4V00002" / "-Holiday Clip" / "M4V00002.MP4"));
+    for (const char* planted : {"PWNED", "PWNED2"}) {
+        EXPECT_FALSE(fs::exists(m_world.Root() / planted));
+        EXPECT_FALSE(fs::exists(fs::current_path() / planted));
+    }
+    // The logged command line reads back as the same words in a shell.
+    EXPECT_NE(LogText().find("'it'\\''s \"$(touch PWNED)\"; `touch PWNED2` & $HOME * ?'"), std::string::npos);
+}
+
+}  // namespace

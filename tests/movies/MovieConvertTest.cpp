@@ -1,0 +1,207 @@
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include "tests/movies/MovieFixture.h"
+
+using namespace movietest;
+using namespace std::chrono_literals;
+
+namespace {
+
+class MovieConvertTest : public MovieFixture {
+protected:
+    std::unique_ptr<cMovieConvertItem> Item(const std::string& relative) {
+        fs::path path = m_world.Root() / relative;
+        if (!fs::exists(path)) testsupport::TestWorld::WriteFile(path, "movie bytes");
+        return cMovieConvertItem::Create(platform::FromUtf8(path.string()).c_str());
+    }
+};
+
+TEST_F(MovieConvertTest, ItemCreationTakesTitleAndRefusesUnknownTypes) {
+    struct Case {
+        const char* file;
+        const char* title;  // null: refused
+        const char* logged;
+    } cases[] = {
+        {"in/Holiday Clip.AVI", "Holiday Clip", nullptr},
+        {"in/  padded name .Mp4", "padded name", nullptr},
+        {"in/two.dots.mpeg", "two.dots", nullptr},
+        {"in/..wmv", "..wmv", nullptr},  // a title of ".." would name the wrong folder
+        {"in/film.mkv", nullptr, "Invalid movie file format \"mkv\""},
+        {"in/noextension", nullptr, "Could not determine file extension"},
+        {"in/trailingdot.", nullptr, "Could not determine file extension"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto item = Item(c.file);
+        if (!c.title) {
+            EXPECT_EQ(item, nullptr);
+            EXPECT_NE(LogText().find(c.logged), std::string::npos);
+            continue;
+        }
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(platform::ToUtf8(item->GetTitle()), c.title);
+        EXPECT_EQ(item->GetSize(), 11u);
+        EXPECT_EQ(std::u16string(item->GetStatus()), u"Queue");
+    }
+    EXPECT_EQ(cMovieConvertItem::Create(u"/"), nullptr);
+    EXPECT_NE(LogText().find("Could extract file name from path: "), std::string::npos);
+
+    auto a = Item("in/a.avi"), b = Item("in/b.avi");
+    EXPECT_EQ(b->GetId(), a->GetId() + 1);
+}
+
+TEST_F(MovieConvertTest, OutputNameIsTheSmallestFreeNumber) {
+    EXPECT_EQ(NextFreeOutputName(), u"M4V00001");
+    fs::create_directories(Library() / "M4V00001");
+    fs::create_directories(Library() / "M4V00003");
+    EXPECT_EQ(NextFreeOutputName(), u"M4V00002");
+    testsupport::TestWorld::WriteFile(Library() / "M4V00002", "a file takes the name too");
+    EXPECT_EQ(NextFreeOutputName(), u"M4V00004");
+
+    auto item = Item("in/x.avi");
+    EXPECT_EQ(std::u16string(item->GetOutputName()), u"M4V00004");
+    fs::create_directories(Library() / "M4V00004");
+    EXPECT_EQ(std::u16string(item->GetOutputName()), u"M4V00004");  // kept once given
+    EXPECT_EQ(fs::path(core::NativePath(item->GetMp4Path())), Library() / "M4V00004" / "x" / "M4V00004.MP4");
+}
+
+// The stand-in records its title at start and end, then writes both outputs.
+TEST_F(MovieConvertTest, ConvertsOneAfterAnotherInOrderAdded) {
+    fs::path order = m_world.Root() / "order.txt";
+    cMovieConvert queue;
+    queue.SetScriptPath(
+        FakeScript("ok.sh", "echo \"start $2\" >> " + Quote(order.string()) +
+                                "\nsleep 0.1\necho m > \"$3\"\necho t > \"$4\"\necho \"end $2\" >> " +
+                                Quote(order.string()) + "\n"));
+    for (const char* name : {"in/first.avi", "in/second.avi", "in/third.avi"})
+        ASSERT_TRUE(queue.Enqueue(Item(name)));
+    ASSERT_TRUE(queue.WaitIdle(10s));
+    EXPECT_EQ(testsupport::TestWorld::ReadFile(order),
+              "start first\nend first\nstart second\nend second\nstart third\nend third\n");
+    EXPECT_TRUE(fs::exists(Library() / "M4V00001" / "first" / "M4V00001.MP4"));
+    EXPECT_TRUE(fs::exists(Library() / "M4V00002" / "second" / "M4V00002.THM"));
+    EXPECT_TRUE(fs::exists(Library() / "M4V00003" / "third" / "M4V00003.MP4"));
+    EXPECT_FALSE(queue.IsConverting());
+    EXPECT_TRUE(queue.Queued().empty());
+
+    // An item added after the worker ended gets a new worker.
+    ASSERT_TRUE(queue.Enqueue(Item("in/later.avi")));
+    ASSERT_TRUE(queue.WaitIdle(10s));
+    EXPECT_TRUE(fs::exists(Library() / "M4V00004" / "later" / "M4V00004.MP4"));
+}
+
+// The stand-in exits with the code given as the title.
+TEST_F(MovieConvertTest, ExitCodeDecidesBetweenLibraryFailedAndDropped) {
+    cMovieConvert queue;
+    queue.SetScriptPath(FakeScript("code.sh",
+                                   "[ \"$2\" = 0 ] && { echo m > \"$3\"; echo t > \"$4\"; }\n"
+                                   "[ \"$2\" = empty ] && exit 0\nexit \"$2\"\n"));
+    struct Case {
+        const char* title;
+        bool failed;
+        bool filed;
+    } cases[] = {{"0", false, true}, {"1", true, false}, {"3", false, false}, {"empty", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        auto item = Item(std::string("in/") + c.title + ".avi");
+        uint32_t id = item->GetId();
+        queue.Enqueue(std::move(item));
+        ASSERT_TRUE(queue.WaitIdle(10s));
+        EXPECT_FALSE(queue.IsQueued(id));
+        EXPECT_EQ(queue.IsFailed(id), c.failed);
+        EXPECT_EQ(fs::exists(Library() / "M4V00001" / c.title / "M4V00001.MP4"), c.filed);
+    }
+    // A failed item stays until it is removed.
+    std::vector<cMovieItemInfo> failed = queue.Failed();
+    ASSERT_EQ(failed.size(), 2u);
+    EXPECT_EQ(failed[0].title, u"1");
+    EXPECT_TRUE(queue.RemoveFailed(failed[0].id));
+    EXPECT_FALSE(queue.RemoveFailed(failed[0].id));
+    EXPECT_FALSE(queue.IsFailed(failed[0].id));
+    // Success claimed without output leaves no empty library folder behind.
+    EXPECT_FALSE(fs::exists(Library() / "M4V00002"));
+}
+
+TEST_F(MovieConvertTest, StaleWorkFilesAreNeverFiledAsTheNextMovie) {
+    cMovieConvert queue;
+    fs::path work = core::NativePath(queue.WorkBase());
+    testsupport::TestWorld::WriteFile(work.string() + ".MP4", "from a cancelled run");
+    testsupport::TestWorld::WriteFile(work.string() + ".THM", "from a cancelled run");
+    queue.SetScriptPath(FakeScript("silent.sh", "exit 0\n"));
+    auto item = Item("in/next.avi");
+    uint32_t id = item->GetId();
+    queue.Enqueue(std::move(item));
+    ASSERT_TRUE(queue.WaitIdle(10s));
+    EXPECT_TRUE(queue.IsFailed(id));
+    EXPECT_FALSE(fs::exists(Library() / "M4V00001"));
+}
+
+TEST_F(MovieConvertTest, MissingScriptDropsTheItem) {
+    cMovieConvert queue;
+    queue.SetScriptPath((m_world.Root() / "no-such-script.sh").string());
+    auto item = Item("in/a.avi");
+    uint32_t id = item->GetId();
+    queue.Enqueue(std::move(item));
+    ASSERT_TRUE(queue.WaitIdle(10s));
+    EXPECT_FALSE(queue.IsFailed(id));
+    EXPECT_FALSE(queue.IsQueued(id));
+    EXPECT_NE(LogText().find("ERR: CreateProcess() - "), std::string::npos);
+}
+
+// The stand-in starts a long child of its own (as the real script starts ffmpeg) and records
+// its process id: cancel must end that child too, not only the script.
+TEST_F(MovieConvertTest, CancelEndsTheScriptAndItsChildThenGoesOn) {
+    fs::path pidFile = m_world.Root() / "child.pid";
+    cMovieConvert queue;
+    queue.SetScriptPath(FakeScript("slow.sh", "if [ \"$2\" = slow ]; then sleep 30 & echo $! > " +
+                                                  Quote(pidFile.string()) +
+                                                  "; wait; exit 0; fi\necho m > \"$3\"\necho t > \"$4\"\n"));
+    auto slow = Item("in/slow.avi"), waiting = Item("in/waiting.avi"), next = Item("in/next.avi");
+    uint32_t slowId = slow->GetId(), waitingId = waiting->GetId();
+    queue.Enqueue(std::move(slow));
+    queue.Enqueue(std::move(waiting));
+    queue.Enqueue(std::move(next));
+    for (int i = 0; i < 400 && !(queue.IsCurrent(slowId) && fs::exists(pidFile)); ++i)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(queue.IsCurrent(slowId));
+    cMovieItemInfo current;
+    ASSERT_TRUE(queue.Current(current));
+    EXPECT_EQ(current.title, u"slow");
+    EXPECT_TRUE(queue.IsQueued(waitingId));
+    EXPECT_TRUE(queue.RemoveQueued(waitingId));
+    EXPECT_FALSE(queue.RemoveQueued(waitingId));
+    std::this_thread::sleep_for(50ms);  // the child's pid is written
+    pid_t child = std::stoi(testsupport::TestWorld::ReadFile(pidFile));
+
+    auto started = std::chrono::steady_clock::now();
+    queue.CancelCurrent();
+    ASSERT_TRUE(queue.WaitIdle(10s));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+    EXPECT_FALSE(queue.IsFailed(slowId));
+    EXPECT_FALSE(Alive(child));  // the script's own child is gone too
+    EXPECT_TRUE(fs::exists(Library() / "M4V00001" / "next" / "M4V00001.MP4"));
+    EXPECT_FALSE(fs::exists(Library() / "M4V00002"));
+}
+
+TEST_F(MovieConvertTest, ShutdownEndsARunningConversionAndKeepsTheQueue) {
+    fs::path pidFile = m_world.Root() / "script.pid";
+    auto queue = std::make_unique<cMovieConvert>();
+    queue->SetScriptPath(FakeScript("hang.sh", "echo $$ > " + Quote(pidFile.string()) + "\nsleep 30\n"));
+    queue->Enqueue(Item("in/a.avi"));
+    queue->Enqueue(Item("in/b.avi"));
+    for (int i = 0; i < 400 && !fs::exists(pidFile); ++i) std::this_thread::sleep_for(5ms);
+    std::this_thread::sleep_for(20ms);
+    pid_t script = std::stoi(testsupport::TestWorld::ReadFile(pidFile));
+    auto started = std::chrono::steady_clock::now();
+    queue->Shutdown();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+    EXPECT_FALSE(queue->IsWorking());
+    EXPECT_EQ(queue->Queued().size(), 1u);
+    EXPECT_FALSE(queue->Enqueue(Item("in/c.avi")));
+    EXPECT_FALSE(Alive(script));
+    queue.reset();  // deletes the remaining item
+}
+
+}  // namespace

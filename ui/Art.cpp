@@ -1,0 +1,100 @@
+#include "ui/Art.h"
+
+#include <QFile>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace ui {
+namespace {
+
+QPixmap Load(const QString& path) {
+    QPixmap pixmap;
+    if (QFile::exists(path)) pixmap.load(path);
+    return pixmap;
+}
+
+// A stand-in: a rounded square in a colour of its own per id, so that buttons can be told apart.
+QPixmap PlaceholderIcon(unsigned id, int size) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor colour = QColor::fromHsv(int((id * 47) % 360), 150, 200);
+    p.setBrush(colour);
+    p.setPen(colour.darker(140));
+    p.drawRoundedRect(QRectF(1, 1, size - 2, size - 2), size / 5.0, size / 5.0);
+    return pixmap;
+}
+
+// Two circling arrows, the program's sign, drawn at a turn of angle degrees.
+void DrawArrows(QPainter& p, QRectF r, double angle, QColor colour) {
+    p.save();
+    p.translate(r.center());
+    p.rotate(angle);
+    QPen pen(colour, std::max(1.5, r.width() / 8));
+    pen.setCapStyle(Qt::RoundCap);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    QRectF arc(-r.width() / 3, -r.height() / 3, r.width() * 2 / 3, r.height() * 2 / 3);
+    p.drawArc(arc, 20 * 16, 140 * 16);
+    p.drawArc(arc, 200 * 16, 140 * 16);
+    p.restore();
+}
+
+}  // namespace
+
+QPixmap ArtIcon(unsigned iconId, int size) {
+    QPixmap pixmap = Load(QStringLiteral(":/art/icons/%1.png").arg(iconId));
+    if (pixmap.isNull()) return PlaceholderIcon(iconId, size);
+    return pixmap.width() == size ? pixmap : pixmap.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+QPixmap ArtBitmap(unsigned bitmapId, QSize fallbackSize) {
+    QPixmap pixmap = Load(QStringLiteral(":/art/bitmaps/%1.png").arg(bitmapId));
+    if (!pixmap.isNull()) return pixmap;
+    QSize size = fallbackSize.isValid() && !fallbackSize.isEmpty() ? fallbackSize : QSize(126, 79);
+    pixmap = QPixmap(size);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (size.width() > 2 * size.height() + 40) {
+        // A banner: a dark band the white status line is read on.
+        QLinearGradient gradient(0, 0, size.width(), 0);
+        gradient.setColorAt(0, QColor(0x1d, 0x2b, 0x4a));
+        gradient.setColorAt(1, QColor(0x35, 0x5d, 0x9c));
+        p.fillRect(pixmap.rect(), gradient);
+    } else {
+        // The handheld with the arrows on its screen.
+        p.fillRect(pixmap.rect(), Qt::white);
+        QRectF body(size.width() * 0.05, size.height() * 0.25, size.width() * 0.9, size.height() * 0.5);
+        p.setBrush(QColor(0x30, 0x30, 0x34));
+        p.setPen(Qt::NoPen);
+        p.drawRoundedRect(body, body.height() / 2, body.height() / 2);
+        QRectF screen(body.center().x() - body.width() * 0.28, body.top() + body.height() * 0.12, body.width() * 0.56,
+                      body.height() * 0.76);
+        p.setBrush(QColor(0x4a, 0x7d, 0xc9));
+        p.drawRect(screen);
+        DrawArrows(p, QRectF(screen.center().x() - screen.height() / 2, screen.top(), screen.height(), screen.height()), 0,
+                   Qt::white);
+    }
+    return pixmap;
+}
+
+QPixmap ArtBitmap(unsigned bitmapId) { return ArtBitmap(bitmapId, QSize()); }
+
+QIcon TrayStateIcon(int state) {
+    QPixmap pixmap = Load(QStringLiteral(":/art/tray/state-%1.png").arg(state, 2, 10, QLatin1Char('0')));
+    if (!pixmap.isNull()) return QIcon(pixmap);
+    pixmap = QPixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor colour = state == 0 ? QColor(0x90, 0x90, 0x90) : state == 1 ? QColor(0x2e, 0x9d, 0x4a) : QColor(0x2f, 0x6f, 0xd0);
+    p.setBrush(colour);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QRectF(1, 1, 14, 14));
+    if (state >= 2) DrawArrows(p, QRectF(1, 1, 14, 14), (state - 2) * 30.0, Qt::white);
+    return QIcon(pixmap);
+}
+
+}  // namespace ui

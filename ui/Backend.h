@@ -1,0 +1,67 @@
+// The Qt side of the dialog layer, shared by its source files: the window records and the widget
+// that stands for a dialog. Nothing outside ui/ includes this.
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "resources/dialogs/Templates.h"
+#include "ui/Window.h"
+
+class QEventLoop;
+class QTimer;
+
+namespace ui::backend {
+
+struct cWindowRecord {
+    Window id = 0;
+    Window parent = 0;
+    WindowProc proc = nullptr;
+    QPointer<QObject> object;  // the widget, or the message window's plain object
+    QWidget* widget = nullptr;
+    void* data = nullptr;
+    const resources::cDialogTemplate* dialogTemplate = nullptr;
+    std::map<int, QWidget*> controls;
+    std::map<unsigned, QTimer*> timers;
+    QEventLoop* modalLoop = nullptr;
+    int endCode = 0;
+    bool ended = false;
+    bool destroying = false;
+};
+
+cWindowRecord* Find(Window window);
+// Called on the window thread only.
+Window Register(std::unique_ptr<cWindowRecord> record);
+LResult SendNow(Window window, unsigned message, WParam w = 0, LParam l = 0);
+
+// Dialog units of the dialog font to pixels.
+int UnitsToPixelsX(int units);
+int UnitsToPixelsY(int units);
+
+// The widget of a dialog: turns Qt's events into the dialog's messages.
+class cDialogWidget : public QDialog {
+public:
+    explicit cDialogWidget(QWidget* parent) : QDialog(parent) {}
+    Window m_window = 0;
+    bool m_acceptFiles = false;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void reject() override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+};
+
+// Applies a filled-in look to a control or to the dialog's background.
+void ApplyLook(QWidget* widget, const cStaticLook& look, bool background);
+
+QString ToQString(const char16_t* text);
+QString ToQString(const std::u16string& text);
+std::u16string FromQString(const QString& text);
+
+}  // namespace ui::backend
