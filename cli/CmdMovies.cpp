@@ -6,6 +6,8 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
@@ -72,7 +74,11 @@ int List() {
     std::error_code error;
     fs::path progress = core::NativePath(queue->WorkBase() + u".MP4.progress");
     auto written = fs::last_write_time(progress, error);
-    if (!error && fs::file_time_type::clock::now() - written < 5s) {
+    // ffmpeg ends its progress report with "progress=end": such a file is a finished run.
+    std::ifstream report(progress);
+    std::string text((std::istreambuf_iterator<char>(report)), std::istreambuf_iterator<char>());
+    bool finished = text.find("progress=end") != std::string::npos;
+    if (!error && !finished && fs::file_time_type::clock::now() - written < 5s) {
         std::printf("Queue: a conversion is running in another Corvane.\n");
         any = true;
     }
