@@ -8,9 +8,11 @@ function(corvane_add_test name)
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${T_LIBS} corvane_testsupport GTest::gtest GTest::gtest_main)
+  # Where the sources are (for fixtures kept there), fixed when the test is built.
+  target_compile_definitions(${name} PRIVATE CORVANE_SOURCE_FOLDER="${CMAKE_SOURCE_DIR}")
   include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "CORVANE_BIN_DIR=${CORVANE_BIN_DIR};CORVANE_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  # One variable only: a list here would be split into separate test properties.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "CORVANE_BIN_DIR=${CORVANE_BIN_DIR}")
 endfunction()
 
 # corvane_add_fuzz(NAME SOURCES... LIBS lib... CORPUS dir)

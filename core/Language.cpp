@@ -185,6 +185,8 @@ bool cLanguagePack::Parse(std::string_view bytes) {
         if (equals == std::string_view::npos) continue;
         std::string_view key = Trim(line.substr(0, equals));
         std::u16string value = Unescape(Trim(line.substr(equals + 1)));
+        // Texts are handed out as terminated strings, so a stray NUL byte ends them there.
+        if (size_t nul = value.find(u'\0'); nul != std::u16string::npos) value.resize(nul);
         if (value.empty()) continue;  // an empty translation would hide the English text
 
         uint32_t id = 0;

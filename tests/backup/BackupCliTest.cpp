@@ -6,7 +6,7 @@
 #include "media/Backup.h"
 #include "platform/Text.h"
 #include "sync/SyncManager.h"
-#include "tests/backup/CliRun.h"
+#include "tests/support/CliRun.h"
 #include "tests/backup/SfoBuilder.h"
 #include "tests/support/TestWorld.h"
 

@@ -10,7 +10,7 @@
 #include "media/Bookmarks.h"
 #include "platform/Text.h"
 #include "sync/SyncManager.h"
-#include "tests/backup/CliRun.h"
+#include "tests/support/CliRun.h"
 #include "tests/support/TestWorld.h"
 
 namespace fs = std::filesystem;

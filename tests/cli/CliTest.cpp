@@ -10,17 +10,13 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include "tests/support/CliRun.h"
 #include "tests/support/TestWorld.h"
 
 namespace fs = std::filesystem;
 using testsupport::TestWorld;
 
 namespace {
-
-struct Result {
-    int code;
-    std::string out;
-};
 
 class CliTest : public ::testing::Test {
 protected:
@@ -30,24 +26,7 @@ protected:
         Cli({"config", "set", "ExtraStick_0", stick.string(), "Corvane"});
     }
 
-    // Runs corvane-cli with HOME in the world, standard input from /dev/null.
-    Result Cli(const std::vector<std::string>& args) {
-        std::string command = "cd '" + world.Root().string() + "' && HOME='" + world.Home().string() +
-                              "' XDG_CONFIG_HOME='" + (world.Home() / ".config").string() +
-                              "' CORVANE_SYNC_WAIT_SCALE=0 LANG=C LC_ALL= '" + std::getenv("CORVANE_BIN_DIR") +
-                              "/corvane-cli'";
-        for (const std::string& a : args) command += " '" + a + "'";
-        command += " </dev/null 2>&1";
-        Result run{-1, {}};
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return run;
-        std::array<char, 4096> buf;
-        size_t n;
-        while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) run.out.append(buf.data(), n);
-        int status = pclose(pipe);
-        run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return run;
-    }
+    testsupport::CliResult Cli(const std::vector<std::string>& args) { return testsupport::RunCli(args); }
 
     void Song(const std::string& name, size_t bytes) {
         TestWorld::WriteFile(world.Home() / "Music/Songs" / name, std::string(bytes, 's'));
@@ -107,34 +86,34 @@ protected:
 }  // namespace
 
 TEST_F(CliTest, UsageAndHelp) {
-    EXPECT_EQ(Cli({}).code, 2);
-    EXPECT_EQ(Cli({"--help"}).code, 0);
-    EXPECT_EQ(Cli({"frobnicate"}).code, 2);
-    EXPECT_EQ(Cli({"--bogus", "status"}).code, 2);
-    EXPECT_EQ(Cli({"status", "extra"}).code, 2);
-    EXPECT_EQ(Cli({"config", "get"}).code, 2);
-    EXPECT_EQ(Cli({"config", "set", "K", "V", "NoSuchSection"}).code, 2);
-    Result help = Cli({"sync", "--help"});
-    EXPECT_EQ(help.code, 0);
-    EXPECT_NE(help.out.find("Usage: corvane-cli"), std::string::npos);
+    EXPECT_EQ(Cli(std::vector<std::string>{}).exitCode, 2);
+    EXPECT_EQ(Cli({"--help"}).exitCode, 0);
+    EXPECT_EQ(Cli({"frobnicate"}).exitCode, 2);
+    EXPECT_EQ(Cli({"--bogus", "status"}).exitCode, 2);
+    EXPECT_EQ(Cli({"status", "extra"}).exitCode, 2);
+    EXPECT_EQ(Cli({"config", "get"}).exitCode, 2);
+    EXPECT_EQ(Cli({"config", "set", "K", "V", "NoSuchSection"}).exitCode, 2);
+    testsupport::CliResult help = Cli({"sync", "--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.output.find("Usage: corvane-cli"), std::string::npos);
 }
 
 TEST_F(CliTest, StatusAndConfig) {
-    Result status = Cli({"status"});
-    EXPECT_EQ(status.code, 0) << status.out;
-    EXPECT_NE(status.out.find("Available"), std::string::npos);
-    EXPECT_NE(status.out.find("Last Sync: Never"), std::string::npos);
-    EXPECT_EQ(Cli({"config", "set", "SortMusic", "2"}).code, 0);
-    EXPECT_EQ(Cli({"config", "get", "SortMusic"}).out, "2\n");
-    EXPECT_EQ(Cli({"config", "get", "SortMusic", "Corvane"}).out, "\n");
+    testsupport::CliResult status = Cli({"status"});
+    EXPECT_EQ(status.exitCode, 0) << status.output;
+    EXPECT_NE(status.output.find("Available"), std::string::npos);
+    EXPECT_NE(status.output.find("Last Sync: Never"), std::string::npos);
+    EXPECT_EQ(Cli({"config", "set", "SortMusic", "2"}).exitCode, 0);
+    EXPECT_EQ(Cli({"config", "get", "SortMusic"}).output, "2\n");
+    EXPECT_EQ(Cli({"config", "get", "SortMusic", "Corvane"}).output, "\n");
     fs::remove(stick / "MEMSTICK.IND");
-    EXPECT_EQ(Cli({"status"}).code, 3);
-    EXPECT_EQ(Cli({"sync", "--yes"}).code, 3);
+    EXPECT_EQ(Cli({"status"}).exitCode, 3);
+    EXPECT_EQ(Cli({"sync", "--yes"}).exitCode, 3);
 }
 
 TEST_F(CliTest, FirstSyncNeedsAnAnswer) {
-    Result refused = Cli({"sync"});  // no terminal, no --yes
-    EXPECT_EQ(refused.code, 1) << refused.out;
+    testsupport::CliResult refused = Cli({"sync"});  // no terminal, no --yes
+    EXPECT_EQ(refused.exitCode, 1) << refused.output;
     EXPECT_FALSE(fs::exists(stick / ".corvane"));
 }
 
@@ -143,16 +122,16 @@ TEST_F(CliTest, SyncGivesTheTreeAndASecondSyncChangesNothing) {
     TestWorld::WriteFile(world.Home() / "Documents/Corvane/Dropboxes/Music/memo.mp3", "memo");
     TestWorld::WriteFile(stick / "PSP/MUSIC/Stale/old.mp3", "old");
     TestWorld::WriteFile(stick / "PSP/GAME/game.bin", "game");
-    ASSERT_EQ(Cli({"playlists", "choose", "Mix"}).code, 0);
-    Result list = Cli({"playlists"});
-    EXPECT_NE(list.out.find("[x] Mix"), std::string::npos) << list.out;
-    EXPECT_LT(list.out.find("Library"), list.out.find("Mix"));  // the library playlist first
-    EXPECT_NE(list.out.find("[ ] Unused"), std::string::npos);
+    ASSERT_EQ(Cli({"playlists", "choose", "Mix"}).exitCode, 0);
+    testsupport::CliResult list = Cli({"playlists"});
+    EXPECT_NE(list.output.find("[x] Mix"), std::string::npos) << list.output;
+    EXPECT_LT(list.output.find("Library"), list.output.find("Mix"));  // the library playlist first
+    EXPECT_NE(list.output.find("[ ] Unused"), std::string::npos);
 
-    Result sync = Cli({"--yes", "sync"});
-    ASSERT_EQ(sync.code, 0) << sync.out;
+    testsupport::CliResult sync = Cli({"--yes", "sync"});
+    ASSERT_EQ(sync.exitCode, 0) << sync.output;
     for (const char* line : {"Preparing to Sync...", "Freeing Space...", "Syncing Music...", "Cleaning Up...", "Sync Successful"})
-        EXPECT_NE(sync.out.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << sync.out;
+        EXPECT_NE(sync.output.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << sync.output;
     std::map<std::string, std::string> want = {
         {"MEMSTICK.IND", ""},
         {"PSP/GAME/game.bin", "game"},
@@ -164,14 +143,14 @@ TEST_F(CliTest, SyncGivesTheTreeAndASecondSyncChangesNothing) {
     got.erase("autorun.inf");
     EXPECT_EQ(got, want);
     EXPECT_TRUE(fs::exists(stick / "autorun.inf"));
-    EXPECT_NE(Cli({"status"}).out.find("Last Sync: "), std::string::npos);
-    EXPECT_EQ(Cli({"status"}).out.find("Never"), std::string::npos);
+    EXPECT_NE(Cli({"status"}).output.find("Last Sync: "), std::string::npos);
+    EXPECT_EQ(Cli({"status"}).output.find("Never"), std::string::npos);
 
     // Nothing changed: nothing is written again.
     auto stamp = fs::last_write_time(stick / "PSP/MUSIC/Band/Song A.mp3");
     struct stat before {};
     stat((stick / "PSP/MUSIC/Band/Song A.mp3").c_str(), &before);
-    ASSERT_EQ(Cli({"sync"}).code, 0);  // accepted once: no question any more
+    ASSERT_EQ(Cli({"sync"}).exitCode, 0);  // accepted once: no question any more
     struct stat after {};
     stat((stick / "PSP/MUSIC/Band/Song A.mp3").c_str(), &after);
     EXPECT_EQ(before.st_ino, after.st_ino);
@@ -180,7 +159,7 @@ TEST_F(CliTest, SyncGivesTheTreeAndASecondSyncChangesNothing) {
     // Organised by playlist, numbered by playlist order: every song moves, old folders go.
     Cli({"config", "set", "OrganizeMusic", "0"});
     Cli({"config", "set", "SortMusic", "0"});
-    ASSERT_EQ(Cli({"sync"}).code, 0);
+    ASSERT_EQ(Cli({"sync"}).exitCode, 0);
     got = Tree();
     got.erase("autorun.inf");
     want.erase("PSP/MUSIC/Band/Song A.mp3");

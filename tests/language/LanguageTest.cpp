@@ -202,6 +202,11 @@ TEST(LanguagePack, DamagedInputIsNotAPack) {
     cLanguagePack pack;
     ASSERT_TRUE(pack.Parse("[Strings]\n113=caf\xE9 \xC3\n"));
     EXPECT_EQ(U8(pack.String(113)), "caf\xEF\xBF\xBD \xEF\xBF\xBD");
+    // A NUL byte ends a text; one that leaves nothing is no translation at all.
+    static constexpr char kNuls[] = "[Strings]\n113=ab\0cd\n115=\0hidden\n";
+    ASSERT_TRUE(pack.Parse(std::string(kNuls, sizeof kNuls - 1)));
+    EXPECT_EQ(U8(pack.String(113)), "ab");
+    EXPECT_EQ(pack.String(115), nullptr);
 }
 
 TEST_F(LanguageTest, SelectedPackTranslatesAndEnglishFillsTheGaps) {

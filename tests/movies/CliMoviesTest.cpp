@@ -1,5 +1,6 @@
 // corvane-cli movies, run as the user would run it.
 #include "media/Movies.h"
+#include "tests/support/CliRun.h"
 #include "tests/movies/MovieFixture.h"
 
 using namespace movietest;
@@ -10,13 +11,8 @@ class CliMoviesTest : public MovieFixture {
 protected:
     // Output and exit code of corvane-cli with args (already quoted).
     std::pair<std::string, int> Cli(const std::string& args) {
-        std::string command = Quote(BinDir() + "/corvane-cli") + " " + args + " 2>&1 </dev/null";
-        std::string out;
-        FILE* pipe = ::popen(command.c_str(), "r");
-        char buffer[512];
-        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-        int status = ::pclose(pipe);
-        return {out, WEXITSTATUS(status)};
+        testsupport::CliResult result = testsupport::RunCli(args);
+        return {result.output, result.exitCode};
     }
 };
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "tests/backup/CliRun.h"
+#include "tests/support/CliRun.h"
 #include "tests/support/TestWorld.h"
 
 namespace fs = std::filesystem;
