@@ -39,7 +39,9 @@ FileBytesStatus ReadFileBytes(const char* path, uint64_t maxBytes, std::unique_p
     bytes.reset();
     size = 0;
     if (path == nullptr) return FileBytesStatus::kCannotRead;
-    cFileDescriptor fd(::open(path, O_RDONLY | O_CLOEXEC));
+    // Non-blocking so that a FIFO given as a picture cannot hang the caller in open(); it is then
+    // refused as not a regular file.
+    cFileDescriptor fd(::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat st;
     if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
         return FileBytesStatus::kCannotRead;

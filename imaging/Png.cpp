@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#if defined(__SSE2__) && defined(__x86_64__)
+#if defined(__SSE2__) && defined(__x86_64__) && !defined(CORVANE_PNG_SCALAR)
 #include <emmintrin.h>
 #define CORVANE_PNG_SSE2 1
 #endif
@@ -331,47 +331,31 @@ bool Unfilter(uint8_t* row, const uint8_t* prev, size_t n, size_t bpp) {
     const unsigned filter = row[-1];
     if (filter > 4) return false;
     if (filter == 0) return true;
+    row[-1] = 0;
 #ifdef CORVANE_PNG_SSE2
-    if (filter != 2) {
-        switch (bpp) {
-            case 2:
-                UnfilterRowSse2<2>(filter, row, prev, n);
-                break;
-            case 3:
-                UnfilterRowSse2<3>(filter, row, prev, n);
-                break;
-            case 4:
-                UnfilterRowSse2<4>(filter, row, prev, n);
-                break;
-            case 6:
-                UnfilterRowSse2<6>(filter, row, prev, n);
-                break;
-            case 8:
-                UnfilterRowSse2<8>(filter, row, prev, n);
-                break;
-            default:
-                UnfilterRow<1>(filter, row, prev, n, bpp);
-                break;
-        }
-        row[-1] = 0;
+    // Up vectorises as it stands, and pixels of one byte gain nothing from lanes.
+    if (filter != 2 && bpp >= 2) {
+        if (bpp == 2)
+            UnfilterRowSse2<2>(filter, row, prev, n);
+        else if (bpp == 3)
+            UnfilterRowSse2<3>(filter, row, prev, n);
+        else if (bpp == 4)
+            UnfilterRowSse2<4>(filter, row, prev, n);
+        else if (bpp == 6)
+            UnfilterRowSse2<6>(filter, row, prev, n);
+        else
+            UnfilterRowSse2<8>(filter, row, prev, n);
         return true;
     }
 #endif
-    switch (bpp) {
-        case 1:
-            UnfilterRow<1>(filter, row, prev, n, bpp);
-            break;
-        case 3:
-            UnfilterRow<3>(filter, row, prev, n, bpp);
-            break;
-        case 4:
-            UnfilterRow<4>(filter, row, prev, n, bpp);
-            break;
-        default:
-            UnfilterRow<0>(filter, row, prev, n, bpp);
-            break;
-    }
-    row[-1] = 0;
+    if (bpp == 1)
+        UnfilterRow<1>(filter, row, prev, n, bpp);
+    else if (bpp == 3)
+        UnfilterRow<3>(filter, row, prev, n, bpp);
+    else if (bpp == 4)
+        UnfilterRow<4>(filter, row, prev, n, bpp);
+    else
+        UnfilterRow<0>(filter, row, prev, n, bpp);
     return true;
 }
 

@@ -2,7 +2,8 @@
 // zlib's, on three generated pictures: a 144 x 80 RGBA save icon, a 1024 x 1024 RGB photo-like
 // picture and the same picture interlaced. Each peer decodes to its own native layout with its
 // default checks (they verify CRCs and Adler-32, which we do not). After the runs a table gives
-// each peer's time over ours, all measured in the one run.
+// each peer's time over ours, all measured in the one run; with --benchmark_repetitions=N the
+// medians are compared.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -246,13 +247,21 @@ void InflateZlib(benchmark::State& state, const cPicture& p, bool checkAdler) {
 // Prints, after the usual report, each peer's time over ours for every picture.
 class cRatioReporter : public benchmark::ConsoleReporter {
 public:
+    // With --benchmark_repetitions the medians are taken.
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (!run.error_occurred) m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            if (run.run_type == Run::RT_Aggregate) {
+                if (run.aggregate_name == "median") m_medians[run.run_name.str()] = run.GetAdjustedRealTime();
+            } else {
+                m_times[run.run_name.str()] = run.GetAdjustedRealTime();
+            }
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
+        for (const auto& [name, time] : m_medians) m_times[name] = time;
         std::printf("\npeer time / our time (above 1: we are faster)\n");
         for (const cPicture& p : Pictures()) {
             const std::string decode = std::string("decode/") + p.m_name + "/";
@@ -272,6 +281,7 @@ private:
                         a->second / b->second);
     }
     std::map<std::string, double> m_times;
+    std::map<std::string, double> m_medians;
 };
 
 }  // namespace

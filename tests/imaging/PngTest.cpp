@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <zlib.h>
 
@@ -484,6 +485,7 @@ TEST(Png, LoadsFilesByUtf8Path) {
     const auto path = world.Root() / "Spiel \xC3\xBC \xE6\x97\xA5\xE6\x9C\xAC" / "ICON0.PNG";
     testsupport::TestWorld::WriteFile(path, std::string(file.begin(), file.end()));
     testsupport::TestWorld::WriteFile(world.Root() / "empty.png", "");
+    ASSERT_EQ(mkfifo((world.Root() / "fifo.png").c_str(), 0600), 0);  // must not hang the loader
 
     cPngDecoder png;
     PNG_Init(png);
@@ -498,6 +500,7 @@ TEST(Png, LoadsFilesByUtf8Path) {
         uint32_t code;
     } failures[] = {{(world.Root() / "missing.png").string(), kPngErrorFile},
                     {world.Root().string(), kPngErrorFile},
+                    {(world.Root() / "fifo.png").string(), kPngErrorFile},
                     {(world.Root() / "empty.png").string(), kPngErrorDamaged}};
     for (const auto& f : failures) {
         EXPECT_FALSE(PNG_LoadFile(png, f.path.c_str())) << f.path;
