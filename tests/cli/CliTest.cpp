@@ -74,8 +74,12 @@ protected:
     }
     std::map<std::string, std::string> Tree() {
         std::map<std::string, std::string> files;
-        for (auto& e : fs::recursive_directory_iterator(stick))
-            if (e.is_regular_file()) files[fs::relative(e.path(), stick).string()] = TestWorld::ReadFile(e.path());
+        // The stick's own folder (the launcher, the profile) is not part of what a sync mirrors.
+        for (auto& e : fs::recursive_directory_iterator(stick)) {
+            std::string rel = fs::relative(e.path(), stick).string();
+            if (e.is_regular_file() && rel.rfind(".corvane/", 0) != 0 && rel != "autorun.inf")
+                files[rel] = TestWorld::ReadFile(e.path());
+        }
         return files;
     }
 
@@ -140,9 +144,9 @@ TEST_F(CliTest, SyncGivesTheTreeAndASecondSyncChangesNothing) {
         {"PSP/MUSIC/Unsorted/AC_DC_ Live_.mp3", std::string(200, 's')},
     };
     std::map<std::string, std::string> got = Tree();
-    got.erase("autorun.inf");
     EXPECT_EQ(got, want);
     EXPECT_TRUE(fs::exists(stick / "autorun.inf"));
+    EXPECT_TRUE(fs::exists(stick / ".corvane/corvane-launcher"));
     EXPECT_NE(Cli({"status"}).output.find("Last Sync: "), std::string::npos);
     EXPECT_EQ(Cli({"status"}).output.find("Never"), std::string::npos);
 
@@ -161,7 +165,6 @@ TEST_F(CliTest, SyncGivesTheTreeAndASecondSyncChangesNothing) {
     Cli({"config", "set", "SortMusic", "0"});
     ASSERT_EQ(Cli({"sync"}).exitCode, 0);
     got = Tree();
-    got.erase("autorun.inf");
     want.erase("PSP/MUSIC/Band/Song A.mp3");
     want.erase("PSP/MUSIC/Unsorted/AC_DC_ Live_.mp3");
     want["PSP/MUSIC/Mix/001. AC_DC_ Live_.mp3"] = std::string(200, 's');

@@ -8,12 +8,15 @@
 #include <unistd.h>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "core/Config.h"
 #include "core/Log.h"
+#include "platform/Process.h"
 #include "platform/Text.h"
 #include "resources/StringIds.h"
 #include "tests/support/TestWorld.h"
@@ -348,6 +351,38 @@ TEST_F(UpdateTest, NoConnectionShowsNothingEvenWhenAsked) {
     RecordingUi ui;
     CheckForUpdate(ui, true, true);
     EXPECT_TRUE(ui.events.empty());
+}
+
+// corvane-cli check-update: the same check from a terminal, its answers printed.
+TEST_F(UpdateTest, CliPrintsTheOutcome) {
+    const char* bin = std::getenv("CORVANE_BIN_DIR");
+    const std::string cli = std::string(bin ? bin : "bin") + "/corvane-cli";
+    const std::string output = (world.Root() / "cli.txt").string();
+    auto run = [&](std::vector<std::string> arguments) {
+        std::remove(output.c_str());
+        platform::cProcess process;
+        EXPECT_TRUE(process.Start(cli, arguments, output));
+        EXPECT_TRUE(process.Wait(30000));
+        return process.ExitCode();
+    };
+    {
+        cTestServer server(Reply(Plist("2.2.0")));
+        PointAt(server.Port());
+        EXPECT_EQ(run({"--yes", "check-update"}), 0);
+        std::string text = TestWorld::ReadFile(output);
+        EXPECT_NE(text.find("Software update available!"), std::string::npos) << text;
+        EXPECT_NE(text.find("Download page: http://example.org/corvane"), std::string::npos) << text;
+    }
+    {
+        cTestServer server(Reply(Plist("2.1.5")));
+        PointAt(server.Port());
+        EXPECT_EQ(run({"check-update"}), 0);
+        EXPECT_NE(TestWorld::ReadFile(output).find("No updates are currently available"), std::string::npos);
+    }
+    cTestServer silent("HTTP/1.1 200 OK\r\n\r\n");
+    PointAt(silent.Port());
+    EXPECT_EQ(run({"check-update"}), 1);
+    EXPECT_NE(TestWorld::ReadFile(output).find("No usable answer"), std::string::npos);
 }
 
 struct BodyCase {
