@@ -19,17 +19,17 @@ namespace {
 
 std::atomic<StringLookup> g_languageStrings{nullptr};
 
-struct Spec {
+struct Directive {
     std::string flags;
     int width = -1;
     int precision = -1;
     char conversion = 0;
 };
 
-// Pads text to the spec's width (left- or right-aligned).
-void AppendPadded(std::u16string& out, std::u16string_view text, const Spec& spec) {
-    const bool left = spec.flags.find('-') != std::string::npos;
-    size_t pad = spec.width > 0 && static_cast<size_t>(spec.width) > text.size() ? spec.width - text.size() : 0;
+// Pads text to the directive's width (left- or right-aligned).
+void AppendPadded(std::u16string& out, std::u16string_view text, const Directive& directive) {
+    const bool left = directive.flags.find('-') != std::string::npos;
+    size_t pad = directive.width > 0 && static_cast<size_t>(directive.width) > text.size() ? directive.width - text.size() : 0;
     if (!left) out.append(pad, u' ');
     out.append(text);
     if (left) out.append(pad, u' ');
@@ -42,12 +42,12 @@ std::u16string Widen(const char* ascii) {
 }
 
 // Numbers go through snprintf with a narrow copy of the conversion, which is ASCII only.
-void AppendNumber(std::u16string& out, const Spec& spec, const FormatArg* arg) {
+void AppendNumber(std::u16string& out, const Directive& directive, const FormatArg* arg) {
     if (!arg) return;  // a missing argument formats as nothing
-    char conv = spec.conversion;
-    std::string fmt = "%" + spec.flags;
-    if (spec.width >= 0) fmt += std::to_string(spec.width);
-    if (spec.precision >= 0) fmt += "." + std::to_string(spec.precision);
+    char conv = directive.conversion;
+    std::string fmt = "%" + directive.flags;
+    if (directive.width >= 0) fmt += std::to_string(directive.width);
+    if (directive.precision >= 0) fmt += "." + std::to_string(directive.precision);
     char buf[512];
     const bool isFloat = std::strchr("fFeEgGaA", conv) != nullptr;
     if (isFloat) {
@@ -85,7 +85,7 @@ void AppendNumber(std::u16string& out, const Spec& spec, const FormatArg* arg) {
     out += Widen(buf);
 }
 
-void AppendText(std::u16string& out, const Spec& spec, const FormatArg* arg) {
+void AppendText(std::u16string& out, const Directive& directive, const FormatArg* arg) {
     std::u16string_view text;
     std::u16string number;
     if (arg) {
@@ -95,17 +95,17 @@ void AppendText(std::u16string& out, const Spec& spec, const FormatArg* arg) {
             number.assign(1, arg->c);
             text = number;
         } else {
-            Spec plain;
+            Directive plain;
             plain.conversion = arg->kind == FormatArg::kDouble ? 'g' : (arg->kind == FormatArg::kUnsigned ? 'u' : 'd');
             AppendNumber(number, plain, arg);
             text = number;
         }
     }
-    if (spec.precision >= 0 && text.size() > static_cast<size_t>(spec.precision)) text = text.substr(0, spec.precision);
-    AppendPadded(out, text, spec);
+    if (directive.precision >= 0 && text.size() > static_cast<size_t>(directive.precision)) text = text.substr(0, directive.precision);
+    AppendPadded(out, text, directive);
 }
 
-void AppendChar(std::u16string& out, const Spec& spec, const FormatArg* arg) {
+void AppendChar(std::u16string& out, const Directive& directive, const FormatArg* arg) {
     char16_t c = 0;
     if (arg) {
         switch (arg->kind) {
@@ -118,7 +118,7 @@ void AppendChar(std::u16string& out, const Spec& spec, const FormatArg* arg) {
     }
     std::u16string one;
     if (c) one.assign(1, c);
-    AppendPadded(out, one, spec);
+    AppendPadded(out, one, directive);
 }
 
 }  // namespace
@@ -133,15 +133,15 @@ void FormatInto(std::u16string& out, std::u16string_view format, const FormatArg
             continue;
         }
         size_t start = i++;
-        Spec spec;
+        Directive directive;
         while (i < format.size() && std::u16string_view(u"-+ #0").find(format[i]) != std::u16string_view::npos)
-            spec.flags.push_back(static_cast<char>(format[i++]));
+            directive.flags.push_back(static_cast<char>(format[i++]));
         auto readNumber = [&](int& into) {
             if (i < format.size() && format[i] == u'*') {
                 const FormatArg* a = take();
                 into = a && a->kind == FormatArg::kSigned ? static_cast<int>(a->s) : 0;
                 if (into < 0) {
-                    spec.flags.push_back('-');
+                    directive.flags.push_back('-');
                     into = -into;
                 }
                 ++i;
@@ -153,14 +153,14 @@ void FormatInto(std::u16string& out, std::u16string_view format, const FormatArg
                 ++i;
             }
         };
-        readNumber(spec.width);
+        readNumber(directive.width);
         if (i < format.size() && format[i] == u'.') {
             ++i;
-            spec.precision = 0;
-            readNumber(spec.precision);
+            directive.precision = 0;
+            readNumber(directive.precision);
         }
-        if (spec.width > 4096) spec.width = 4096;
-        if (spec.precision > 4096) spec.precision = 4096;
+        if (directive.width > 4096) directive.width = 4096;
+        if (directive.precision > 4096) directive.precision = 4096;
         // Length modifiers carry no meaning here: arguments know their own size.
         while (i < format.size() && std::u16string_view(u"hlLjztI").find(format[i]) != std::u16string_view::npos) {
             if (format[i] == u'I' && i + 2 < format.size() && format[i + 1] == u'6' && format[i + 2] == u'4') i += 2;
@@ -171,13 +171,13 @@ void FormatInto(std::u16string& out, std::u16string_view format, const FormatArg
             break;
         }
         char16_t conv = format[i];
-        spec.conversion = static_cast<char>(conv);
+        directive.conversion = static_cast<char>(conv);
         switch (conv) {
             case u'%': out.push_back(u'%'); break;
             case u's':
-            case u'S': AppendText(out, spec, take()); break;
+            case u'S': AppendText(out, directive, take()); break;
             case u'c':
-            case u'C': AppendChar(out, spec, take()); break;
+            case u'C': AppendChar(out, directive, take()); break;
             case u'd':
             case u'i':
             case u'u':
@@ -191,7 +191,7 @@ void FormatInto(std::u16string& out, std::u16string_view format, const FormatArg
             case u'g':
             case u'G':
             case u'a':
-            case u'A': AppendNumber(out, spec, take()); break;
+            case u'A': AppendNumber(out, directive, take()); break;
             default: out.append(format.substr(start, i - start + 1)); break;  // unknown: kept literally
         }
     }
