@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <sys/mount.h>
 #include <thread>
 #include <vector>
 
@@ -291,4 +292,27 @@ TEST_F(SyncTest, RemoveUnneededNeverLeavesTheStick) {
     module.RemoveUnneeded(nullptr, true);
     EXPECT_TRUE(fs::exists(stick / "root-file"));
     EXPECT_TRUE(fs::exists(world.Root() / "elsewhere/file"));
+}
+
+// A real small device: a tmpfs the size of a few files (needs the right to mount).
+TEST_F(SyncTest, SyncThatDoesNotFitIsRefused) {
+    fs::path small = world.Root() / "small";
+    fs::create_directories(small);
+    if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k") != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
+    fs::create_directories(small / "PSP/MUSIC/Old");
+    TestWorld::WriteFile(small / "MEMSTICK.IND", "");
+    TestWorld::WriteFile(small / "PSP/MUSIC/Old/unwanted.mp3", "old");
+    fs::create_directories(small / ".corvane");
+    core::cConfig::Instance()->SetBool(u"FirstSync", core::kSectionCorvane, false);
+    core::cConfig::Instance()->SetString(u"ExtraStick_0", core::kSectionCorvane, W(small).c_str());
+    Drop("big.mp3", std::string(600 << 10, 'x'));
+    ASSERT_TRUE(Sync());
+    EXPECT_EQ(sink.messages, std::vector<unsigned>{IDS_SYNC_TOO_LARGE_TITLE});
+    EXPECT_TRUE(sink.Saw(IDS_SYNC_CANCELLED_TOO_LARGE));
+    EXPECT_FALSE(sink.Saw(IDS_SYNC_SUCCESSFUL));
+    EXPECT_EQ(sink.sounds, 0);
+    EXPECT_FALSE(fs::exists(small / "PSP/MUSIC/Old/unwanted.mp3"));  // what phase 2 deleted stays deleted
+    EXPECT_FALSE(fs::exists(small / "PSP/MUSIC/Dropbox/big.mp3"));
+    EXPECT_EQ(core::cConfig::Instance()->GetInt(u"LastSync", core::kSectionProfile, 0), 0);
+    umount(small.c_str());
 }
