@@ -45,13 +45,20 @@ void DrawArrows(QPainter& p, QRectF r, double angle, QColor colour) {
 }  // namespace
 
 QPixmap ArtIcon(unsigned iconId, int size) {
-    QPixmap pixmap = Load(QStringLiteral(":/art/icons/%1.png").arg(iconId));
-    if (pixmap.isNull()) return PlaceholderIcon(iconId, size);
-    return pixmap.width() == size ? pixmap : pixmap.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // icons/icon-<id>-<size>.png; another size of the same icon is scaled when that one is missing.
+    QPixmap pixmap = Load(QStringLiteral(":/art/icons/icon-%1-%2.png").arg(iconId).arg(size));
+    if (!pixmap.isNull()) return pixmap;
+    for (int other : {256, 128, 64, 48, 32, 24, 16}) {
+        pixmap = Load(QStringLiteral(":/art/icons/icon-%1-%2.png").arg(iconId).arg(other));
+        if (!pixmap.isNull()) return pixmap.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    return PlaceholderIcon(iconId, size);
 }
 
 QPixmap ArtBitmap(unsigned bitmapId, QSize fallbackSize) {
-    QPixmap pixmap = Load(QStringLiteral(":/art/bitmaps/%1.png").arg(bitmapId));
+    const char* name = bitmapId == 176 ? "banner" : bitmapId == 178 ? "about" : nullptr;
+    QPixmap pixmap = name ? Load(QStringLiteral(":/art/%1.png").arg(QLatin1String(name)))
+                          : Load(QStringLiteral(":/art/bitmaps/%1.png").arg(bitmapId));
     if (!pixmap.isNull()) return pixmap;
     QSize size = fallbackSize.isValid() && !fallbackSize.isEmpty() ? fallbackSize : QSize(126, 79);
     pixmap = QPixmap(size);
@@ -70,26 +77,37 @@ QPixmap ArtBitmap(unsigned bitmapId, QSize fallbackSize) {
         p.setBrush(QColor(0x30, 0x30, 0x34));
         p.setPen(Qt::NoPen);
         p.drawRoundedRect(body, body.height() / 2, body.height() / 2);
-        QRectF screen(body.center().x() - body.width() * 0.28, body.top() + body.height() * 0.12, body.width() * 0.56,
-                      body.height() * 0.76);
+        QRectF screen(body.center().x() - body.width() * 0.28, body.top() + body.height() * 0.12,
+                      body.width() * 0.56, body.height() * 0.76);
         p.setBrush(QColor(0x4a, 0x7d, 0xc9));
         p.drawRect(screen);
-        DrawArrows(p, QRectF(screen.center().x() - screen.height() / 2, screen.top(), screen.height(), screen.height()), 0,
-                   Qt::white);
+        DrawArrows(
+            p,
+            QRectF(screen.center().x() - screen.height() / 2, screen.top(), screen.height(), screen.height()),
+            0, Qt::white);
     }
     return pixmap;
 }
 
-QPixmap ArtBitmap(unsigned bitmapId) { return ArtBitmap(bitmapId, QSize()); }
+QPixmap ArtBitmap(unsigned bitmapId) {
+    return ArtBitmap(bitmapId, QSize());
+}
 
 QIcon TrayStateIcon(int state) {
-    QPixmap pixmap = Load(QStringLiteral(":/art/tray/state-%1.png").arg(state, 2, 10, QLatin1Char('0')));
-    if (!pixmap.isNull()) return QIcon(pixmap);
-    pixmap = QPixmap(16, 16);
+    QIcon icon;
+    for (int size : {16, 32}) {
+        QPixmap file =
+            Load(QStringLiteral(":/art/tray/state-%1-%2.png").arg(state, 2, 10, QLatin1Char('0')).arg(size));
+        if (!file.isNull()) icon.addPixmap(file);
+    }
+    if (!icon.isNull()) return icon;
+    QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    QColor colour = state == 0 ? QColor(0x90, 0x90, 0x90) : state == 1 ? QColor(0x2e, 0x9d, 0x4a) : QColor(0x2f, 0x6f, 0xd0);
+    QColor colour = state == 0   ? QColor(0x90, 0x90, 0x90)
+                    : state == 1 ? QColor(0x2e, 0x9d, 0x4a)
+                                 : QColor(0x2f, 0x6f, 0xd0);
     p.setBrush(colour);
     p.setPen(Qt::NoPen);
     p.drawEllipse(QRectF(1, 1, 14, 14));

@@ -8,13 +8,14 @@
 
 namespace ui {
 
-// Button and window icons: resources/art/icons/<id>.png.
+// Button and window icons: resources/art/icons/icon-<id>-<size>.png.
 QPixmap ArtIcon(unsigned iconId, int size);
-// Bitmaps (banner, About picture): resources/art/bitmaps/<id>.png.
+// Bitmaps: the banner (176) is resources/art/banner.png, the About picture (178) about.png,
+// others resources/art/bitmaps/<id>.png.
 QPixmap ArtBitmap(unsigned bitmapId);
 // The same, with the size a stand-in takes when the bitmap is missing.
 QPixmap ArtBitmap(unsigned bitmapId, QSize fallbackSize);
-// Tray states 0 to 13: resources/art/tray/state-NN.png.
+// Tray states 0 to 13: resources/art/tray/state-NN-16.png and -32.png.
 QIcon TrayStateIcon(int state);
 
 }  // namespace ui

@@ -50,7 +50,8 @@ protected:
 class cTileDelegate : public QStyledItemDelegate {
 public:
     explicit cTileDelegate(cListWidget* list) : QStyledItemDelegate(list), m_list(list) {}
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:

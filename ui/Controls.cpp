@@ -29,7 +29,8 @@ namespace {
 
 QImage ToQImage(const imaging::cBitmap& bitmap) {
     const int width = static_cast<int>(bitmap.m_width), height = static_cast<int>(bitmap.m_height);
-    if (width <= 0 || height <= 0 || bitmap.m_pixels.size() < size_t{bitmap.m_stride} * bitmap.m_height) return {};
+    if (width <= 0 || height <= 0 || bitmap.m_pixels.size() < size_t{bitmap.m_stride} * bitmap.m_height)
+        return {};
     QImage image(width, height, QImage::Format_ARGB32);
     const unsigned bits = bitmap.m_bitsPerPixel;
     for (int y = 0; y < height; ++y) {
@@ -44,9 +45,12 @@ QImage ToQImage(const imaging::cBitmap& bitmap) {
                 out[x] = qRgb(p[2], p[1], p[0]);
             } else if (bits == 8 || bits == 4 || bits == 1) {
                 unsigned index;
-                if (bits == 8) index = row[x];
-                else if (bits == 4) index = (row[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F;
-                else index = (row[x / 8] >> (7 - x % 8)) & 1;
+                if (bits == 8)
+                    index = row[x];
+                else if (bits == 4)
+                    index = (row[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F;
+                else
+                    index = (row[x / 8] >> (7 - x % 8)) & 1;
                 if (index < bitmap.m_palette.size()) {
                     const imaging::cPaletteEntry& e = bitmap.m_palette[index];
                     out[x] = qRgb(e.m_red, e.m_green, e.m_blue);
@@ -70,7 +74,9 @@ W* As(Window dialog, int id) {
 
 // --- cControl -----------------------------------------------------------------------------
 
-QWidget* cControl::Widget() const { return ControlOf(m_dialog, m_id); }
+QWidget* cControl::Widget() const {
+    return ControlOf(m_dialog, m_id);
+}
 
 std::u16string cControl::GetText() const {
     QWidget* w = Widget();
@@ -84,9 +90,12 @@ std::u16string cControl::GetText() const {
 void cControl::SetText(const char16_t* text) const {
     QWidget* w = Widget();
     QString value = ToQString(text ? text : u"");
-    if (auto* label = qobject_cast<QLabel*>(w)) label->setText(value);
-    else if (auto* button = qobject_cast<QAbstractButton*>(w)) button->setText(value);
-    else if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->setText(value);
+    if (auto* label = qobject_cast<QLabel*>(w))
+        label->setText(value);
+    else if (auto* button = qobject_cast<QAbstractButton*>(w))
+        button->setText(value);
+    else if (auto* edit = qobject_cast<QLineEdit*>(w))
+        edit->setText(value);
 }
 
 void cControl::Enable(bool enable) const {
@@ -210,11 +219,13 @@ int cCombo::GetSelection() const {
     return combo ? combo->currentIndex() : -1;
 }
 void cCombo::SetSelection(int index) const {
-    if (auto* combo = qobject_cast<QComboBox*>(Widget())) combo->setCurrentIndex(index < combo->count() ? index : -1);
+    if (auto* combo = qobject_cast<QComboBox*>(Widget()))
+        combo->setCurrentIndex(index < combo->count() ? index : -1);
 }
 std::u16string cCombo::ItemText(int index) const {
     auto* combo = qobject_cast<QComboBox*>(Widget());
-    return combo && index >= 0 && index < combo->count() ? FromQString(combo->itemText(index)) : std::u16string();
+    return combo && index >= 0 && index < combo->count() ? FromQString(combo->itemText(index))
+                                                         : std::u16string();
 }
 void cCombo::Pick(int index) const {
     auto* combo = qobject_cast<QComboBox*>(Widget());
@@ -352,7 +363,8 @@ void cListWidget::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton) return;
     QPoint point = event->position().toPoint();
     QTreeWidgetItem* item = itemAt(point);
-    Notify(event->button() == Qt::LeftButton ? NM_CLICK : NM_RCLICK, item ? indexOfTopLevelItem(item) : -1, point);
+    Notify(event->button() == Qt::LeftButton ? NM_CLICK : NM_RCLICK, item ? indexOfTopLevelItem(item) : -1,
+           point);
 }
 
 void cListWidget::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -367,7 +379,8 @@ void cListWidget::keyPressEvent(QKeyEvent* event) {
     QTreeWidget::keyPressEvent(event);
 }
 
-void cTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void cTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const {
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
     opt.text.clear();
@@ -402,7 +415,9 @@ QSize cTileDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIn
 }  // namespace backend
 
 namespace {
-cListWidget* List(Window dialog, int id) { return As<cListWidget>(dialog, id); }
+cListWidget* List(Window dialog, int id) {
+    return As<cListWidget>(dialog, id);
+}
 QTreeWidgetItem* Row(Window dialog, int id, int row) {
     cListWidget* list = List(dialog, id);
     return list && row >= 0 ? list->topLevelItem(row) : nullptr;
@@ -580,8 +595,12 @@ int cListView::GetStateImage(int row) const {
     return item->data(0, kRoleState).toInt();
 }
 
-void cListView::SetChecked(int row, bool checked) const { SetStateImage(row, checked ? 2 : 1); }
-bool cListView::IsChecked(int row) const { return GetStateImage(row) == 2; }
+void cListView::SetChecked(int row, bool checked) const {
+    SetStateImage(row, checked ? 2 : 1);
+}
+bool cListView::IsChecked(int row) const {
+    return GetStateImage(row) == 2;
+}
 
 int cListView::GetSelection() const {
     cListWidget* list = List(m_dialog, m_id);
@@ -662,6 +681,13 @@ cToolBarWidget::cToolBarWidget(Window dialog, QWidget* parent)
     setIconSize(QSize(32, 32));
     setMovable(false);
     setFloatable(false);
+    // Seven pages must fit the window's width side by side, as the buttons size to their texts.
+    setStyleSheet(QStringLiteral("QToolBar { spacing: 0px; padding: 0px; border: 0px; }"
+                                 "QToolButton { padding: 1px 0px; margin: 0px; }"));
+    setContentsMargins(0, 0, 0, 0);
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() * 0.8);
+    setFont(small);
 }
 
 QAction* cToolBarWidget::Find(unsigned command) const {

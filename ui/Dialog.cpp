@@ -36,31 +36,62 @@ bool iDialog::OnDestroy() {
     return false;
 }
 
-bool iDialog::OnCommand(int, int, Window) { return false; }
-LResult iDialog::OnNotify(int, const cNotify*) { return 0; }
-bool iDialog::OnTimer(unsigned) { return false; }
-bool iDialog::OnActivate(int, Window) { return false; }
-bool iDialog::OnOwnerActivated() { return false; }
-bool iDialog::OnDropFiles(const cDropFiles*) { return false; }
-bool iDialog::OnSyncState(bool) { return false; }
-bool iDialog::OnSizing(int, cRect*) { return false; }
-LResult iDialog::OnCtlColorStatic(cStaticLook*, int) { return 0; }
+bool iDialog::OnCommand(int, int, Window) {
+    return false;
+}
+LResult iDialog::OnNotify(int, const cNotify*) {
+    return 0;
+}
+bool iDialog::OnTimer(unsigned) {
+    return false;
+}
+bool iDialog::OnActivate(int, Window) {
+    return false;
+}
+bool iDialog::OnOwnerActivated() {
+    return false;
+}
+bool iDialog::OnDropFiles(const cDropFiles*) {
+    return false;
+}
+bool iDialog::OnSyncState(bool) {
+    return false;
+}
+bool iDialog::OnSizing(int, cRect*) {
+    return false;
+}
+LResult iDialog::OnCtlColorStatic(cStaticLook*, int) {
+    return 0;
+}
 
 LResult iDialog::HandleMessage(Window, unsigned message, WParam w, LParam l) {
     switch (message) {
-        case WM_INITDIALOG: return OnInitDialog(l) ? 1 : 0;
-        case WM_CLOSE: return OnClose() ? 1 : 0;
-        case WM_DESTROY: return OnDestroy() ? 1 : 0;
-        case WM_COMMAND: return OnCommand(int(HighWord(w)), int(LowWord(w)), Window(l)) ? 1 : 0;
-        case WM_NOTIFY: return OnNotify(int(w), reinterpret_cast<const cNotify*>(l));
-        case WM_TIMER: return OnTimer(unsigned(w)) ? 1 : 0;
-        case WM_ACTIVATE: return OnActivate(int(LowWord(w)), Window(l)) ? 1 : 0;
-        case UM_OWNER_ACTIVATED: return OnOwnerActivated() ? 1 : 0;
-        case WM_DROPFILES: return OnDropFiles(reinterpret_cast<const cDropFiles*>(w)) ? 1 : 0;
-        case UM_SYNC_STATE: return OnSyncState(l != 0) ? 1 : 0;
-        case WM_SIZING: return OnSizing(int(w), reinterpret_cast<cRect*>(l)) ? 1 : 0;
-        case WM_CTLCOLORSTATIC: return OnCtlColorStatic(reinterpret_cast<cStaticLook*>(w), int(l));
-        default: return 0;
+        case WM_INITDIALOG:
+            return OnInitDialog(l) ? 1 : 0;
+        case WM_CLOSE:
+            return OnClose() ? 1 : 0;
+        case WM_DESTROY:
+            return OnDestroy() ? 1 : 0;
+        case WM_COMMAND:
+            return OnCommand(int(HighWord(w)), int(LowWord(w)), Window(l)) ? 1 : 0;
+        case WM_NOTIFY:
+            return OnNotify(int(w), reinterpret_cast<const cNotify*>(l));
+        case WM_TIMER:
+            return OnTimer(unsigned(w)) ? 1 : 0;
+        case WM_ACTIVATE:
+            return OnActivate(int(LowWord(w)), Window(l)) ? 1 : 0;
+        case UM_OWNER_ACTIVATED:
+            return OnOwnerActivated() ? 1 : 0;
+        case WM_DROPFILES:
+            return OnDropFiles(reinterpret_cast<const cDropFiles*>(w)) ? 1 : 0;
+        case UM_SYNC_STATE:
+            return OnSyncState(l != 0) ? 1 : 0;
+        case WM_SIZING:
+            return OnSizing(int(w), reinterpret_cast<cRect*>(l)) ? 1 : 0;
+        case WM_CTLCOLORSTATIC:
+            return OnCtlColorStatic(reinterpret_cast<cStaticLook*>(w), int(l));
+        default:
+            return 0;
     }
 }
 
@@ -129,7 +160,9 @@ QWidget* MakeControl(const cControlTemplate& c, Window dialog, QWidget* parent) 
             label->setTextFormat(Qt::PlainText);  // texts may come from outside: never markup
             label->setWordWrap((style & 0x1F) != 0x0C);
             Qt::Alignment align = Qt::AlignTop;
-            align |= (style & SS_CENTER) ? Qt::AlignHCenter : (style & SS_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
+            align |= (style & SS_CENTER)  ? Qt::AlignHCenter
+                     : (style & SS_RIGHT) ? Qt::AlignRight
+                                          : Qt::AlignLeft;
             label->setAlignment(align);
             return label;
         }
@@ -180,9 +213,12 @@ QWidget* MakeControl(const cControlTemplate& c, Window dialog, QWidget* parent) 
             bar->setValue(0);
             return bar;
         }
-        case kControlListView: return new cListWidget(dialog, c.id, style, parent);
-        case kControlTrackbar: return new cSliderWidget(dialog, c.id, parent);
-        case kControlGroupBox: return new QGroupBox(parent);
+        case kControlListView:
+            return new cListWidget(dialog, c.id, style, parent);
+        case kControlTrackbar:
+            return new cSliderWidget(dialog, c.id, parent);
+        case kControlGroupBox:
+            return new QGroupBox(parent);
     }
     return nullptr;
 }
@@ -191,7 +227,8 @@ QWidget* MakeControl(const cControlTemplate& c, Window dialog, QWidget* parent) 
 Window BuildDialog(const cDialogTemplate& t, Window parent, WindowProc proc) {
     QWidget* parentWidget = WidgetOf(parent);
     const bool child = t.style & WS_CHILD;
-    auto* widget = new cDialogWidget(child ? parentWidget : (parentWidget ? parentWidget->window() : nullptr));
+    auto* widget =
+        new cDialogWidget(child ? parentWidget : (parentWidget ? parentWidget->window() : nullptr));
     if (child) {
         widget->setWindowFlags(Qt::Widget);
     } else {
@@ -260,13 +297,17 @@ void StartDialog(Window window, LParam init) {
         auto* control = qobject_cast<QWidget*>(object);
         if (!control) continue;
         int kind = control->property("corvaneKind").toInt();
-        if (!control->property("corvaneKind").isValid() || (kind != kControlStatic && kind != kControlPicture)) continue;
+        if (!control->property("corvaneKind").isValid() ||
+            (kind != kControlStatic && kind != kControlPicture))
+            continue;
         cStaticLook look;
-        if (SendNow(window, WM_CTLCOLORSTATIC, reinterpret_cast<WParam>(&look), control->property("corvaneId").toInt()))
+        if (SendNow(window, WM_CTLCOLORSTATIC, reinterpret_cast<WParam>(&look),
+                    control->property("corvaneId").toInt()))
             ApplyLook(control, look, false);
     }
     cStaticLook background;
-    if (SendNow(window, WM_CTLCOLORDLG, reinterpret_cast<WParam>(&background))) ApplyLook(widget, background, true);
+    if (SendNow(window, WM_CTLCOLORDLG, reinterpret_cast<WParam>(&background)))
+        ApplyLook(widget, background, true);
     if (Find(window) && (record->dialogTemplate->style & WS_VISIBLE)) widget->show();
 }
 
@@ -281,6 +322,17 @@ Window CreateDialogParam(unsigned templateId, Window parent, WindowProc proc, LP
     const cDialogTemplate* t = FindDialogTemplate(templateId);
     if (!t) return 0;
     Window window = BuildDialog(*t, parent, proc);
+    StartDialog(window, init);
+    return IsWindow(window) ? window : 0;
+}
+
+Window CreateDialogIndirectParam(const cDialogTemplate& t, Window parent, WindowProc proc, LParam init) {
+    if (!IsWindowThread()) {
+        Window result = 0;
+        RunOnWindowThread([&] { result = CreateDialogIndirectParam(t, parent, proc, init); });
+        return result;
+    }
+    Window window = BuildDialog(t, parent, proc);
     StartDialog(window, init);
     return IsWindow(window) ? window : 0;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "resources/dialogs/Templates.h"
 #include "ui/Controls.h"
 #include "ui/Messages.h"
 #include "ui/Window.h"
@@ -72,6 +73,9 @@ protected:
 // the dialog could not be made).
 Window CreateDialogParam(unsigned templateId, Window parent, WindowProc proc, LParam init);
 int DialogBoxParam(unsigned templateId, Window parent, WindowProc proc, LParam init);
+// The same from a template in memory rather than the program's table.
+Window CreateDialogIndirectParam(const resources::cDialogTemplate& dialogTemplate, Window parent,
+                                 WindowProc proc, LParam init);
 bool EndDialog(Window dialog, int code);
 // Lets the dialog take files dropped on it (WM_DROPFILES).
 void DragAcceptFiles(Window dialog, bool accept);
@@ -105,7 +109,13 @@ public:
         return object->HandleMessage(window, message, w, l);
     }
 
+    // Both openers run on the window thread; from another thread the caller waits.
     static int DoModal(Window parent, unsigned templateId, LParam init) {
+        if (!IsWindowThread()) {
+            int code = -1;
+            RunOnWindowThread([&] { code = DoModal(parent, templateId, init); });
+            return code;
+        }
         T* outer = s_instance;
         int code = DialogBoxParam(templateId, parent, &DialogProc, init);
         s_instance = outer;
@@ -113,6 +123,11 @@ public:
     }
 
     static Window CreateModeless(Window parent, unsigned templateId, LParam init) {
+        if (!IsWindowThread()) {
+            Window window = 0;
+            RunOnWindowThread([&] { window = CreateModeless(parent, templateId, init); });
+            return window;
+        }
         if (s_instance && IsWindow(s_instance->GetWindow())) {
             SetForegroundWindow(s_instance->GetWindow());
             return s_instance->GetWindow();

@@ -6,8 +6,14 @@
 #include "core/Language.h"
 #else
 namespace core {
-inline bool SelectLanguage() { return false; }
-inline const char16_t* LanguageDialogText(unsigned, int, int) { return nullptr; }
-inline const char16_t* LanguageMenuText(unsigned, unsigned) { return nullptr; }
+inline bool SelectLanguage() {
+    return false;
+}
+inline const char16_t* LanguageDialogText(unsigned, int, int) {
+    return nullptr;
+}
+inline const char16_t* LanguageMenuText(unsigned, unsigned) {
+    return nullptr;
+}
 }  // namespace core
 #endif

@@ -63,9 +63,15 @@ inline constexpr WParam DBT_DEVICEARRIVAL = 0x8000;
 inline constexpr WParam DBT_DEVICEREMOVEPENDING = 0x8003;
 inline constexpr WParam DBT_DEVICEREMOVECOMPLETE = 0x8004;
 
-constexpr WParam MakeWParam(unsigned low, unsigned high) { return (WParam(high & 0xFFFF) << 16) | (low & 0xFFFF); }
-constexpr unsigned LowWord(WParam w) { return unsigned(w & 0xFFFF); }
-constexpr unsigned HighWord(WParam w) { return unsigned((w >> 16) & 0xFFFF); }
+constexpr WParam MakeWParam(unsigned low, unsigned high) {
+    return (WParam(high & 0xFFFF) << 16) | (low & 0xFFFF);
+}
+constexpr unsigned LowWord(WParam w) {
+    return unsigned(w & 0xFFFF);
+}
+constexpr unsigned HighWord(WParam w) {
+    return unsigned((w >> 16) & 0xFFFF);
+}
 
 // What WM_NOTIFY's lParam points at.
 struct cNotify {

@@ -53,15 +53,22 @@ namespace {
 // The dialog font's average character width and height, as dialog units are measured.
 QSize BaseUnits() {
     QFontMetrics metrics(QApplication::font());
-    int width = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    int width =
+        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     return QSize((width + 26) / 52, metrics.height());
 }
 }  // namespace
 
-int UnitsToPixelsX(int units) { return units * BaseUnits().width() / 4; }
-int UnitsToPixelsY(int units) { return units * BaseUnits().height() / 8; }
+int UnitsToPixelsX(int units) {
+    return units * BaseUnits().width() / 4;
+}
+int UnitsToPixelsY(int units) {
+    return units * BaseUnits().height() / 8;
+}
 
-QString ToQString(const char16_t* text) { return text ? QString::fromUtf16(text) : QString(); }
+QString ToQString(const char16_t* text) {
+    return text ? QString::fromUtf16(text) : QString();
+}
 QString ToQString(const std::u16string& text) {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }

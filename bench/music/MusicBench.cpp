@@ -4,9 +4,12 @@
 //   (b) TinyXML alone loading the same file;
 //   (c) pugixml alone loading it;
 //   (d) pugixml plus a walk of the Tracks dict for every playlist entry, which is what looking
-//       tracks up without an index costs.
+//       tracks up without an index costs (run once: it takes about two minutes).
 // Each measurement runs in a fresh child process, so its peak resident memory is its own.
 // Usage: bench_music [WORK_FOLDER]   (default: a new folder under /tmp, removed afterwards)
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -16,13 +19,10 @@
 #include <fstream>
 #include <random>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
-#include <pugixml.hpp>
 #include <tinyxml.h>
+#include <pugixml.hpp>
 
 #include "core/Config.h"
 #include "media/ITunesLibrary.h"
@@ -52,9 +52,11 @@ void WriteLibrary(const fs::path& path) {
            "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\">\n<dict>\n"
            "\t<key>Major Version</key><integer>1</integer>\n\t<key>Minor Version</key><integer>1</integer>\n"
            "\t<key>Application Version</key><string>7.0.2</string>\n"
-           "\t<key>Music Folder</key><string>file://localhost/home/user/Music/iTunes/iTunes%20Music/</string>\n"
+           "\t<key>Music "
+           "Folder</key><string>file://localhost/home/user/Music/iTunes/iTunes%20Music/</string>\n"
            "\t<key>Tracks</key>\n\t<dict>\n";
-    const char* kinds[] = {"MPEG audio file", "AAC audio file", "Apple Lossless audio file", "WAV audio file"};
+    const char* kinds[] = {"MPEG audio file", "AAC audio file", "Apple Lossless audio file",
+                           "WAV audio file"};
     const char* extensions[] = {"mp3", "m4a", "m4a", "wav"};
     for (int id = 1; id <= kTracks; ++id) {
         const int artist = static_cast<int>(rng() % 800), album = static_cast<int>(rng() % 2000);
@@ -71,7 +73,8 @@ void WriteLibrary(const fs::path& path) {
             << "\t\t\t<key>Kind</key><string>" << kinds[kind] << "</string>\n"
             << "\t\t\t<key>Size</key><integer>" << 2000000 + rng() % 9000000 << "</integer>\n"
             << "\t\t\t<key>Total Time</key><integer>" << 120000 + rng() % 300000 << "</integer>\n"
-            << "\t\t\t<key>Disc Number</key><integer>1</integer>\n\t\t\t<key>Disc Count</key><integer>1</integer>\n"
+            << "\t\t\t<key>Disc Number</key><integer>1</integer>\n\t\t\t<key>Disc "
+               "Count</key><integer>1</integer>\n"
             << "\t\t\t<key>Track Number</key><integer>" << 1 + id % 14 << "</integer>\n"
             << "\t\t\t<key>Track Count</key><integer>14</integer>\n"
             << "\t\t\t<key>Year</key><integer>" << 1960 + id % 60 << "</integer>\n"
@@ -86,23 +89,28 @@ void WriteLibrary(const fs::path& path) {
             << "\t\t\t<key>Persistent ID</key><string>" << std::hex << 0x1A2B3C4D00000000ull + id << std::dec
             << "</string>\n"
             << "\t\t\t<key>Track Type</key><string>File</string>\n"
-            << "\t\t\t<key>Location</key><string>file://localhost/home/user/Music/iTunes/iTunes%20Music/Artist%20"
-            << artist << "/Album%20" << album << "/" << id % 14 << "%20Song%20" << id << "." << extensions[kind]
-            << "</string>\n"
+            << "\t\t\t<key>Location</key><string>file://localhost/home/user/Music/iTunes/iTunes%20Music/"
+               "Artist%20"
+            << artist << "/Album%20" << album << "/" << id % 14 << "%20Song%20" << id << "."
+            << extensions[kind] << "</string>\n"
             << "\t\t\t<key>File Folder Count</key><integer>4</integer>\n"
             << "\t\t\t<key>Library Folder Count</key><integer>1</integer>\n\t\t</dict>\n";
     }
     out << "\t</dict>\n\t<key>Playlists</key>\n\t<array>\n";
     for (int p = 0; p < kPlaylists; ++p) {
-        out << "\t\t<dict>\n\t\t\t<key>Name</key><string>" << (p == 0 ? std::string("Library") : "Playlist " + std::to_string(p))
-            << "</string>\n" << (p == 0 ? "\t\t\t<key>Master</key><true/>\n" : "")
-            << "\t\t\t<key>Playlist ID</key><integer>" << 100000 + p << "</integer>\n"
-            << "\t\t\t<key>Playlist Persistent ID</key><string>" << std::hex << 0x5E6F000000000000ull + p << std::dec
-            << "</string>\n\t\t\t<key>All Items</key><true/>\n\t\t\t<key>Playlist Items</key>\n\t\t\t<array>\n";
+        out << "\t\t<dict>\n\t\t\t<key>Name</key><string>"
+            << (p == 0 ? std::string("Library") : "Playlist " + std::to_string(p)) << "</string>\n"
+            << (p == 0 ? "\t\t\t<key>Master</key><true/>\n" : "") << "\t\t\t<key>Playlist ID</key><integer>"
+            << 100000 + p << "</integer>\n"
+            << "\t\t\t<key>Playlist Persistent ID</key><string>" << std::hex << 0x5E6F000000000000ull + p
+            << std::dec
+            << "</string>\n\t\t\t<key>All Items</key><true/>\n\t\t\t<key>Playlist "
+               "Items</key>\n\t\t\t<array>\n";
         const int entries = p == 0 ? kTracks : 100 + static_cast<int>(rng() % 700);
         for (int e = 0; e < entries; ++e) {
             const int id = p == 0 ? e + 1 : 1 + static_cast<int>(rng() % kTracks);
-            out << "\t\t\t\t<dict>\n\t\t\t\t\t<key>Track ID</key><integer>" << id << "</integer>\n\t\t\t\t</dict>\n";
+            out << "\t\t\t\t<dict>\n\t\t\t\t\t<key>Track ID</key><integer>" << id
+                << "</integer>\n\t\t\t\t</dict>\n";
         }
         out << "\t\t\t</array>\n\t\t</dict>\n";
     }
@@ -151,7 +159,8 @@ long RunLinearLookups(const char* file) {
         if (std::strcmp(key.text().get(), "Playlists") == 0) playlists = key.next_sibling("array");
     }
     long found = 0;
-    for (pugi::xml_node playlist = playlists.child("dict"); playlist; playlist = playlist.next_sibling("dict")) {
+    for (pugi::xml_node playlist = playlists.child("dict"); playlist;
+         playlist = playlist.next_sibling("dict")) {
         pugi::xml_node items;
         for (pugi::xml_node key = playlist.child("key"); key; key = key.next_sibling("key"))
             if (std::strcmp(key.text().get(), "Playlist Items") == 0) items = key.next_sibling("array");
@@ -169,8 +178,10 @@ long RunLinearLookups(const char* file) {
 }
 
 int Child(const char* mode, const char* file, const char* stick) {
-    cSyncManager::Instance()->SetDrive(platform::FromUtf8(stick));
+    // The settings store first: singletons end in the reverse order of their making, and the
+    // sync manager still speaks to the store when it ends.
     core::cConfig::Instance()->Reload();
+    cSyncManager::Instance()->SetDrive(platform::FromUtf8(stick));
     auto start = std::chrono::steady_clock::now();
     long count = -1;
     if (std::strcmp(mode, "reader") == 0) count = RunReader(file);
@@ -179,6 +190,7 @@ int Child(const char* mode, const char* file, const char* stick) {
     if (std::strcmp(mode, "linear") == 0) count = RunLinearLookups(file);
     if (std::strcmp(mode, "none") == 0) count = 0;
     std::printf("%.6f %ld\n", Seconds(start), count);
+    std::fflush(stdout);
     return count < 0 ? 1 : 0;
 }
 
@@ -189,10 +201,10 @@ struct Result {
 };
 
 // Runs this program as a child in mode, kRepeats times.
-Result Measure(const char* mode, const std::string& file, const std::string& stick) {
+Result Measure(const char* mode, const std::string& file, const std::string& stick, int repeats = kRepeats) {
     std::vector<double> times;
     Result result;
-    for (int i = 0; i < kRepeats; ++i) {
+    for (int i = 0; i < repeats; ++i) {
         int fds[2];
         if (pipe(fds) != 0) std::exit(1);
         pid_t pid = fork();
@@ -209,7 +221,7 @@ Result Measure(const char* mode, const std::string& file, const std::string& sti
         ssize_t n = read(fds[0], buf, sizeof buf - 1);
         close(fds[0]);
         int status = 0;
-        rusage usage {};
+        rusage usage{};
         wait4(pid, &status, 0, &usage);
         double seconds = 0;
         if (n <= 0 || std::sscanf(buf, "%lf %ld", &seconds, &result.count) != 2 || !WIFEXITED(status) ||
@@ -228,11 +240,16 @@ Result Measure(const char* mode, const std::string& file, const std::string& sti
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 6 && std::strcmp(argv[1], "--child") == 0) return Child(argv[2], argv[3], argv[4]);
+    if (argc == 5 && std::strcmp(argv[1], "--child") == 0) return Child(argv[2], argv[3], argv[4]);
+    if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+        std::fprintf(stderr, "usage: bench_music [WORK_FOLDER]\n");
+        return 2;
+    }
 
     const bool ownFolder = argc < 2;
-    fs::path work = ownFolder ? fs::temp_directory_path() / ("corvane-bench-music-" + std::to_string(getpid()))
-                              : fs::path(argv[1]);
+    fs::path work = ownFolder
+                        ? fs::temp_directory_path() / ("corvane-bench-music-" + std::to_string(getpid()))
+                        : fs::path(argv[1]);
     fs::create_directories(work / "home");
     // The children read settings; keep them away from the user's own.
     setenv("HOME", (work / "home").c_str(), 1);
@@ -242,24 +259,26 @@ int main(int argc, char** argv) {
 
     WriteLibrary(file);
     const double megabytes = static_cast<double>(fs::file_size(file)) / (1024.0 * 1024.0);
-    std::printf("library: %d tracks, %d playlists, %.1f MB; median of %d runs, each in its own process\n\n", kTracks,
-                kPlaylists, megabytes, kRepeats);
+    std::printf("library: %d tracks, %d playlists, %.1f MB; median of %d runs, each in its own process\n\n",
+                kTracks, kPlaylists, megabytes, kRepeats);
+    std::fflush(stdout);
 
     const Result none = Measure("none", file, stick);
     const Result reader = Measure("reader", file, stick);
     const Result tiny = Measure("tinyxml", file, stick);
     const Result pugi = Measure("pugixml", file, stick);
-    const Result linear = Measure("linear", file, stick);
+    const Result linear = Measure("linear", file, stick, 1);
 
     std::printf("%-52s %10s %12s\n", "", "time (s)", "peak (MB)");
     std::printf("%-52s %10.3f %12.1f\n", "(a) reader: parse, playlists, tracks, destinations", reader.seconds,
                 reader.peakMB);
     std::printf("%-52s %10.3f %12.1f\n", "(b) TinyXML LoadFile", tiny.seconds, tiny.peakMB);
     std::printf("%-52s %10.3f %12.1f\n", "(c) pugixml load_file", pugi.seconds, pugi.peakMB);
-    std::printf("%-52s %10.3f %12.1f\n", "(d) pugixml + a Tracks walk per entry (no index)", linear.seconds,
+    std::printf("%-52s %10.3f %12.1f\n", "(d) pugixml + a Tracks walk per entry (one run)", linear.seconds,
                 linear.peakMB);
     std::printf("%-52s %10s %12.1f\n", "    empty child process", "", none.peakMB);
-    std::printf("\n(a) handed out %ld tracks with destinations; (d) found %ld entries\n", reader.count, linear.count);
+    std::printf("\n(a) handed out %ld tracks with destinations; (d) found %ld entries\n", reader.count,
+                linear.count);
     std::printf("TinyXML load / whole reader:  time %.2fx, memory %.2fx\n", tiny.seconds / reader.seconds,
                 tiny.peakMB / reader.peakMB);
     std::printf("TinyXML load / pugixml load:  time %.2fx, memory %.2fx\n", tiny.seconds / pugi.seconds,

@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     core::cLinkList tracks(true);
     if (playlists.First()) {
         do {
-            if (auto* playlist = playlists.CurrentAs<cPlaylist>()) library.GetPlaylistTracks(playlist->Name(), tracks);
+            if (auto* playlist = playlists.CurrentAs<cPlaylist>())
+                library.GetPlaylistTracks(playlist->Name(), tracks);
         } while (playlists.Next());
     }
     if (tracks.First()) {

@@ -29,16 +29,16 @@ inline constexpr uint32_t LVS_NOCOLUMNHEADER = 0x4000;
 inline constexpr uint32_t CBS_DROPDOWNLIST = 0x0003;
 
 enum eControlKind : uint8_t {
-    kControlStatic,       // text
-    kControlPicture,      // static showing a bitmap or PNG
-    kControlEtchedLine,   // horizontal etched line
-    kControlButton,       // push button (text and/or icon)
-    kControlCheckBox,     // auto check box
-    kControlCombo,        // drop-down list
-    kControlEdit,         // single-line edit (read-only with ES_READONLY)
-    kControlProgress,     // progress bar
-    kControlListView,     // report view; tile view is chosen at run time
-    kControlTrackbar,     // slider
+    kControlStatic,      // text
+    kControlPicture,     // static showing a bitmap or PNG
+    kControlEtchedLine,  // horizontal etched line
+    kControlButton,      // push button (text and/or icon)
+    kControlCheckBox,    // auto check box
+    kControlCombo,       // drop-down list
+    kControlEdit,        // single-line edit (read-only with ES_READONLY)
+    kControlProgress,    // progress bar
+    kControlListView,    // report view; tile view is chosen at run time
+    kControlTrackbar,    // slider
     kControlGroupBox,
 };
 

@@ -38,8 +38,8 @@ struct Taken {
 };
 
 void PrintTo(const Taken& t, std::ostream* os) {
-    *os << "{" << ::testing::PrintToString(t.title) << " in " << ::testing::PrintToString(t.playlist) << " at "
-        << t.position << "}";
+    *os << "{" << ::testing::PrintToString(t.title) << " in " << ::testing::PrintToString(t.playlist)
+        << " at " << t.position << "}";
 }
 
 std::vector<Listed> ListPlaylists(cITunesLibrary& library) {
@@ -62,13 +62,16 @@ std::vector<Taken> TracksOf(cITunesLibrary& library, const char16_t* name) {
     if (list.First()) {
         do {
             auto* t = list.CurrentAs<cTrack>();
-            out.push_back({std::u16string(t->Title().View()), std::u16string(t->Playlist().View()), t->Position()});
+            out.push_back(
+                {std::u16string(t->Title().View()), std::u16string(t->Playlist().View()), t->Position()});
         } while (list.Next());
     }
     return out;
 }
 
-cITunesLibrary FromText(const std::string& xml) { return cITunesLibrary(xml.data(), xml.size()); }
+cITunesLibrary FromText(const std::string& xml) {
+    return cITunesLibrary(xml.data(), xml.size());
+}
 
 class ITunesLibraryTest : public ::testing::Test {
 protected:
@@ -86,9 +89,10 @@ TEST_F(ITunesLibraryTest, ListsPlaylistsWithKindAndEntryCount) {
         Playlist("Smart", {1}, "<key>Smart Info</key><data>AQ==</data>") +
         Playlist("Both", {}, "<key>Smart Info</key><data>AQ==</data><key>Master</key><true/>") +
         Playlist("All rejected", {2, 2, 2}) + Playlist("Party", {1}, "<key>Party Shuffle</key><true/>") +
-        Playlist("Movies", {1}, "<key>Videos</key><true/>") + Playlist("Bought", {1}, "<key>Purchased</key><true/>") +
-        Playlist("", {1}) + "<dict>" + Items({1}) + "</dict>" + "<dict><key>Name</key><integer>5</integer></dict>" +
-        "<dict><key>Name</key></dict>" + Playlist("Rock &amp; Roll", {}) + Playlist("Caf&#233;", {1});
+        Playlist("Movies", {1}, "<key>Videos</key><true/>") +
+        Playlist("Bought", {1}, "<key>Purchased</key><true/>") + Playlist("", {1}) + "<dict>" + Items({1}) +
+        "</dict>" + "<dict><key>Name</key><integer>5</integer></dict>" + "<dict><key>Name</key></dict>" +
+        Playlist("Rock &amp; Roll", {}) + Playlist("Caf&#233;", {1});
     cITunesLibrary library = FromText(Library(tracks, playlists));
     const std::vector<Listed> expected = {
         {u"Library", 2, 2},      {u"Podcasts", 3, 0},    {u"Smart", 1, 1}, {u"Both", 2, 0},
@@ -108,7 +112,8 @@ TEST_F(ITunesLibraryTest, AnswersFalseOnlyWithoutPlaylistDicts) {
         {"nothing loaded", "", false},
         {"no Playlists key", body + "<key>Tracks</key><dict/></dict></plist>", false},
         {"empty Playlists array", body + "<key>Playlists</key><array/></dict></plist>", false},
-        {"Playlists key without array", body + "<key>Playlists</key><dict><dict/></dict></dict></plist>", false},
+        {"Playlists key without array", body + "<key>Playlists</key><dict><dict/></dict></dict></plist>",
+         false},
         {"only hidden playlists", Library("", Playlist("P", {}, "<key>Party Shuffle</key><true/>")), true},
     };
     for (const Case& c : cases) {
@@ -121,19 +126,20 @@ TEST_F(ITunesLibraryTest, AnswersFalseOnlyWithoutPlaylistDicts) {
 }
 
 TEST_F(ITunesLibraryTest, TracksCarryTheirTagsAndCountOnlyAcceptedEntries) {
-    const std::string tracks =
-        Song(1, "Song A", "Band/a.mp3", 7) +
-        Track(2, Str("Name", "Lossless") + Str("Kind", "Apple Lossless audio file") +
-                     Str("Location", "file://localhost/music/l.m4a")) +
-        Song(3, "Song C", "c.m4a") + Track(4, Str("Name", "Streamed") + Str("Kind", "Internet audio stream"));
-    const std::string entries = "<key>Playlist Items</key><array>" + std::string("<dict>") + Int("Track ID", 1) +
-                                "</dict><dict>" + Int("Track ID", 99) + "</dict><dict>" + Int("Track ID", 2) +
-                                "</dict><dict>" + Int("Track ID", 3) +
-                                "</dict><dict><integer>3</integer></dict><dict><key>Track ID</key></dict><dict>" +
-                                Int("Track ID", 4) + "</dict><dict>" + Int("Any Key", 1) + "</dict></array>";
+    const std::string tracks = Song(1, "Song A", "Band/a.mp3", 7) +
+                               Track(2, Str("Name", "Lossless") + Str("Kind", "Apple Lossless audio file") +
+                                            Str("Location", "file://localhost/music/l.m4a")) +
+                               Song(3, "Song C", "c.m4a") +
+                               Track(4, Str("Name", "Streamed") + Str("Kind", "Internet audio stream"));
+    const std::string entries =
+        "<key>Playlist Items</key><array>" + std::string("<dict>") + Int("Track ID", 1) + "</dict><dict>" +
+        Int("Track ID", 99) + "</dict><dict>" + Int("Track ID", 2) + "</dict><dict>" + Int("Track ID", 3) +
+        "</dict><dict><integer>3</integer></dict><dict><key>Track ID</key></dict><dict>" +
+        Int("Track ID", 4) + "</dict><dict>" + Int("Any Key", 1) + "</dict></array>";
     cITunesLibrary library = FromText(Library(tracks, "<dict>" + Str("Name", "Mix") + entries + "</dict>"));
 
-    const std::vector<Taken> expected = {{u"Song A", u"Mix", 1}, {u"Song C", u"Mix", 2}, {u"Song A", u"Mix", 3}};
+    const std::vector<Taken> expected = {
+        {u"Song A", u"Mix", 1}, {u"Song C", u"Mix", 2}, {u"Song A", u"Mix", 3}};
     EXPECT_EQ(TracksOf(library, u"Mix"), expected);
     EXPECT_EQ(ListPlaylists(library), (std::vector<Listed>{{u"Mix", 0, 8}}));
 
@@ -147,7 +153,8 @@ TEST_F(ITunesLibraryTest, TracksCarryTheirTagsAndCountOnlyAcceptedEntries) {
     EXPECT_EQ(song->Extension().View(), u".mp3");
     EXPECT_TRUE(song->NeedsCopy());
     // Tags the library does not give stay absent.
-    std::unique_ptr<cTrack> bare = FromText(Library(Track(5, Str("Location", "file:///x.mp3")), "")).FindTrack("5");
+    std::unique_ptr<cTrack> bare =
+        FromText(Library(Track(5, Str("Location", "file:///x.mp3")), "")).FindTrack("5");
     ASSERT_TRUE(bare);
     EXPECT_EQ(bare->Title().Text(), nullptr);
     EXPECT_EQ(bare->Artist().Text(), nullptr);
@@ -196,13 +203,15 @@ TEST_F(ITunesLibraryTest, KindLosslessRejectsUntilSixFieldsAreTaken) {
         Track(3, Str("Kind", "lossless, in small letters") + loc) +
         // The sixth field ends the walk: a later Kind or Name is not looked at.
         Track(4, Str("Name", "Six") + Str("Artist", "A") + Str("Album", "B") + Int("Size", 5) +
-                     Int("Track Number", 1) + loc + Str("Kind", "Apple Lossless audio file") + Str("Name", "Late")) +
+                     Int("Track Number", 1) + loc + Str("Kind", "Apple Lossless audio file") +
+                     Str("Name", "Late")) +
         // Six fields before the Location: the track has no file and is not handed out.
-        Track(5, Str("Name", "1") + Str("Name", "2") + Str("Name", "3") + Str("Name", "4") + Str("Name", "5") +
-                     Str("Name", "6") + loc) +
+        Track(5, Str("Name", "1") + Str("Name", "2") + Str("Name", "3") + Str("Name", "4") +
+                     Str("Name", "5") + Str("Name", "6") + loc) +
         // A value-less key takes nothing and does not count.
-        Track(6, "<key>Name</key><key>Name</key><key>Name</key><key>Name</key><key>Name</key><key>Name</key>" +
-                     Str("Name", "Seven") + loc);
+        Track(6,
+              "<key>Name</key><key>Name</key><key>Name</key><key>Name</key><key>Name</key><key>Name</key>" +
+                  Str("Name", "Seven") + loc);
     cITunesLibrary library = FromText(Library(tracks, ""));
     EXPECT_FALSE(library.FindTrack("1"));
     EXPECT_FALSE(library.FindTrack("2"));
@@ -240,14 +249,28 @@ TEST_F(ITunesLibraryTest, TrackIdsFindTheFirstKeyAndItsFollowingDict) {
 }
 
 TEST_F(ITunesLibraryTest, ValuesAreTheNextElementOfTheirKind) {
-    const std::string tracks = Track(1, "<key>Name</key><integer>3</integer><string>Far</string>" +
-                                            Str("Location", "file:///a.mp3") + "<key>Size</key><string>x</string>" +
-                                            "<key>Artist</key><integer>12</integer>");
+    const std::string tracks = Track(
+        1, "<key>Name</key><integer>3</integer><string>Far</string>" + Str("Location", "file:///a.mp3") +
+               "<key>Size</key><string>x</string>" + "<key>Artist</key><integer>12</integer>");
     std::unique_ptr<cTrack> track = FromText(Library(tracks, "")).FindTrack("1");
     ASSERT_TRUE(track);
     EXPECT_EQ(track->Title().View(), u"Far");
     EXPECT_EQ(track->GetSize(), 12);  // Size took the integer after the Artist key
     EXPECT_EQ(track->Artist().Text(), nullptr);
+}
+
+TEST_F(ITunesLibraryTest, TextIsTheFirstChildNodeOfItsElement) {
+    const std::string tracks =
+        Track(1, "<key>Name</key><string><![CDATA[<Cdata> & co]]></string>" +
+                     std::string("<key>Artist</key><string>a<!-- note -->b</string>") +
+                     "<key><!-- note -->Album</key><string>Hidden</string>" +
+                     "<key><b/>Size</key><integer>5</integer>" + Str("Location", "file:///a.mp3"));
+    std::unique_ptr<cTrack> track = FromText(Library(tracks, "")).FindTrack("1");
+    ASSERT_TRUE(track);
+    EXPECT_EQ(track->Title().View(), u"<Cdata> & co");
+    EXPECT_EQ(track->Artist().View(), u"a");
+    EXPECT_EQ(track->Album().Text(), nullptr);
+    EXPECT_EQ(track->GetSize(), 0);
 }
 
 TEST_F(ITunesLibraryTest, PlaylistsOfOneNameAndTracksInTwoPlaylists) {
@@ -263,9 +286,10 @@ TEST_F(ITunesLibraryTest, PlaylistsOfOneNameAndTracksInTwoPlaylists) {
 
 TEST_F(ITunesLibraryTest, OnlyAPlaylistNamedSoAddsItsEntries) {
     const std::string tracks = Song(1, "One", "1.mp3") + Song(2, "Two", "2.mp3") + Song(3, "Three", "3.mp3");
-    const std::string playlists = "<dict>" + Items({1}) + "</dict>" +                               // no name
-                                  "<dict>" + Items({2}) + Str("Name", "Mix") + "</dict>" +          // entries first
-                                  "<dict>" + Str("Name", "Mix") + Str("Name", "Other") + Items({3}) + "</dict>";
+    const std::string playlists = "<dict>" + Items({1}) + "</dict>" +                       // no name
+                                  "<dict>" + Items({2}) + Str("Name", "Mix") + "</dict>" +  // entries first
+                                  "<dict>" + Str("Name", "Mix") + Str("Name", "Other") + Items({3}) +
+                                  "</dict>";
     cITunesLibrary library = FromText(Library(tracks, playlists));
     EXPECT_EQ(TracksOf(library, u"Mix"), (std::vector<Taken>{{u"Two", u"Mix", 1}}));
 }
@@ -298,9 +322,10 @@ TEST_F(ITunesLibraryTest, LocationsBecomeNativePaths) {
 
 TEST_F(ITunesLibraryTest, TextsAreCutWithoutSplittingACharacter) {
     const std::string name62(62, 'n');
-    const std::string title = std::string(510, 't') + "\xE2\x82\xAC";  // the euro sign would end past 511 bytes
-    const std::string tracks = Track(1, Str("Name", title) + Str("Artist", std::string(600, 'a')) +
-                                            Str("Location", "file:///a.mp3"));
+    const std::string title =
+        std::string(510, 't') + "\xE2\x82\xAC";  // the euro sign would end past 511 bytes
+    const std::string tracks = Track(
+        1, Str("Name", title) + Str("Artist", std::string(600, 'a')) + Str("Location", "file:///a.mp3"));
     cITunesLibrary library = FromText(Library(tracks, Playlist(name62 + "\xC3\xA9" + "tail", {1})));
     std::vector<Listed> listed = ListPlaylists(library);
     ASSERT_EQ(listed.size(), 1u);
@@ -318,13 +343,16 @@ TEST_F(ITunesLibraryTest, TextsAreCutWithoutSplittingACharacter) {
 TEST_F(ITunesLibraryTest, AbsurdNumbersAreHeldInRange) {
     const std::string loc = Str("Location", "file:///a.mp3");
     const std::string tracks =
-        Track(1, loc + "<key>Size</key><integer>4294967301</integer><key>Track Number</key><integer>"
-                       "-99999999999999999999999</integer>") +
-        Track(2, loc + "<key>Size</key><integer>  +3000000000x</integer><key>Track Number</key><integer>"
-                       "99999999999999999999999</integer>") +
+        Track(1, loc +
+                     "<key>Size</key><integer>4294967301</integer><key>Track Number</key><integer>"
+                     "-99999999999999999999999</integer>") +
+        Track(2, loc +
+                     "<key>Size</key><integer>  +3000000000x</integer><key>Track Number</key><integer>"
+                     "99999999999999999999999</integer>") +
         Track(3, loc + "<key>Size</key><integer>abc</integer><key>Track Number</key><integer>12.7</integer>");
     cITunesLibrary library = FromText(Library(tracks, ""));
-    std::unique_ptr<cTrack> one = library.FindTrack("1"), two = library.FindTrack("2"), three = library.FindTrack("3");
+    std::unique_ptr<cTrack> one = library.FindTrack("1"), two = library.FindTrack("2"),
+                            three = library.FindTrack("3");
     ASSERT_TRUE(one && two && three);
     EXPECT_EQ(one->GetSize(), 5);  // the low 32 bits, as sizes on the stick are compared
     EXPECT_EQ(one->TrackNumber(), INT32_MIN);
@@ -353,14 +381,16 @@ TEST_F(ITunesLibraryTest, HostileInputsYieldNothing) {
         // Without the declaration the plist is the first top-level node, which is skipped.
         good.substr(good.find("<plist")),
         "<?xml version=\"1.0\"?><plist><array><key>Playlists</key><array/></array></plist>",
-        "<?xml version=\"1.0\"?><plist><dict><key>Tracks</key><array/><key>Playlists</key><dict/></dict></plist>",
+        "<?xml "
+        "version=\"1.0\"?><plist><dict><key>Tracks</key><array/><key>Playlists</key><dict/></dict></plist>",
         "<?xml version=\"1.0\"?><plist><dict><key>Playlists</key></dict></plist>",
         "<?xml version=\"1.0\"?><plist><dict><key><b>Playlists</b></key><array><dict>" + Str("Name", "Mix") +
             "</dict></array></dict></plist>",
         deep,
         repeatedKeys,
         "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;\">]>"
-        "<plist><dict><key>Playlists</key><array><dict><key>Name</key><string>&b;&b;&b;</string></dict></array>"
+        "<plist><dict><key>Playlists</key><array><dict><key>Name</key><string>&b;&b;&b;</string></dict></"
+        "array>"
         "</dict></plist>",
     };
     for (const std::string& xml : cases) {

@@ -23,8 +23,8 @@ inline std::string Track(int id, const std::string& fields) {
 // A track as iTunes writes its keys: Name, Artist, Album, Kind, Size, Track Number, Location.
 inline std::string Song(int id, const std::string& title, const std::string& file, int number = 1) {
     return Track(id, Str("Name", title) + Str("Artist", "Band") + Str("Album", "Album B") +
-                         Str("Kind", "MPEG audio file") + Int("Size", 1000 + id) + Int("Track Number", number) +
-                         Str("Location", "file://localhost/music/" + file));
+                         Str("Kind", "MPEG audio file") + Int("Size", 1000 + id) +
+                         Int("Track Number", number) + Str("Location", "file://localhost/music/" + file));
 }
 
 inline std::string Items(std::initializer_list<int> ids) {
@@ -33,7 +33,8 @@ inline std::string Items(std::initializer_list<int> ids) {
     return out + "</array>";
 }
 
-inline std::string Playlist(const std::string& name, std::initializer_list<int> ids, const std::string& extra = "") {
+inline std::string Playlist(const std::string& name, std::initializer_list<int> ids,
+                            const std::string& extra = "") {
     return "<dict>" + Str("Name", name) + extra + Items(ids) + "</dict>\n";
 }
 
@@ -42,8 +43,9 @@ inline std::string Library(const std::string& tracks, const std::string& playlis
            "<!DOCTYPE plist PUBLIC \"-//Apple Computer//DTD PLIST 1.0//EN\" "
            "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
            "<plist version=\"1.0\">\n<dict>\n" +
-           Int("Major Version", 1) + Str("Music Folder", "file://localhost/music/") + "\n<key>Tracks</key>\n<dict>\n" +
-           tracks + "</dict>\n<key>Playlists</key>\n<array>\n" + playlists + "</array>\n</dict>\n</plist>\n";
+           Int("Major Version", 1) + Str("Music Folder", "file://localhost/music/") +
+           "\n<key>Tracks</key>\n<dict>\n" + tracks + "</dict>\n<key>Playlists</key>\n<array>\n" + playlists +
+           "</array>\n</dict>\n</plist>\n";
 }
 
 }  // namespace musictest

@@ -87,7 +87,8 @@ TEST_F(MusicTest, DestinationFollowsOrganizeAndSort) {
         Organize(c.organize, c.sort);
         std::unique_ptr<cTrack> track = ExampleTrack();
         if (!c.artist) track->SetArtist(u"");  // an empty tag counts as absent
-        if (!c.title) track = [&] {
+        if (!c.title)
+            track = [&] {
                 auto t = std::make_unique<cTrack>();
                 t->SetExtension(u".mp3");
                 return t;
@@ -111,19 +112,27 @@ TEST_F(MusicTest, DestinationNamesAndNumbersAreMadeSafe) {
         {1, 1, [](cTrack& t) { t.SetTitle(u"AC/DC: Live?"); }, u"Band/AC_DC_ Live_.mp3"},
         {1, 1, [](cTrack& t) { t.SetTitle(u"Say \"Hi\""); }, u"Band/Say 'Hi'.mp3"},
         {1, 1, [](cTrack& t) { t.SetArtist(u"Café Tacvba"); }, u"Café Tacvba/Song A.mp3"},
-        {0, 1, [](cTrack& t) { t.SetPlaylist(u"Road/Trip"); t.SetArtist(u"A|B"); }, u"Road_Trip/A_B - Song A.mp3"},
+        {0, 1,
+         [](cTrack& t) {
+             t.SetPlaylist(u"Road/Trip");
+             t.SetArtist(u"A|B");
+         },
+         u"Road_Trip/A_B - Song A.mp3"},
         // A folder that would climb out of PSP/MUSIC, or stay in it, is renamed.
         {1, 1, [](cTrack& t) { t.SetArtist(u".."); }, u"__/Song A.mp3"},
         {2, 1, [](cTrack& t) { t.SetAlbum(u"."); }, u"_/Song A.mp3"},
         // Names longer than a file system takes are shortened, keeping the extension.
-        {1, 1, [](cTrack& t) { t.SetTitle(std::u16string(300, u'x')); }, u"Band/" + std::u16string(251, u'x') + u".mp3"},
-        {1, 1, [](cTrack& t) { t.SetArtist(std::u16string(200, u'é')); }, std::u16string(127, u'é') + u"/Song A.mp3"},
+        {1, 1, [](cTrack& t) { t.SetTitle(std::u16string(300, u'x')); },
+         u"Band/" + std::u16string(251, u'x') + u".mp3"},
+        {1, 1, [](cTrack& t) { t.SetArtist(std::u16string(200, u'é')); },
+         std::u16string(127, u'é') + u"/Song A.mp3"},
     };
     for (const Case& c : cases) {
         Organize(c.organize, c.sort);
         std::unique_ptr<cTrack> track = ExampleTrack();
         c.change(*track);
-        EXPECT_EQ(std::u16string(track->GetDestination()), OnStick(c.expected)) << platform::ToUtf8(c.expected);
+        EXPECT_EQ(std::u16string(track->GetDestination()), OnStick(c.expected))
+            << platform::ToUtf8(c.expected);
     }
 }
 
@@ -149,13 +158,17 @@ TEST(StickName, KeepsLettersOfEveryScriptAndReplacesTheRest) {
         {u"AC/DC: Live?", u"AC_DC_ Live_"},
         {u"a\\b*c?d<e>f|g:h", u"a_b_c_d_e_f_g_h"},
         {u"\"quoted\"", u"'quoted'"},
-        {u"tab\tbell\x07" u"del\x7f" u"nl\n", u"tab_bell_del_nl_"},
+        {u"tab\tbell\x07"
+         u"del\x7f"
+         u"nl\n",
+         u"tab_bell_del_nl_"},
         {u" !#$%&'()+,-.;=@[]^_`{}~", u" !#$%&'()+,-.;=@[]^_`{}~"},
         {u"©®€♥\u00a0\u3000\ufffd", u"_______"},
-        {u"Ωμέγα Жизнь שלום مرحبا 漢字 ひらがな カタカナ 한국어 हिन्दी ไทย", u"Ωμέγα Жизнь שלום مرحبا 漢字 ひらがな カタカナ 한국어 हिन्दी ไทย"},
+        {u"Ωμέγα Жизнь שלום مرحبا 漢字 ひらがな カタカナ 한국어 हिन्दी ไทย",
+         u"Ωμέγα Жизнь שלום مرحبا 漢字 ひらがな カタカナ 한국어 हिन्दी ไทย"},
         {u"Cafe\u0301 ٣٤ ½ ｶﾀｶﾅ", u"Cafe\u0301 ٣٤ ½ ｶﾀｶﾅ"},  // combining accent, Arabic-Indic digits
-        {u"\U0001F600 smile", u"_ smile"},                    // a pair that is no letter is one character
-        {u"\U00020000\U0001D400", u"\U00020000\U0001D400"},   // CJK extension B, a mathematical letter
+        {u"\U0001F600 smile", u"_ smile"},                   // a pair that is no letter is one character
+        {u"\U00020000\U0001D400", u"\U00020000\U0001D400"},  // CJK extension B, a mathematical letter
         {std::u16string(u"a") + char16_t(0xD800) + u"b" + char16_t(0xDC00), u"a_b_"},
         {std::u16string(u"ab\0cd", 5), u"ab"},
     };
@@ -208,8 +221,9 @@ TEST_F(MusicTest, LoadTakesTheDropboxThenTheChosenPlaylistsInOrder) {
     music.Load();
     EXPECT_EQ(std::u16string(music.GetBasePath()), stick + u"/PSP/MUSIC");
     const std::vector<std::u16string> expected = {
-        OnStick(u"Dropbox/mine.mp3"),         OnStick(u"B/001. Band - Three.mp3"), OnStick(u"B/002. Band - One.mp3"),
-        OnStick(u"A/001. Band - One.mp3"), OnStick(u"A/002. Band - Two.mp4"),
+        OnStick(u"Dropbox/mine.mp3"),      OnStick(u"B/001. Band - Three.mp3"),
+        OnStick(u"B/002. Band - One.mp3"), OnStick(u"A/001. Band - One.mp3"),
+        OnStick(u"A/002. Band - Two.mp4"),
     };
     EXPECT_EQ(Destinations(music.Items()), expected);
 

@@ -1,0 +1,480 @@
+#include "app/CorvCore.h"
+
+#include <unistd.h>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QThread>
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+#include "app/Help.h"
+#include "core/Config.h"
+#include "core/FileSystem.h"
+#include "core/Log.h"
+#include "core/TextBuffer.h"
+#include "media/Modules.h"
+#include "media/MovieConvert.h"
+#include "platform/Sound.h"
+#include "platform/Text.h"
+#include "resources/StringIds.h"
+#include "resources/dialogs/DialogIds.h"
+#include "resources/dialogs/Templates.h"
+#include "sync/SyncManager.h"
+#include "ui/AboutCorvane.h"
+#include "ui/Controls.h"
+#include "ui/CorvaneDialog.h"
+#include "ui/LanguageTexts.h"
+#include "ui/MessageBox.h"
+#include "ui/Window.h"
+
+#if __has_include("app/UpdateCheck.h")
+#include "app/UpdateCheck.h"
+#endif
+
+using namespace core;
+using namespace ui;
+
+namespace {
+
+// The accelerator table, looked at for every key press of the program's windows, as the
+// message loop translates accelerators before dispatching. Modal dialogs have their own loop
+// and no accelerators.
+class cAcceleratorFilter : public QObject {
+public:
+    explicit cAcceleratorFilter(Window target) : m_target(target) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType() ||
+            QApplication::activeModalWidget())
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->isAutoRepeat()) return false;
+        size_t count = 0;
+        const resources::cAccelerator* table = resources::Accelerators(&count);
+        for (size_t i = 0; i < count; ++i) {
+            const resources::cAccelerator& a = table[i];
+            bool control = key->modifiers() & Qt::ControlModifier;
+            if (QtKey(a.virtualKey) == key->key() && control == a.control) {
+                Send(m_target, WM_COMMAND, MakeWParam(a.command, ACCELERATOR_COMMAND));
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    static int QtKey(unsigned virtualKey) {
+        if (virtualKey >= 0x41 && virtualKey <= 0x5A) return Qt::Key_A + int(virtualKey - 0x41);
+        if (virtualKey >= 0x70 && virtualKey <= 0x87) return Qt::Key_F1 + int(virtualKey - 0x70);
+        return 0;
+    }
+    Window m_target;
+};
+
+std::u16string ProgramPath() {
+    return platform::FromUtf8(QCoreApplication::applicationFilePath().toUtf8().toStdString());
+}
+
+bool FolderWritable(const std::u16string& folder) {
+    return access(NativePath(folder).c_str(), W_OK) == 0;
+}
+
+}  // namespace
+
+cCorvCore::cCorvCore() = default;
+
+cCorvCore::~cCorvCore() {
+    // Shutdown has normally released everything Qt; what is left must not touch Qt any more.
+    m_accelerators.release();
+}
+
+ui::LResult cCorvCore::WindowProc(Window window, unsigned message, WParam w, LParam l) {
+    return Instance()->OnMessage(window, message, w, l);
+}
+
+bool cCorvCore::Init(const std::vector<std::string>& args) {
+    // Another instance: it opens its window, and this one ends without touching the settings.
+    if (!m_instance.Claim([this] { ShowMainWindow(true); })) {
+        m_instance.HandOver();
+        return false;
+    }
+    m_args = args;
+    m_quitting = false;
+
+    std::u16string path = ProgramPath();
+    cConfig* config = cConfig::Instance();
+    config->SetString(u"ExeLocation", kSectionCorvane, path.c_str());
+    size_t slash = path.rfind(u'/');
+    if (slash != std::u16string::npos) {
+        m_programFolder = path.substr(0, slash + 1);
+        if (chdir(NativePath(m_programFolder).c_str()) != 0) Log(u"could not enter the program folder", true);
+    }
+    // log.txt beside the program when that folder can be written, else beside the settings.
+    if (!m_programFolder.empty() && FolderWritable(m_programFolder)) {
+        SetLogPath(NativePath(m_programFolder) + "log.txt");
+    } else {
+        std::string ini = config->IniPath(kSectionCorvane);
+        SetLogPath(ini.substr(0, ini.rfind('/') + 1) + "log.txt");
+    }
+
+    SelectLanguage();
+
+    RegisterMediaModules();
+    cSyncManager* sync = cSyncManager::Instance();
+    sync->SetLauncherSource(JoinPath({m_programFolder, u"Tools", u"corvane-launcher"}));
+    sync->SetStatusSink(this);
+    SetCoreLink(this);
+
+    // Device events arrive on the monitor's thread and are handled on the window thread, as
+    // messages of the core window.
+    m_monitor.Start(
+        [this](platform::DeviceEvent event) {
+            WParam code = event == platform::DeviceEvent::kArrival         ? DBT_DEVICEARRIVAL
+                          : event == platform::DeviceEvent::kRemovePending ? DBT_DEVICEREMOVEPENDING
+                                                                           : DBT_DEVICEREMOVECOMPLETE;
+            Post(m_coreWindow, WM_DEVICECHANGE, code);
+        },
+        m_pollMilliseconds);
+    UpdateWatchedFolders();
+
+    if (!CreateMessageWindow(&cCorvCore::WindowProc)) return false;
+    m_accelerators = std::make_unique<cAcceleratorFilter>(m_coreWindow);
+    qApp->installEventFilter(m_accelerators.get());
+    return true;
+}
+
+int cCorvCore::Run() {
+    if (!m_coreWindow) return 0;
+    QApplication::exec();
+    return 0;
+}
+
+void cCorvCore::Shutdown() {
+    cSyncManager* sync = cSyncManager::Existing();
+    if (sync && sync->IsSyncing()) {
+        // The sync thread may be waiting for this thread to show something: keep answering
+        // while it winds down.
+        sync->SetCancel(true);
+        while (sync->IsSyncing()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    if (sync) sync->WaitForSync();
+    m_monitor.Stop();
+    if (m_accelerators) qApp->removeEventFilter(m_accelerators.get());
+    m_accelerators.reset();
+    m_quitting = true;
+    if (m_coreWindow) DestroyWindow(m_coreWindow);
+    m_tray.Remove();
+    m_instance.Release();
+    if (sync) sync->SetStatusSink(nullptr);
+    SetCoreLink(nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+ui::LResult cCorvCore::OnMessage(Window window, unsigned message, WParam w, LParam l) {
+    switch (message) {
+        case WM_CREATE:
+            m_coreWindow = window;
+            OnCreate();
+            return 1;
+        case WM_DESTROY:
+            m_tray.Remove();
+            m_coreWindow = 0;
+            m_quitting = true;
+            QCoreApplication::exit(0);
+            return 1;
+        case WM_COMMAND:
+            OnCommand(HighWord(w), LowWord(w));
+            return 1;
+        case WM_TIMER:
+            if (w == kAnimationTimer) m_tray.SetIcon(int(m_frame++ % 12) + kTraySyncing);
+            return 1;
+        case WM_DEVICECHANGE:
+            DeviceChange(w);
+            return 1;
+        case UM_TRAY_NOTIFY:
+            if (l == LParam(WM_RBUTTONUP))
+                m_tray.ShowMenu();
+            else if (l == LParam(WM_LBUTTONDBLCLK))
+                ShowMainWindow(true);
+            return 1;
+        case UM_OPEN_MAIN:
+            ShowMainWindow(true);
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+void cCorvCore::OnCreate() {
+    DailyUpdateCheck();
+    cSyncManager* sync = cSyncManager::Instance();
+    sync->Rescan();
+    bool connected = sync->IsConnected();
+    m_tray.Create(m_coreWindow, connected ? kTrayConnected : kTrayNotConnected, IDR_TRAY_MENU);
+    m_tray.EnableItem(ID_TRAY_SYNC_NOW, connected);
+    bool noWindow = false;
+    for (const std::string& arg : m_args) noWindow |= arg.find("nowindow") != std::string::npos;
+    // Without a tray there would be nothing to open the window from: it opens anyway.
+    if (!noWindow || !cTrayIcon::IsAvailable()) ShowMainWindow(true);
+    if (cConfig::Instance()->GetBool(u"SyncOnMount", kSectionCorvane, false)) sync->StartSync();
+}
+
+void cCorvCore::DailyUpdateCheck() {
+    cConfig* config = cConfig::Instance();
+    int32_t today = static_cast<int32_t>(time(nullptr) / 86400);
+    if (config->GetInt(u"LastUpdateCheck", kSectionCorvane, 0) == today) return;
+#if __has_include("app/UpdateCheck.h")
+    CheckForUpdate(m_mainWindow ? Window(m_mainWindow) : Window(m_coreWindow),
+                   config->GetBool(u"CheckForUpdates", kSectionCorvane, true), false);
+#endif
+}
+
+void cCorvCore::OnCommand(unsigned code, unsigned id) {
+    if (code != 0 && code != ACCELERATOR_COMMAND) return;
+    switch (id) {
+        case ID_TRAY_OPEN:
+            ShowMainWindow(true);
+            break;
+        case ID_TRAY_QUIT:
+            Quit();
+            break;
+        case ID_TRAY_SYNC_NOW:
+        case ID_ACCEL_SYNC:
+            cSyncManager::Instance()->StartSync();
+            break;
+        case ID_TRAY_ABOUT:
+            cAboutCorvane::CreateModeless(m_coreWindow, IDD_ABOUT, 0);
+            break;
+        case ID_TRAY_HELP:
+        case ID_ACCEL_HELP:
+            ShowHelp();
+            break;
+        default:
+            break;
+    }
+}
+
+void cCorvCore::Quit() {
+    cMovieConvert* movies = cMovieConvert::Existing();
+    if (movies && movies->IsConverting() && !ShowMessage(IDS_WARNING, IDS_QUIT_WHILE_CONVERTING, false)) {
+        // Without a tray the main window is the only way back in.
+        if (!m_mainWindow && !cTrayIcon::IsAvailable()) ShowMainWindow(true);
+        return;
+    }
+    m_quitting = true;
+    DestroyWindow(m_coreWindow);
+}
+
+Window cCorvCore::ShowMainWindow(bool create) {
+    if (!IsWindowThread()) {
+        Window result = 0;
+        RunOnWindowThread([&] { result = ShowMainWindow(create); });
+        return result;
+    }
+    if (m_mainWindow && IsWindow(m_mainWindow)) {
+        SetForegroundWindow(m_mainWindow);
+        return m_mainWindow;
+    }
+    if (!create || !m_coreWindow) return 0;
+    Window window = cCorvaneDialog::CreateModeless(m_coreWindow, IDD_MAIN, 0);
+    if (window) m_mainWindow = window;
+    return window;
+}
+
+void cCorvCore::SetMainWindow(Window window) {
+    m_mainWindow = window;
+    // Without a tray, closing the main window ends the program.
+    if (!window && !m_quitting && m_coreWindow && !cTrayIcon::IsAvailable())
+        Post(m_coreWindow, WM_COMMAND, MakeWParam(ID_TRAY_QUIT, 0));
+}
+
+void cCorvCore::SetStatusWindow(Window window) {
+    m_statusWindow = window;
+}
+
+void cCorvCore::SetStatusIds(unsigned textId, unsigned subTextId) {
+    if (textId) {
+        cTextBuffer text(256);
+        if (text.LoadString(textId)) SetStatus(text.Text(), nullptr);
+    }
+    if (subTextId) {
+        cTextBuffer subText(256);
+        if (subText.LoadString(subTextId)) SetStatus(nullptr, subText.Text());
+    }
+}
+
+void cCorvCore::SetStatus(const char16_t* text, const char16_t* subText) {
+    // The sync manager keeps the second line for a status strip opened later; its SetStatus
+    // stores it and hands the texts back here, where they reach the windows.
+    static thread_local bool storing = false;
+    if (subText && !storing) {
+        storing = true;
+        cSyncManager::Instance()->SetStatus(nullptr, subText);
+        storing = false;
+        subText = nullptr;
+        if (!text) return;
+    }
+    if (text) {
+        m_tray.SetTip(text);
+        if (m_mainWindow) Send(m_mainWindow, UM_STATUS_TEXT, reinterpret_cast<WParam>(text));
+    }
+    if (subText) {
+        Window status = m_statusWindow;
+        if (status) RunOnWindowThread([&] { cStatic(status, IDC_STATUS_TEXT).SetText(subText); });
+    }
+}
+
+void cCorvCore::ShowFreeSpace() {
+    if (!m_mainWindow) return;
+    char16_t size[64];
+    FormatSize(static_cast<int64_t>(cSyncManager::Instance()->FreeSpace()), size, 64);
+    cTextBuffer text(96);
+    text.FormatString(IDS_SPACE_AVAILABLE_FMT, static_cast<const char16_t*>(size));
+    SetStatus(text.TextOrEmpty(), nullptr);
+}
+
+void cCorvCore::SetLastSync(int64_t time) {
+    cConfig* config = cConfig::Instance();
+    if (time) config->SetInt(u"LastSync", kSectionProfile, static_cast<int32_t>(time));
+    if (!m_statusWindow) return;
+    int64_t shown = time ? time : config->GetInt(u"LastSync", kSectionProfile, 0);
+    cTextBuffer text(64);
+    if (shown)
+        text.FormatTime(IDS_LAST_SYNC_TIME_FMT, shown);
+    else
+        text.LoadString(IDS_LAST_SYNC_NEVER);
+    SetStatus(nullptr, text.TextOrEmpty());
+}
+
+void cCorvCore::SyncStarted() {
+    m_tray.SetIcon(kTraySyncing);
+    SetTimer(m_coreWindow, kAnimationTimer, kAnimationMilliseconds);
+    if (m_mainWindow) Send(m_mainWindow, UM_SYNC_STATE, 0, 1);
+    m_tray.EnableItem(ID_TRAY_SYNC_NOW, false);
+    m_tray.EnableItem(ID_TRAY_QUIT, false);
+}
+
+void cCorvCore::SyncFinished() {
+    KillTimer(m_coreWindow, kAnimationTimer);
+    if (m_mainWindow) Send(m_mainWindow, UM_SYNC_STATE, 0, 0);
+    m_tray.SetIcon(kTrayConnected);
+    m_tray.EnableItem(ID_TRAY_SYNC_NOW, true);
+    m_tray.EnableItem(ID_TRAY_QUIT, true);
+}
+
+void cCorvCore::ShowBusy() {
+    if (m_mainWindow) Send(m_mainWindow, UM_BUSY_ON);
+}
+
+void cCorvCore::HideBusy() {
+    if (m_mainWindow) Send(m_mainWindow, UM_BUSY_OFF);
+}
+
+void cCorvCore::SetProgressMarquee(bool on) {
+    Window status = m_statusWindow;
+    if (status) RunOnWindowThread([&] { cProgress(status, IDC_SYNC_PROGRESS).SetMarquee(on); });
+}
+
+void cCorvCore::SetProgressRange(int maximum) {
+    Window status = m_statusWindow;
+    if (status) RunOnWindowThread([&] { cProgress(status, IDC_SYNC_PROGRESS).SetRange(0, maximum); });
+}
+
+void cCorvCore::SetProgressPos(int position) {
+    Window status = m_statusWindow;
+    if (status) RunOnWindowThread([&] { cProgress(status, IDC_SYNC_PROGRESS).SetPos(position); });
+}
+
+void cCorvCore::ResetProgress() {
+    Window status = m_statusWindow;
+    if (!status) return;
+    RunOnWindowThread([&] {
+        cProgress progress(status, IDC_SYNC_PROGRESS);
+        progress.SetMarquee(false);
+        progress.SetRange(0, 10);
+        progress.SetPos(0);
+    });
+}
+
+void cCorvCore::EnablePageButtons(bool enable) {
+    if (!m_mainWindow) return;
+    for (int id : {IDC_PAGE_MUSIC, IDC_PAGE_PHOTOS, IDC_PAGE_MOVIES, IDC_PAGE_BACKUP})
+        Send(m_mainWindow, UM_ENABLE_BUTTON, WParam(id), enable ? 1 : 0);
+}
+
+void cCorvCore::EnableBookmarksButton(bool enable) {
+    if (m_mainWindow) Send(m_mainWindow, UM_ENABLE_BUTTON, WParam(IDC_PAGE_BOOKMARKS), enable ? 1 : 0);
+}
+
+bool cCorvCore::ShowMessage(unsigned titleId, unsigned textId, bool okOnly) {
+    cMessageBoxRequest request;
+    request.SetTitle(titleId);
+    request.SetText(textId);
+    if (!okOnly) request.SetYesNo();
+    return request.Show(m_mainWindow ? Window(m_mainWindow) : Window(m_coreWindow)) == 1;
+}
+
+bool cCorvCore::ShowMessageText(unsigned titleId, const char16_t* text, bool okOnly) {
+    cMessageBoxRequest request;
+    request.SetTitle(titleId);
+    request.SetText(text);
+    if (!okOnly) request.SetYesNo();
+    return request.Show(m_mainWindow ? Window(m_mainWindow) : Window(m_coreWindow)) == 1;
+}
+
+void cCorvCore::PlaySyncSound() {
+    platform::PlaySoundFile(NativePath(JoinPath({m_programFolder, u"Sounds", u"sync.wav"})));
+}
+
+// --- device watching ----------------------------------------------------------------------
+
+void cCorvCore::UpdateWatchedFolders() {
+    std::vector<std::string> folders;
+    cConfig* config = cConfig::Instance();
+    for (int i = 0;; ++i) {
+        cTextBuffer key(32);
+        key.Format(u"ExtraStick_%d", i);
+        std::u16string folder = config->GetStringCopy(key.Text(), kSectionCorvane, u"");
+        if (folder.empty()) break;
+        folders.push_back(NativePath(folder));
+    }
+    m_monitor.SetWatchedFolders(folders);
+}
+
+void cCorvCore::DeviceChange(WParam event) {
+    if (event == DBT_DEVICEARRIVAL || event == DBT_DEVICEREMOVECOMPLETE) {
+        MountHandling();
+    } else if (event == DBT_DEVICEREMOVEPENDING) {
+        cSyncManager::Instance()->SetCancel(true);
+        // The stick is about to go: the main line says the sync is being stopped.
+        if (cSyncManager::Instance()->IsSyncing()) SetStatusIds(IDS_CANCELLING_SYNC, 0);
+    }
+}
+
+void cCorvCore::MountHandling() {
+    cConfig* config = cConfig::Instance();
+    cSyncManager* sync = cSyncManager::Instance();
+    config->Reload();
+    UpdateWatchedFolders();
+    sync->Rescan();
+    if (sync->IsConnected()) {
+        m_tray.EnableItem(ID_TRAY_SYNC_NOW, true);
+        if (config->GetBool(u"OpenOnMount", kSectionCorvane, true)) ShowMainWindow(true);
+        ShowFreeSpace();
+        SetLastSync(0);
+        m_tray.SetIcon(kTrayConnected);
+        if (config->IsUsingProfiles()) EnablePageButtons(true);
+        if (config->GetBool(u"SyncOnMount", kSectionCorvane, false)) sync->StartSync();
+        if (m_mainWindow) cButton(m_mainWindow, IDC_SYNC_NOW).Enable(true);
+    } else {
+        m_tray.EnableItem(ID_TRAY_SYNC_NOW, false);
+        SetStatusIds(IDS_NO_PSP_CONNECTED, IDS_CONNECT_PSP_TO_SYNC);
+        m_tray.SetIcon(kTrayNotConnected);
+        if (config->IsUsingProfiles()) EnablePageButtons(false);
+        if (m_mainWindow) cButton(m_mainWindow, IDC_SYNC_NOW).Enable(false);
+    }
+}

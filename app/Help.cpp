@@ -1,0 +1,40 @@
+#include "app/Help.h"
+
+#include <unistd.h>
+
+#include "core/Config.h"
+#include "core/FileSystem.h"
+#include "core/TextBuffer.h"
+#include "platform/Text.h"
+#include "ui/Window.h"
+
+namespace {
+
+// The Lang setting names a file: anything but a plain name is not taken.
+bool IsPlainName(const std::u16string& name) {
+    if (name.empty() || name[0] == u'.') return false;
+    for (char16_t c : name)
+        if (c == u'/' || c == u'\\' || c < 0x20) return false;
+    return true;
+}
+
+std::u16string CurrentFolder() {
+    char buffer[4096];
+    if (!getcwd(buffer, sizeof buffer)) return {};
+    return platform::FromUtf8(buffer);
+}
+
+}  // namespace
+
+void ShowHelp() {
+    std::u16string help = u"Corvane.html";
+    std::u16string lang =
+        core::cConfig::Instance()->GetStringCopy(u"Lang", core::kSectionCorvane, u"English");
+    if (IsPlainName(lang)) {
+        core::cTextBuffer path(core::kMaxPath);
+        path.Format(u"Lang/%s.html", lang.c_str());
+        if (core::PathExists(path.Text())) help = path.Text();
+    }
+    // Relative to the program folder, which start-up made the current one.
+    ui::OpenPath(core::JoinPath({CurrentFolder(), help}));
+}

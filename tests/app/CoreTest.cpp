@@ -1,0 +1,312 @@
+#include <gtest/gtest.h>
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QWidget>
+#include <filesystem>
+#include <string>
+
+#include "app/CorvCore.h"
+#include "core/Config.h"
+#include "core/TextBuffer.h"
+#include "platform/Text.h"
+#include "resources/StringIds.h"
+#include "resources/dialogs/DialogIds.h"
+#include "sync/SyncManager.h"
+#include "tests/support/TestWorld.h"
+#include "tests/ui/QtSupport.h"
+#include "ui/Controls.h"
+#include "ui/CorvaneDialog.h"
+#include "ui/MessageBox.h"
+#include "ui/StatusDialog.h"
+
+namespace fs = std::filesystem;
+using namespace ui;
+using testsupport::PumpUntil;
+
+namespace {
+
+std::u16string W(const fs::path& p) {
+    return platform::FromUtf8(p.string());
+}
+
+// A world with a stick folder listed in ExtraStick_0, and the core started in it.
+class CoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::EnsureApplication();
+        stick = world.Root() / "stick";
+        fs::create_directories(stick / "PSP");
+        fs::create_directories(stick / ".corvane");
+        core::cConfig* config = core::cConfig::Instance();
+        config->Reload();
+        config->SetString(u"ExtraStick_0", core::kSectionCorvane, W(stick).c_str());
+        config->SetBool(u"FirstSync", core::kSectionCorvane, false);
+        config->SetBool(u"CheckForUpdates", core::kSectionCorvane, false);
+        config->SetInt(u"LastUpdateCheck", core::kSectionCorvane,
+                       static_cast<int32_t>(time(nullptr) / 86400));
+        config->Reload();
+        cSyncManager::Instance()->SetWaitScale(0);
+        cTrayIcon::SetAvailableOverride(1);
+        core = cCorvCore::Instance();
+        core->SetDevicePollInterval(20);
+    }
+    void TearDown() override {
+        core->Shutdown();
+        cTrayIcon::SetAvailableOverride(-1);
+        cSyncManager::Instance()->SetWaitScale(0);
+    }
+
+    void PlugIn() { testsupport::TestWorld::WriteFile(stick / "MEMSTICK.IND", ""); }
+    void Start(std::vector<std::string> args = {}) { ASSERT_TRUE(core->Init(args)); }
+    Window Main() const { return core->MainWindow(); }
+    std::u16string StatusLine() const { return cStatic(Main(), IDC_STATUS_TEXT).GetText(); }
+    std::u16string StripText() const { return cStatic(core->StatusWindow(), IDC_STATUS_TEXT).GetText(); }
+    std::string Ini() const {
+        return testsupport::TestWorld::ReadFile(world.Home() / ".config/Halvorn/Corvane.ini");
+    }
+
+    testsupport::TestWorld world;
+    fs::path stick;
+    cCorvCore* core = nullptr;
+};
+
+TEST_F(CoreTest, NoWindowStartsInTheTrayAndTheTrayOpensTheWindow) {
+    PlugIn();
+    Start({"nowindow"});
+    EXPECT_EQ(Main(), 0u);
+    cTrayIcon& tray = core->Tray();
+    EXPECT_EQ(tray.State(), kTrayConnected);
+    EXPECT_TRUE(tray.IsItemEnabled(ID_TRAY_SYNC_NOW));
+    EXPECT_TRUE(tray.IsItemEnabled(ID_TRAY_QUIT));
+
+    // A click on the icon opens the window on its Status page.
+    Send(core->CoreWindow(), UM_TRAY_NOTIFY, 0, WM_LBUTTONDBLCLK);
+    ASSERT_NE(Main(), 0u);
+    EXPECT_NE(core->StatusWindow(), 0u);
+    EXPECT_EQ(cCorvaneDialog::Instance()->ToolBar().CheckedButton(), unsigned(IDC_PAGE_STATUS));
+    EXPECT_EQ(StripText(), u"Last Sync: Never");
+    EXPECT_NE(StatusLine().find(u" Available"), std::u16string::npos);
+}
+
+TEST_F(CoreTest, WithoutATrayTheWindowOpensAnywayAndClosingItQuits) {
+    cTrayIcon::SetAvailableOverride(0);
+    Start({"nowindow"});
+    ASSERT_NE(Main(), 0u);
+    EXPECT_EQ(StatusLine(), u"No PSP Connected");
+    EXPECT_FALSE(cButton(Main(), IDC_SYNC_NOW).IsEnabled());
+    QCloseEvent close;
+    QApplication::sendEvent(WidgetOf(Main()), &close);
+    EXPECT_TRUE(PumpUntil([&] { return core->CoreWindow() == 0; }));
+}
+
+TEST_F(CoreTest, TrayMenuAndSyncButtonFollowASync) {
+    PlugIn();
+    cSyncManager::Instance()->SetWaitScale(1.0);  // the gathering phase lasts long enough to look
+    Start();
+    cTrayIcon& tray = core->Tray();
+    cButton syncNow(Main(), IDC_SYNC_NOW);
+    EXPECT_EQ(syncNow.GetText(), u"Sync Now");
+
+    tray.TriggerItem(ID_TRAY_SYNC_NOW);
+    ASSERT_TRUE(PumpUntil([] { return cSyncManager::Instance()->IsBusy(); }));
+    EXPECT_FALSE(tray.IsItemEnabled(ID_TRAY_SYNC_NOW));
+    EXPECT_FALSE(tray.IsItemEnabled(ID_TRAY_QUIT));
+    EXPECT_TRUE(HasTimer(core->CoreWindow(), kAnimationTimer));
+    EXPECT_TRUE(PumpUntil([&] { return tray.State() > kTraySyncing; }));  // animating
+    EXPECT_EQ(syncNow.GetText(), u"Cancel");
+    EXPECT_TRUE(cProgress(core->StatusWindow(), IDC_SYNC_PROGRESS).IsMarquee());
+
+    // Cancel: the button waits, greyed, for the end of the sync, then says Sync Now again.
+    syncNow.Click();
+    EXPECT_FALSE(syncNow.IsEnabled());
+    ASSERT_TRUE(PumpUntil([] { return !cSyncManager::Instance()->IsSyncing(); }, 10000));
+    PumpUntil([&] { return syncNow.IsEnabled(); }, 1000);
+    EXPECT_TRUE(syncNow.IsEnabled());
+    EXPECT_EQ(syncNow.GetText(), u"Sync Now");
+    EXPECT_TRUE(tray.IsItemEnabled(ID_TRAY_SYNC_NOW));
+    EXPECT_TRUE(tray.IsItemEnabled(ID_TRAY_QUIT));
+    EXPECT_EQ(tray.State(), kTrayConnected);
+    EXPECT_FALSE(HasTimer(core->CoreWindow(), kAnimationTimer));
+    EXPECT_EQ(StatusLine(), u"Sync Cancelled");
+    EXPECT_EQ(core::cConfig::Instance()->GetInt(u"LastSync", core::kSectionProfile, 0), 0);
+
+    // A sync that runs through records its time, and the strip shows it.
+    cSyncManager::Instance()->SetWaitScale(0);
+    QKeyEvent ctrlS(QEvent::KeyPress, Qt::Key_S, Qt::ControlModifier);
+    QApplication::sendEvent(WidgetOf(Main()), &ctrlS);  // the accelerator, as the tray's Sync Now
+    ASSERT_TRUE(PumpUntil([] { return cSyncManager::Instance()->IsSyncing(); }, 2000) ||
+                core::cConfig::Instance()->GetInt(u"LastSync", core::kSectionProfile, 0) != 0);
+    ASSERT_TRUE(PumpUntil([] { return !cSyncManager::Instance()->IsSyncing(); }, 10000));
+    PumpUntil([&] { return StripText().rfind(u"Last Sync: ", 0) == 0 && StripText() != u"Last Sync: Never"; },
+              2000);
+    EXPECT_NE(core::cConfig::Instance()->GetInt(u"LastSync", core::kSectionProfile, 0), 0);
+    EXPECT_EQ(StatusLine(), u"Sync Successful");
+    EXPECT_EQ(StripText().rfind(u"Last Sync: ", 0), 0u);
+    EXPECT_NE(StripText(), u"Last Sync: Never");
+}
+
+TEST_F(CoreTest, StatusStripOpenedDuringASyncPicksItUp) {
+    PlugIn();
+    cSyncManager::Instance()->SetWaitScale(1.0);
+    Start({"nowindow"});
+    ASSERT_TRUE(cSyncManager::Instance()->StartSync());
+    ASSERT_TRUE(PumpUntil([] { return cSyncManager::Instance()->IsBusy(); }));
+    PumpUntil([] { return !cSyncManager::Instance()->GetStatusText().empty(); });
+    Send(core->CoreWindow(), WM_COMMAND, MakeWParam(ID_TRAY_OPEN, 0));
+    ASSERT_NE(core->StatusWindow(), 0u);
+    core::cTextBuffer gathering(256);
+    EXPECT_EQ(StripText(), gathering.LoadString(IDS_GATHERING_INFORMATION));
+    EXPECT_TRUE(cProgress(core->StatusWindow(), IDC_SYNC_PROGRESS).IsMarquee());
+    EXPECT_EQ(cButton(Main(), IDC_SYNC_NOW).GetText(), u"Cancel");
+    cSyncManager::Instance()->SetCancel(true);
+    ASSERT_TRUE(PumpUntil([] { return !cSyncManager::Instance()->IsSyncing(); }, 10000));
+}
+
+TEST_F(CoreTest, StickFolderAppearingAndDisappearing) {
+    core::cConfig::Instance()->SetBool(u"UseProfiles", core::kSectionCorvane, true);
+    Start();
+    cTrayIcon& tray = core->Tray();
+    ASSERT_NE(Main(), 0u);
+    cToolBar bar = cCorvaneDialog::Instance()->ToolBar();
+    EXPECT_EQ(tray.State(), kTrayNotConnected);
+    EXPECT_FALSE(tray.IsItemEnabled(ID_TRAY_SYNC_NOW));
+    EXPECT_FALSE(bar.IsButtonEnabled(IDC_PAGE_MUSIC));  // profiles belong to a stick
+    EXPECT_EQ(StripText(), u"Connect a PSP to perform a sync.");
+
+    PlugIn();
+    ASSERT_TRUE(PumpUntil([] { return cSyncManager::Instance()->IsConnected(); }));
+    EXPECT_EQ(tray.State(), kTrayConnected);
+    EXPECT_TRUE(tray.IsItemEnabled(ID_TRAY_SYNC_NOW));
+    EXPECT_TRUE(cButton(Main(), IDC_SYNC_NOW).IsEnabled());
+    EXPECT_NE(StatusLine().find(u" Available"), std::u16string::npos);
+    for (int id : {IDC_PAGE_MUSIC, IDC_PAGE_PHOTOS, IDC_PAGE_MOVIES, IDC_PAGE_BACKUP})
+        EXPECT_TRUE(bar.IsButtonEnabled(id));
+    EXPECT_EQ(StripText(), u"Last Sync: Never");
+
+    fs::remove(stick / "MEMSTICK.IND");
+    ASSERT_TRUE(PumpUntil([] { return !cSyncManager::Instance()->IsConnected(); }));
+    EXPECT_EQ(tray.State(), kTrayNotConnected);
+    EXPECT_FALSE(tray.IsItemEnabled(ID_TRAY_SYNC_NOW));
+    EXPECT_FALSE(cButton(Main(), IDC_SYNC_NOW).IsEnabled());
+    EXPECT_EQ(StatusLine(), u"No PSP Connected");
+    EXPECT_EQ(tray.Tip(), u"No PSP Connected");
+    EXPECT_EQ(StripText(), u"Connect a PSP to perform a sync.");
+    EXPECT_FALSE(bar.IsButtonEnabled(IDC_PAGE_MUSIC));
+    EXPECT_EQ(cSyncManager::Instance()->GetDrive(), W(stick));  // the old place stays recorded
+}
+
+TEST_F(CoreTest, StickArrivingOpensTheWindowOnlyWhenAsked) {
+    core::cConfig::Instance()->SetBool(u"OpenOnMount", core::kSectionCorvane, false);
+    Start({"nowindow"});
+    PlugIn();
+    ASSERT_TRUE(PumpUntil([] { return cSyncManager::Instance()->IsConnected(); }));
+    EXPECT_EQ(Main(), 0u);
+    core::cConfig::Instance()->SetBool(u"OpenOnMount", core::kSectionCorvane, true);
+    fs::remove(stick / "MEMSTICK.IND");
+    ASSERT_TRUE(PumpUntil([] { return !cSyncManager::Instance()->IsConnected(); }));
+    PlugIn();
+    ASSERT_TRUE(PumpUntil([&] { return Main() != 0; }));
+}
+
+TEST_F(CoreTest, UnformattedStickWarnsUnlessTheUserSaidNo) {
+    fs::remove_all(stick / "PSP");
+    PlugIn();
+    for (bool warn : {true, false}) {
+        core::cConfig::Instance()->SetBool(u"FormatWarning", core::kSectionCorvane, warn);
+        std::u16string title;
+        auto* timer = new QTimer();
+        QObject::connect(timer, &QTimer::timeout, [&title, timer] {
+            if (cMessageBoxDialog* box = cMessageBoxDialog::Instance()) {
+                title = box->Static(IDC_MESSAGE_TITLE).GetText();
+                box->Button(IDOK).Click();
+            }
+        });
+        timer->start(5);
+        Start({"nowindow"});  // the start-up rescan shows the box and waits for it
+        timer->stop();
+        delete timer;
+        EXPECT_EQ(title, warn ? u"Unformatted Memory Stick found!" : u"") << warn;
+        EXPECT_FALSE(cSyncManager::Instance()->IsConnected());
+        core->Shutdown();
+    }
+}
+
+TEST_F(CoreTest, WindowRemembersItsPlace) {
+    struct Case {
+        int x, y;          // where it was closed
+        int openX, openY;  // where it opens next
+    } cases[] = {{300, 200, 300, 200}, {5000, 200, 50, 200}, {300, 5000, 300, 50}};
+    Start({"nowindow"});
+    for (const Case& c : cases) {
+        Window main = core->ShowMainWindow(true);
+        WidgetOf(main)->move(c.x, c.y);
+        DestroyWindow(main);
+        EXPECT_EQ(Main(), 0u);
+        EXPECT_NE(Ini().find("WindowX=" + std::to_string(c.x)), std::string::npos) << Ini();
+        main = core->ShowMainWindow(true);
+        EXPECT_EQ(WidgetOf(main)->pos(), QPoint(c.openX, c.openY)) << c.x << "," << c.y;
+        DestroyWindow(main);
+    }
+}
+
+TEST_F(CoreTest, PagesSwitchAndTheWindowFollowsTheirHeight) {
+    Start();
+    cToolBar bar = cCorvaneDialog::Instance()->ToolBar();
+    int statusHeight = WidgetOf(Main())->height();
+    bar.Press(IDC_PAGE_ADVANCED);
+    EXPECT_EQ(core->StatusWindow(), 0u);
+    EXPECT_EQ(bar.CheckedButton(), unsigned(IDC_PAGE_ADVANCED));
+    EXPECT_GT(WidgetOf(Main())->height(), statusHeight);
+    bar.Press(IDC_PAGE_STATUS);
+    EXPECT_NE(core->StatusWindow(), 0u);
+    EXPECT_EQ(WidgetOf(Main())->height(), statusHeight);
+
+    // FirmwareVersion 0 has no browser bookmarks.
+    DestroyWindow(Main());
+    core::cConfig::Instance()->SetInt(u"FirmwareVersion", core::kSectionCorvane, 0);
+    core->ShowMainWindow(true);
+    EXPECT_FALSE(cCorvaneDialog::Instance()->ToolBar().IsButtonEnabled(IDC_PAGE_BOOKMARKS));
+}
+
+TEST_F(CoreTest, HelpOpensThePageOfTheLanguageWhenThereIsOne) {
+    std::vector<std::u16string> opened;
+    SetOpenHook([&](const std::u16string& target) {
+        opened.push_back(target);
+        return true;
+    });
+    Start();
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(WidgetOf(Main()), &f1);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], core->ProgramFolder() + u"Corvane.html");
+
+    // The program folder of this test is its own: give it a page of the stored language.
+    fs::path lang = fs::path(platform::ToUtf8(core->ProgramFolder())) / "Lang";
+    bool made = fs::create_directories(lang);
+    testsupport::TestWorld::WriteFile(lang / "TestLanguage.html", "<html></html>");
+    core::cConfig::Instance()->SetString(u"Lang", core::kSectionCorvane, u"TestLanguage");
+    Send(core->CoreWindow(), WM_COMMAND, MakeWParam(ID_TRAY_HELP, 0));
+    core::cConfig::Instance()->SetString(u"Lang", core::kSectionCorvane, u"../TestLanguage");
+    Send(core->CoreWindow(), WM_COMMAND, MakeWParam(ID_TRAY_HELP, 0));
+    fs::remove(lang / "TestLanguage.html");
+    if (made) fs::remove(lang);
+    ASSERT_EQ(opened.size(), 3u);
+    EXPECT_EQ(opened[1], core->ProgramFolder() + u"Lang/TestLanguage.html");
+    EXPECT_EQ(opened[2], core->ProgramFolder() + u"Corvane.html");  // not a plain name: not followed
+    SetOpenHook(nullptr);
+}
+
+TEST_F(CoreTest, StatusLinesAndTooltip) {
+    Start();
+    core->SetStatusIds(0, IDS_CONNECT_PSP_TO_SYNC);
+    EXPECT_EQ(StatusLine(), u"No PSP Connected");  // only the second line changed
+    EXPECT_EQ(StripText(), u"Connect a PSP to perform a sync.");
+    std::u16string longText(70, u'x');
+    core->SetStatus(longText.c_str(), nullptr);
+    EXPECT_EQ(core->Tray().Tip(), longText.substr(0, kTrayTipMax));
+    EXPECT_EQ(StatusLine(), longText);
+}
+
+}  // namespace

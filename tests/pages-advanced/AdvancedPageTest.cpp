@@ -1,0 +1,286 @@
+// The Advanced page, driven through its controls offscreen.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <QWidget>
+#include <thread>
+
+#include "core/Log.h"
+#include "platform/Text.h"
+#include "resources/dialogs/AdvancedIds.h"
+#include "sync/SyncModule.h"
+#include "tests/pages-music/PageTestSupport.h"
+#include "ui/AboutCorvane.h"
+#include "ui/AdvancedDialog.h"
+#include "ui/MessageBox.h"
+
+using namespace pagetest;
+using namespace ui;
+
+namespace {
+
+class AdvancedPageTest : public PageTest {
+protected:
+    Window OpenAdvanced() {
+        OpenMain();
+        Window page = ShowPage(IDC_PAGE_ADVANCED);
+        EXPECT_TRUE(WidgetOf(page) && WidgetOf(page)->isVisible());
+        return page;
+    }
+    bool ToolButton(unsigned command) { return cToolBar(m_main, IDC_TOOLBAR).IsButtonEnabled(command); }
+    std::filesystem::path Entry() const { return Home() / ".config/autostart/corvane.desktop"; }
+};
+
+TEST_F(AdvancedPageTest, EverySwitchIsStoredAtOnce) {
+    struct Switch {
+        int id;
+        const char16_t* key;
+        core::ConfigSection section;
+    };
+    const Switch switches[] = {
+        {IDC_ADV_SYNC_ON_MOUNT, u"SyncOnMount", core::kSectionCorvane},
+        {IDC_ADV_FORMAT_WARNING, u"FormatWarning", core::kSectionCorvane},
+        {IDC_ADV_DEBUG_MODE, u"DebugMode", core::kSectionCorvane},
+        {IDC_ADV_SYNC_SOUND, u"PlaySyncSound", core::kSectionProfile},
+        {IDC_ADV_CHECK_UPDATES, u"CheckForUpdates", core::kSectionCorvane},
+        {IDC_ADV_SYNC_DROPBOXES, u"SyncDropboxes", core::kSectionProfile},
+        {IDC_ADV_OPEN_ON_MOUNT, u"OpenOnMount", core::kSectionCorvane},
+    };
+    Config()->SetBool(u"DebugMode", core::kSectionCorvane, false);  // a false setting leaves its box clear
+    Window page = OpenAdvanced();
+    for (const Switch& s : switches) {
+        SCOPED_TRACE(s.id);
+        cButton box(page, s.id);
+        EXPECT_EQ(box.IsChecked(), s.id != IDC_ADV_DEBUG_MODE);
+        for (int click = 0; click < 2; ++click) {
+            box.Click();
+            core::cConfig::Instance()->Reload();  // read back from the file, not the cache
+            EXPECT_EQ(Config()->GetBool(s.key, s.section, !box.IsChecked()), box.IsChecked());
+        }
+    }
+}
+
+TEST_F(AdvancedPageTest, ProfilesSwitchSyncOnMountAndThePageButtons) {
+    Window page = OpenAdvanced();
+    cButton profiles(page, IDC_ADV_USE_PROFILES), syncOnMount(page, IDC_ADV_SYNC_ON_MOUNT);
+    profiles.Check(false);
+    ASSERT_TRUE(syncOnMount.IsChecked());
+
+    profiles.Click();  // on, with no PSP connected
+    EXPECT_TRUE(Config()->IsUsingProfiles());
+    EXPECT_FALSE(Config()->GetBool(u"SyncOnMount", core::kSectionCorvane, true));
+    EXPECT_FALSE(syncOnMount.IsChecked());
+    EXPECT_FALSE(syncOnMount.IsEnabled());
+    for (unsigned command : {IDC_PAGE_MUSIC, IDC_PAGE_PHOTOS, IDC_PAGE_MOVIES, IDC_PAGE_BACKUP})
+        EXPECT_FALSE(ToolButton(command)) << command;
+    EXPECT_TRUE(ToolButton(IDC_PAGE_BOOKMARKS));
+
+    profiles.Click();  // off again: the box is free but stays clear
+    EXPECT_FALSE(Config()->IsUsingProfiles());
+    EXPECT_TRUE(syncOnMount.IsEnabled());
+    EXPECT_FALSE(syncOnMount.IsChecked());
+    for (unsigned command : {IDC_PAGE_MUSIC, IDC_PAGE_PHOTOS, IDC_PAGE_MOVIES, IDC_PAGE_BACKUP})
+        EXPECT_TRUE(ToolButton(command)) << command;
+
+    // With profiles on, the page opens with the box disabled and clear whatever was stored.
+    Config()->SetBool(u"UseProfiles", core::kSectionCorvane, true);
+    Config()->Reload();
+    Config()->SetBool(u"SyncOnMount", core::kSectionCorvane, true);
+    ShowPage(IDC_PAGE_STATUS);
+    page = ShowPage(IDC_PAGE_ADVANCED);
+    EXPECT_FALSE(cButton(page, IDC_ADV_SYNC_ON_MOUNT).IsEnabled());
+    EXPECT_FALSE(cButton(page, IDC_ADV_SYNC_ON_MOUNT).IsChecked());
+}
+
+TEST_F(AdvancedPageTest, FirmwareChoiceSwitchesTheBookmarksButton) {
+    Window page = OpenAdvanced();
+    cCombo firmware(page, IDC_ADV_FIRMWARE);
+    EXPECT_EQ(firmware.ItemText(0), u"Sony PSP 1.xx");
+    EXPECT_EQ(firmware.GetSelection(), 1);
+    firmware.Pick(0);
+    EXPECT_FALSE(ToolButton(IDC_PAGE_BOOKMARKS));
+    EXPECT_EQ(Config()->GetInt(u"FirmwareVersion", core::kSectionCorvane, -1), 0);
+    firmware.Pick(1);
+    EXPECT_TRUE(ToolButton(IDC_PAGE_BOOKMARKS));
+    EXPECT_EQ(Config()->GetInt(u"FirmwareVersion", core::kSectionCorvane, -1), 1);
+}
+
+TEST(AutostartExec, QuotesAndEscapesThePath) {
+    const struct {
+        const char16_t* path;
+        const char16_t* exec;
+    } cases[] = {
+        {u"/usr/bin/corvane", u"\"/usr/bin/corvane\" nowindow"},
+        {u"/opt/My Apps/corvane", u"\"/opt/My Apps/corvane\" nowindow"},
+        // Inside the quotes: \" \` \$ \\ ; then the file's own escape doubles each backslash.
+        {u"/a\"b`c$d\\e", u"\"/a\\\\\"b\\\\`c\\\\$d\\\\\\\\e\" nowindow"},
+        {u"/100%/x", u"\"/100%%/x\" nowindow"},
+        {u"/line\nbreak", u"\"/line\\nbreak\" nowindow"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(AutostartExec(c.path), c.exec);
+}
+
+TEST_F(AdvancedPageTest, StartOnLoginWritesAndRemovesTheAutostartEntry) {
+    Config()->SetString(u"ExeLocation", core::kSectionCorvane, u"/opt/My Apps/corvane");
+    Config()->SetBool(u"StartOnLogin", core::kSectionCorvane, false);
+    Window page = OpenAdvanced();
+    cButton box(page, IDC_ADV_START_ON_LOGIN);
+    ASSERT_FALSE(box.IsChecked());
+
+    box.Click();
+    EXPECT_TRUE(Config()->GetBool(u"StartOnLogin", core::kSectionCorvane, false));
+    const std::string entry = testsupport::TestWorld::ReadFile(Entry());
+    EXPECT_NE(entry.find("[Desktop Entry]\n"), std::string::npos);
+    EXPECT_NE(entry.find("\nExec=\"/opt/My Apps/corvane\" nowindow\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nType=Application\n"), std::string::npos);
+
+    box.Click();
+    EXPECT_FALSE(std::filesystem::exists(Entry()));
+    EXPECT_FALSE(Config()->GetBool(u"StartOnLogin", core::kSectionCorvane, true));
+
+    // Where the entry cannot be written nothing is stored; the box still shows the click.
+    std::filesystem::remove_all(Entry().parent_path());
+    testsupport::TestWorld::WriteFile(Entry().parent_path(), "a file where the folder belongs");
+    box.Click();
+    EXPECT_TRUE(box.IsChecked());
+    EXPECT_FALSE(Config()->GetBool(u"StartOnLogin", core::kSectionCorvane, true));
+}
+
+std::u16string g_chosen;
+std::u16string ChooseFolder(Window, const std::u16string&) {
+    return g_chosen;
+}
+
+TEST_F(AdvancedPageTest, DocumentsFolderChooser) {
+    const std::u16string before = Config()->DocsFolderCopy();
+    const std::u16string folder = (m_world.Root() / "My Docs").u16string();
+    std::filesystem::create_directories(m_world.Root() / "My Docs");
+    cAdvancedDialog::SetFolderChooser(&ChooseFolder);
+    Window page = OpenAdvanced();
+    cEdit edit(page, IDC_ADV_DOCS_FOLDER);
+    EXPECT_EQ(edit.GetText(), before);
+
+    for (const std::u16string& refused : {std::u16string(), (m_world.Root() / "missing").u16string()}) {
+        g_chosen = refused;  // cancelled, or no folder at all
+        cButton(page, IDC_ADV_CHOOSE_DOCS).Click();
+        EXPECT_EQ(Config()->DocsFolderCopy(), before);
+        EXPECT_EQ(edit.GetText(), before);
+    }
+    g_chosen = folder;
+    cButton(page, IDC_ADV_CHOOSE_DOCS).Click();
+    cAdvancedDialog::SetFolderChooser(nullptr);
+    EXPECT_EQ(edit.GetText(), folder);
+    Config()->Reload();
+    EXPECT_EQ(Config()->DocsFolderCopy(), folder);
+}
+
+TEST_F(AdvancedPageTest, SyncStateLocksDropboxesAndProfiles) {
+    cHeldSync sync;
+    ASSERT_TRUE(sync.Start(m_world.Root() / "stick"));
+    Window page = OpenAdvanced();
+    EXPECT_FALSE(cButton(page, IDC_ADV_SYNC_DROPBOXES).IsEnabled());
+    EXPECT_FALSE(cButton(page, IDC_ADV_USE_PROFILES).IsEnabled());
+    EXPECT_TRUE(cButton(page, IDC_ADV_SYNC_SOUND).IsEnabled());
+    sync.Release();
+    Send(m_main, UM_SYNC_STATE, 0, 0);
+    EXPECT_TRUE(cButton(page, IDC_ADV_SYNC_DROPBOXES).IsEnabled());
+    EXPECT_TRUE(cButton(page, IDC_ADV_USE_PROFILES).IsEnabled());
+}
+
+TEST_F(AdvancedPageTest, LogDropboxesAndAboutButtons) {
+    const std::filesystem::path log = m_world.Root() / "log.txt";
+    core::SetLogPath(log.string());
+    Window page = OpenAdvanced();
+    EXPECT_FALSE(cButton(page, IDC_ADV_VIEW_LOG).IsEnabled());  // no log yet
+
+    testsupport::TestWorld::WriteFile(log, "line\r\n");
+    ShowPage(IDC_PAGE_STATUS);
+    page = ShowPage(IDC_PAGE_ADVANCED);
+    static std::u16string opened;
+    SetOpenHook([](const std::u16string& target) {
+        opened = target;
+        return true;
+    });
+    cButton(page, IDC_ADV_VIEW_LOG).Click();
+    SetOpenHook(nullptr);
+    EXPECT_EQ(opened, log.u16string());
+
+    static std::u16string revealed;
+    SetOpenPathHook([](const char16_t* path) { revealed = path; });
+    cButton(page, IDC_ADV_REVEAL_DROPBOXES).Click();
+    SetOpenPathHook(nullptr);
+    EXPECT_NE(revealed.find(u"Dropboxes"), std::u16string::npos);
+
+    // The About box belongs to the main window: it outlives the page that opened it.
+    cButton(page, IDC_ADV_ABOUT).Click();
+    ASSERT_NE(cAboutCorvane::Instance(), nullptr);
+    Window about = cAboutCorvane::Instance()->GetWindow();
+    ShowPage(IDC_PAGE_STATUS);
+    EXPECT_TRUE(IsWindow(about));
+    DestroyWindow(about);
+    core::SetLogPath("log.txt");
+}
+
+// One update server answer on 127.0.0.1, on a port of the system's choosing.
+class cUpdateServer {
+public:
+    explicit cUpdateServer(std::string body) {
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(m_socket, 1);
+        socklen_t length = sizeof address;
+        ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this, body] {
+            int peer = ::accept(m_socket, nullptr, nullptr);
+            if (peer < 0) return;
+            char request[2048];
+            (void)::recv(peer, request, sizeof request, 0);
+            std::string reply =
+                "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+            (void)::send(peer, reply.data(), reply.size(), MSG_NOSIGNAL);
+            ::close(peer);
+        });
+    }
+    ~cUpdateServer() {
+        ::shutdown(m_socket, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_socket);
+    }
+    int Port() const { return m_port; }
+
+private:
+    int m_socket = -1;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+TEST_F(AdvancedPageTest, CheckForUpdatesReportsAnUpToDateVersion) {
+    cUpdateServer server(
+        "<?xml version=\"1.0\"?><plist><dict><key>productVersion</key><string>2.1.5</string>"
+        "<key>productPageURL</key><string>http://example.com/</string></dict></plist>");
+    Config()->SetString(u"UpdateHost", core::kSectionCorvane, u"127.0.0.1");
+    Config()->SetInt(u"UpdatePort", core::kSectionCorvane, server.Port());
+    Window page = OpenAdvanced();
+    std::u16string text;
+    bool secondButton = true;
+    WhenModal([] { return cMessageBoxDialog::Instance() != nullptr; },
+              [&] {
+                  Window box = cMessageBoxDialog::Instance()->GetWindow();
+                  text = cStatic(box, IDC_MESSAGE_TEXT).GetText();
+                  secondButton = cButton(box, IDCANCEL).IsVisible();
+                  cButton(box, IDOK).Click();
+              });
+    cButton(page, IDC_ADV_UPDATE_NOW).Click();
+    EXPECT_FALSE(text.empty());
+    EXPECT_NE(text, u"Static");
+    EXPECT_FALSE(secondButton);  // a report, not a question
+}
+
+}  // namespace
+
+CORVANE_PAGE_TEST_MAIN

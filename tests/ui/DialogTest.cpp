@@ -1,0 +1,325 @@
+#include <gtest/gtest.h>
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QWidget>
+#include <atomic>
+#include <iterator>
+#include <thread>
+#include <vector>
+
+#include "core/Config.h"
+#include "resources/StringIds.h"
+#include "resources/dialogs/DialogIds.h"
+#include "tests/support/TestWorld.h"
+#include "tests/ui/QtSupport.h"
+#include "ui/AboutCorvane.h"
+#include "ui/Dialog.h"
+#include "ui/MessageBox.h"
+
+using namespace ui;
+using testsupport::Pump;
+using testsupport::PumpUntil;
+
+namespace {
+
+// A dialog with one control of each kind the pages use.
+constexpr int kList = 100, kCombo = 101, kCheck = 102, kSlider = 103, kProgress = 104, kText = 105;
+const resources::cControlTemplate kProbeControls[] = {
+    {kList, resources::kControlListView, u"", 0x50810005, 4, 4, 200, 80},
+    {kCombo, resources::kControlCombo, u"", 0x50210003, 4, 90, 80, 60},
+    {kCheck, resources::kControlCheckBox, u"Check", 0x50010003, 90, 90, 60, 10},
+    {kSlider, resources::kControlTrackbar, u"", 0x50010000, 4, 106, 100, 14},
+    {kProgress, resources::kControlProgress, u"", 0x50800000, 4, 124, 100, 9},
+    {kText, resources::kControlStatic, u"<b>plain</b>", 0x50020000, 4, 136, 100, 9},
+};
+const resources::cDialogTemplate kProbe = {
+    900, u"Probe", 0x90C80AC8, 0, 0, 210, 150, kProbeControls, std::size(kProbeControls)};
+
+// Records the messages that reach it, in order.
+struct cProbeDialog : iDialog, tDialogClass<cProbeDialog> {
+    explicit cProbeDialog(Window window) : iDialog(window) { ++s_made; }
+    LResult HandleMessage(Window window, unsigned message, WParam w, LParam l) override {
+        s_messages.push_back(message);
+        return iDialog::HandleMessage(window, message, w, l);
+    }
+    bool OnInitDialog(LParam) override { return true; }
+    bool OnCommand(int code, int id, Window) override {
+        s_commands.push_back({code, id});
+        return true;
+    }
+    LResult OnNotify(int, const cNotify* n) override {
+        s_notifies.push_back(*n);
+        return 0;
+    }
+    bool OnTimer(unsigned id) override {
+        s_timers.push_back(id);
+        return true;
+    }
+    static inline int s_made = 0;
+    static inline std::vector<unsigned> s_messages, s_timers;
+    static inline std::vector<std::pair<int, int>> s_commands;
+    static inline std::vector<cNotify> s_notifies;
+};
+
+Window OpenProbe() {
+    cProbeDialog::s_messages.clear();
+    cProbeDialog::s_commands.clear();
+    cProbeDialog::s_notifies.clear();
+    cProbeDialog::s_timers.clear();
+    return CreateDialogIndirectParam(kProbe, 0, &cProbeDialog::DialogProc, 0);
+}
+
+class DialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::EnsureApplication();
+        core::cConfig::Instance()->Reload();
+    }
+    testsupport::TestWorld world;
+};
+
+TEST_F(DialogTest, ObjectLivesExactlyAsLongAsItsWindow) {
+    int before = cProbeDialog::s_made;
+    Window window = OpenProbe();
+    ASSERT_TRUE(window);
+    // The first message made the object; WM_INITDIALOG found it in place.
+    ASSERT_GE(cProbeDialog::s_messages.size(), 2u);
+    EXPECT_EQ(cProbeDialog::s_messages[0], WM_SETFONT);
+    EXPECT_EQ(cProbeDialog::s_messages[1], WM_INITDIALOG);
+    EXPECT_NE(cProbeDialog::Instance(), nullptr);
+
+    // Closing by the window's close button goes through WM_CLOSE to the base OnClose.
+    QCloseEvent close;
+    QApplication::sendEvent(WidgetOf(window), &close);
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(cProbeDialog::Instance(), nullptr);
+    EXPECT_EQ(Send(window, WM_COMMAND), 0);  // a window that is gone answers 0
+
+    Window again = OpenProbe();
+    EXPECT_NE(again, window);
+    EXPECT_EQ(cProbeDialog::s_made, before + 2);
+    DestroyWindow(again);
+}
+
+TEST_F(DialogTest, SendFromAnotherThreadWaitsForTheWindowThread) {
+    Window window = OpenProbe();
+    std::atomic<bool> returned{false};
+    std::thread sender([&] {
+        Send(window, WM_COMMAND, MakeWParam(7, 1));
+        returned = true;
+    });
+    // The call cannot complete until this thread runs its events.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(returned);
+    EXPECT_TRUE(PumpUntil([&] { return returned.load(); }));
+    sender.join();
+    ASSERT_EQ(cProbeDialog::s_commands.size(), 1u);
+    EXPECT_EQ(cProbeDialog::s_commands[0], std::make_pair(1, 7));
+
+    // Post does not wait, and arrives once the loop runs.
+    Post(window, WM_COMMAND, MakeWParam(8, 0));
+    EXPECT_EQ(cProbeDialog::s_commands.size(), 1u);
+    Pump(20);
+    EXPECT_EQ(cProbeDialog::s_commands.size(), 2u);
+    DestroyWindow(window);
+}
+
+TEST_F(DialogTest, TimersTickUntilKilledAndDieWithTheWindow) {
+    Window window = OpenProbe();
+    SetTimer(window, 3, 10);
+    EXPECT_TRUE(PumpUntil([] { return cProbeDialog::s_timers.size() >= 2; }));
+    KillTimer(window, 3);
+    size_t ticks = cProbeDialog::s_timers.size();
+    Pump(50);
+    EXPECT_EQ(cProbeDialog::s_timers.size(), ticks);
+    EXPECT_EQ(cProbeDialog::s_timers[0], 3u);
+    SetTimer(window, 4, 10);
+    DestroyWindow(window);
+    Pump(50);
+    EXPECT_EQ(cProbeDialog::s_timers.size(), ticks);
+}
+
+TEST_F(DialogTest, ListViewRowsSortHitTestAndChecks) {
+    Window window = OpenProbe();
+    cListView list(window, kList);
+    list.SetCheckBoxes(true);
+    list.AddColumn(u"Name", 120);
+    list.AddColumn(u"Size", 60);
+    const char16_t* names[] = {u"delta", u"Alpha", u"alp", u"Charlie"};
+    for (const char16_t* name : names) {
+        int row = list.InsertRow(-1, name, static_cast<intptr_t>(MakeSortKey(name)));
+        list.SetSubItem(row, 1, u"1 KB");
+    }
+    list.SetChecked(1, true);
+    list.Sort(&CompareSortKeys, 0);
+    // By the first four characters without regard to case; "alp" ends its key early.
+    std::vector<std::u16string> order;
+    for (int i = 0; i < list.Count(); ++i) order.push_back(list.GetSubItem(i, 0));
+    EXPECT_EQ(order, (std::vector<std::u16string>{u"alp", u"Alpha", u"Charlie", u"delta"}));
+    EXPECT_TRUE(list.IsChecked(1));  // the check went with its row
+    EXPECT_EQ(list.GetSubItem(1, 1), u"1 KB");
+
+    int x = 0, y = 0;
+    ASSERT_TRUE(list.RowCenter(2, x, y));
+    EXPECT_EQ(list.HitTest(x, y), 2);
+    EXPECT_EQ(list.HitTest(x, 10000), -1);
+
+    list.ClickRow(2, true);
+    EXPECT_TRUE(list.IsChecked(2));
+    ASSERT_FALSE(cProbeDialog::s_notifies.empty());
+    const cNotify& click = cProbeDialog::s_notifies.back();
+    EXPECT_EQ(click.code, NM_CLICK);
+    EXPECT_EQ(click.item, 2);
+    EXPECT_EQ(list.GetSelection(), 2);
+    DestroyWindow(window);
+}
+
+TEST_F(DialogTest, ControlsReportTheUsersChoices) {
+    Window window = OpenProbe();
+    cCombo combo(window, kCombo);
+    const unsigned ids[] = {IDS_KEEP_ALL_BACKUPS, 99999, IDS_KEEP_LAST_10, 0};
+    iDialog* dialog = cProbeDialog::Instance();
+    dialog->FillComboFromStrings(kCombo, ids);
+    EXPECT_EQ(combo.Count(), 2);  // the id without a text is left out
+    combo.SetSelection(1);
+    EXPECT_TRUE(cProbeDialog::s_commands.empty());  // selecting from code sends nothing
+    combo.Pick(0);
+    ASSERT_EQ(cProbeDialog::s_commands.size(), 1u);
+    EXPECT_EQ(cProbeDialog::s_commands[0], std::make_pair(CBN_SELCHANGE, kCombo));
+
+    // A setting that is false leaves the box as the template set it.
+    core::cConfig::Instance()->SetBool(u"Probe", core::kSectionCorvane, false);
+    dialog->CheckIfConfigSet(u"Probe", core::kSectionCorvane, kCheck);
+    EXPECT_FALSE(cButton(window, kCheck).IsChecked());
+    dialog->CheckIfConfigSet(u"Missing", core::kSectionCorvane, kCheck);
+    EXPECT_TRUE(cButton(window, kCheck).IsChecked());
+
+    cTrackbar(window, kSlider).SetRange(0, 10);
+    cTrackbar(window, kSlider).Release(7);
+    ASSERT_FALSE(cProbeDialog::s_notifies.empty());
+    EXPECT_EQ(cProbeDialog::s_notifies.back().code, NM_RELEASEDCAPTURE);
+    EXPECT_EQ(cTrackbar(window, kSlider).GetPos(), 7);
+
+    // A marquee keeps the range and position to come back to.
+    cProgress progress(window, kProgress);
+    progress.SetRange(0, 1024);
+    progress.SetPos(300);
+    progress.SetMarquee(true);
+    progress.SetPos(400);
+    progress.SetMarquee(false);
+    EXPECT_EQ(progress.GetMaximum(), 1024);
+    EXPECT_EQ(progress.GetPos(), 400);
+
+    // Static texts are shown as they are, never as markup.
+    EXPECT_EQ(cStatic(window, kText).GetText(), u"<b>plain</b>");
+    DestroyWindow(window);
+}
+
+// Answers the next message box, wherever it is opened from, once it is up.
+void AnswerMessageBox(int button, bool viaClose = false) {
+    auto* timer = new QTimer();
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        cMessageBoxDialog* box = cMessageBoxDialog::Instance();
+        if (!box) return;
+        timer->stop();
+        timer->deleteLater();
+        if (viaClose) {
+            QCloseEvent close;
+            QApplication::sendEvent(WidgetOf(box->GetWindow()), &close);
+        } else {
+            box->Button(button).Click();
+        }
+    });
+    timer->start(5);
+}
+
+TEST_F(DialogTest, MessageBoxAnswers) {
+    struct Case {
+        bool yesNo;
+        int button;
+        bool viaClose;
+        int expected;
+    } cases[] = {
+        {false, IDOK, false, 1},    {false, 0, true, 0}, {true, IDOK, false, 1},
+        {true, IDCANCEL, false, 0}, {true, 0, true, 0},
+    };
+    for (const Case& c : cases) {
+        cMessageBoxRequest request(IDS_WARNING, IDS_QUIT_WHILE_CONVERTING);
+        if (c.yesNo) request.SetYesNo();
+        bool secondShown = false;
+        std::u16string first;
+        testsupport::Soon([&] {
+            cMessageBoxDialog* box = cMessageBoxDialog::Instance();
+            ASSERT_NE(box, nullptr);
+            secondShown = box->Button(IDCANCEL).IsVisible();
+            first = box->Button(IDOK).GetText();
+            EXPECT_EQ(box->Static(IDC_MESSAGE_TITLE).GetText(), u"Warning");
+        });
+        AnswerMessageBox(c.button, c.viaClose);
+        EXPECT_EQ(request.Show(0), c.expected);
+        EXPECT_EQ(secondShown, c.yesNo);
+        EXPECT_EQ(first, c.yesNo ? u"Yes" : u"OK");
+        EXPECT_EQ(cMessageBoxDialog::Instance(), nullptr);
+    }
+}
+
+TEST_F(DialogTest, MessageBoxAskedFromAnotherThreadWaitsForTheAnswer) {
+    std::atomic<int> answer{-1};
+    std::thread asker([&] {
+        cMessageBoxRequest request(IDS_WARNING, IDS_QUIT_WHILE_CONVERTING);
+        request.SetYesNo();
+        answer = request.Show(0);
+    });
+    AnswerMessageBox(IDOK);
+    EXPECT_TRUE(PumpUntil([&] { return answer.load() != -1; }));
+    asker.join();
+    EXPECT_EQ(answer, 1);
+}
+
+TEST_F(DialogTest, AboutBoxShowsVersionOpensOnceAndOpensOnlyWebAddresses) {
+    std::vector<std::u16string> opened;
+    SetOpenHook([&](const std::u16string& target) {
+        opened.push_back(target);
+        return true;
+    });
+    Window about = cAboutCorvane::CreateModeless(0, IDD_ABOUT, 0);
+    ASSERT_TRUE(about);
+    EXPECT_EQ(cStatic(about, IDC_ABOUT_VERSION).GetText(), u"Version 2.1.5 (296)");
+    EXPECT_EQ(cAboutCorvane::CreateModeless(0, IDD_ABOUT, 0), about);  // brought forward, not doubled
+    cButton(about, IDC_ABOUT_WEB).Click();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], cAboutCorvane::WebAddress());
+
+    // Escape does nothing; Enter closes the box.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(WidgetOf(about), &escape);
+    EXPECT_TRUE(IsWindow(about));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(WidgetOf(about), &enter);
+    EXPECT_FALSE(IsWindow(about));
+
+    for (const char16_t* refused :
+         {u"file:///etc/passwd", u"javascript:alert(1)", u"ssh://host/", u"", u"http://"})
+        EXPECT_FALSE(OpenUrl(refused))
+            << std::string(refused, refused + std::char_traits<char16_t>::length(refused));
+    EXPECT_EQ(opened.size(), 1u);
+    SetOpenHook(nullptr);
+}
+
+TEST_F(DialogTest, SortKeysCompareLikeTheirFirstFourLetters) {
+    struct Case {
+        const char16_t* a;
+        const char16_t* b;
+        int sign;
+    } cases[] = {
+        {u"abcd", u"ABCD", 0}, {u"abcdX", u"abcdY", 0}, {u"ab", u"abc", -1}, {u"b", u"a", 1}, {u"", u"a", -1},
+    };
+    for (const Case& c : cases) {
+        int result = CompareSortKeys(MakeSortKey(c.a), MakeSortKey(c.b), 0);
+        EXPECT_EQ((result > 0) - (result < 0), c.sign);
+    }
+}
+
+}  // namespace

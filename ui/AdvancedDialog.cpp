@@ -1,0 +1,321 @@
+#include "ui/AdvancedDialog.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <QWidget>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+
+#include "core/Config.h"
+#include "core/FileSystem.h"
+#include "core/Log.h"
+#include "core/String.h"
+#include "platform/KnownFolders.h"
+#include "platform/Text.h"
+#include "resources/StringIds.h"
+#include "resources/dialogs/AdvancedIds.h"
+#include "resources/dialogs/DialogIds.h"
+#include "sync/SyncManager.h"
+#include "sync/SyncModule.h"
+#include "ui/AboutCorvane.h"
+#include "ui/CoreLink.h"
+#include "ui/FileDialogs.h"
+#include "ui/MessageBox.h"
+#include "update/UpdateCheck.h"
+
+namespace ui {
+namespace {
+
+using core::kSectionCorvane;
+using core::kSectionProfile;
+
+std::u16string BrowseForDocsFolder(Window owner, const std::u16string& start) {
+    return BrowseForFolder(owner, nullptr, start);
+}
+
+std::atomic<cAdvancedDialog::FolderChooser> g_chooser{&BrowseForDocsFolder};
+
+// The check boxes that store their state under a key the moment they are clicked.
+struct cSwitch {
+    int id;
+    const char16_t* key;
+    core::ConfigSection section;
+};
+const cSwitch kSwitches[] = {
+    {IDC_ADV_SYNC_ON_MOUNT, u"SyncOnMount", kSectionCorvane},
+    {IDC_ADV_FORMAT_WARNING, u"FormatWarning", kSectionCorvane},
+    {IDC_ADV_DEBUG_MODE, u"DebugMode", kSectionCorvane},
+    {IDC_ADV_SYNC_SOUND, u"PlaySyncSound", kSectionProfile},
+    {IDC_ADV_CHECK_UPDATES, u"CheckForUpdates", kSectionCorvane},
+    {IDC_ADV_SYNC_DROPBOXES, u"SyncDropboxes", kSectionProfile},
+    {IDC_ADV_OPEN_ON_MOUNT, u"OpenOnMount", kSectionCorvane},
+};
+
+const unsigned kFirmwareNames[] = {IDS_FIRMWARE_1XX, IDS_FIRMWARE_2XX, 0};
+constexpr int kFirmware2xx = 1;
+
+// The update check's questions as the program's message boxes, owned by the page.
+class cUpdateBoxes : public iUpdateUi {
+public:
+    explicit cUpdateBoxes(Window owner) : m_owner(owner) {}
+    bool Ask(unsigned titleId, const std::u16string& text, unsigned okId, unsigned cancelId) override {
+        cMessageBoxRequest request;
+        request.SetTitle(titleId);
+        request.SetText(text.c_str());
+        request.SetOkText(okId);
+        request.SetCancelText(cancelId);
+        return request.Show(m_owner) == 1;
+    }
+    void Tell(unsigned titleId, const std::u16string& text) override {
+        cMessageBoxRequest request;
+        request.SetTitle(titleId);
+        request.SetText(text.c_str());
+        request.Show(m_owner);
+    }
+    void OpenUrl(const std::u16string& url) override { ui::OpenUrl(url); }
+
+private:
+    Window m_owner;
+};
+
+// The template's widths were laid out for a narrower font: a check box whose text does not fit
+// takes the room it needs, up to the page's edge.
+void FitCheckBox(Window page, int id) {
+    QWidget* box = ControlOf(page, id);
+    QWidget* widget = WidgetOf(page);
+    if (!box || !widget) return;
+    const int want = box->sizeHint().width();
+    if (want > box->width()) box->resize(std::min(want, widget->width() - box->x() - 4), box->height());
+}
+
+bool IsFolder(const std::u16string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(core::NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+void cAdvancedDialog::SetFolderChooser(FolderChooser chooser) {
+    g_chooser = chooser ? chooser : &BrowseForDocsFolder;
+}
+
+bool cAdvancedDialog::OnInitDialog(LParam) {
+    core::cConfig* config = core::cConfig::Instance();
+    const bool syncing = cSyncManager::Instance()->IsSyncing();
+    Edit(IDC_ADV_DOCS_FOLDER).SetText(config->DocsFolderCopy());
+
+    CheckIfConfigSet(u"SyncDropboxes", kSectionProfile, IDC_ADV_SYNC_DROPBOXES);
+    CheckIfConfigSet(u"UseProfiles", kSectionCorvane, IDC_ADV_USE_PROFILES);
+    if (syncing) {
+        Button(IDC_ADV_SYNC_DROPBOXES).Enable(false);
+        Button(IDC_ADV_USE_PROFILES).Enable(false);
+    }
+    CheckIfConfigSet(u"StartOnLogin", kSectionCorvane, IDC_ADV_START_ON_LOGIN);
+    CheckIfConfigSet(u"OpenOnMount", kSectionCorvane, IDC_ADV_OPEN_ON_MOUNT);
+    if (config->IsUsingProfiles())
+        Button(IDC_ADV_SYNC_ON_MOUNT).Enable(false);
+    else
+        CheckIfConfigSet(u"SyncOnMount", kSectionCorvane, IDC_ADV_SYNC_ON_MOUNT);
+    CheckIfConfigSet(u"PlaySyncSound", kSectionProfile, IDC_ADV_SYNC_SOUND);
+    CheckIfConfigSet(u"CheckForUpdates", kSectionCorvane, IDC_ADV_CHECK_UPDATES);
+    CheckIfConfigSet(u"FormatWarning", kSectionCorvane, IDC_ADV_FORMAT_WARNING);
+    CheckIfConfigSet(u"DebugMode", kSectionCorvane, IDC_ADV_DEBUG_MODE);
+
+    FillComboFromStrings(IDC_ADV_FIRMWARE, kFirmwareNames);
+    Combo(IDC_ADV_FIRMWARE).SetSelection(config->GetInt(u"FirmwareVersion", kSectionCorvane, 1));
+
+    const std::u16string log = platform::FromUtf8(core::LogPath());
+    if (!core::PathExists(log.c_str())) Button(IDC_ADV_VIEW_LOG).Enable(false);
+
+    for (int id : {IDC_ADV_USE_PROFILES, IDC_ADV_START_ON_LOGIN, IDC_ADV_OPEN_ON_MOUNT, IDC_ADV_SYNC_ON_MOUNT,
+                   IDC_ADV_SYNC_SOUND, IDC_ADV_CHECK_UPDATES, IDC_ADV_FORMAT_WARNING, IDC_ADV_DEBUG_MODE})
+        FitCheckBox(m_window, id);
+    if (QWidget* widget = WidgetOf(m_window)) widget->show();
+    return true;
+}
+
+LResult cAdvancedDialog::OnCtlColorStatic(cStaticLook* look, int controlId) {
+    if (controlId != IDC_ADV_DROPBOX_NOTE && controlId != IDC_ADV_PROFILES_NOTE) return 0;
+    // The two explanations: small dark grey text on the page's own background.
+    // A 12-pixel character cell: the font's em is a little smaller than the cell.
+    look->fontHeight = 10;
+    look->antialiased = true;
+    look->hasTextColor = true;
+    look->textColor = 0x404040;
+    look->transparent = true;
+    return 1;
+}
+
+bool cAdvancedDialog::OnCommand(int code, int id, Window) {
+    core::cConfig* config = core::cConfig::Instance();
+    for (const cSwitch& s : kSwitches)
+        if (s.id == id) {
+            config->SetBool(s.key, s.section, Button(id).IsChecked());
+            return true;
+        }
+    switch (id) {
+        case IDC_ADV_USE_PROFILES:
+            UseProfilesChanged();
+            return true;
+        case IDC_ADV_START_ON_LOGIN:
+            StartOnLoginChanged();
+            return true;
+        case IDC_ADV_CHOOSE_DOCS:
+            ChooseDocsFolder();
+            return true;
+        case IDC_ADV_REVEAL_DROPBOXES:
+            RevealDropboxes(nullptr);
+            return true;
+        case IDC_ADV_VIEW_LOG:
+            OpenPath(platform::FromUtf8(core::LogPath()));
+            return true;
+        case IDC_ADV_UPDATE_NOW: {
+            cUpdateBoxes boxes(m_window);
+            CheckForUpdate(boxes, true, true);
+            return true;
+        }
+        case IDC_ADV_ABOUT: {
+            // Owned by the main window, not the page, so that switching pages leaves it open.
+            Window owner = ParentOf(m_window);
+            cAboutCorvane::CreateModeless(owner ? owner : m_window, IDD_ABOUT, 0);
+            return true;
+        }
+        case IDC_ADV_FIRMWARE: {
+            if (code != CBN_SELCHANGE) return false;
+            const int selection = Combo(IDC_ADV_FIRMWARE).GetSelection();
+            CoreLink().EnableBookmarksButton(selection == kFirmware2xx);
+            config->SetInt(u"FirmwareVersion", kSectionCorvane, selection);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+void cAdvancedDialog::UseProfilesChanged() {
+    core::cConfig* config = core::cConfig::Instance();
+    const bool on = Button(IDC_ADV_USE_PROFILES).IsChecked();
+    config->SetBool(u"UseProfiles", kSectionCorvane, on);
+    // The per-stick settings now live in another file: the store finds them again.
+    config->Reload();
+    Button(IDC_ADV_SYNC_ON_MOUNT).Enable(!on);
+    if (on) {
+        config->SetBool(u"SyncOnMount", kSectionCorvane, false);
+        Button(IDC_ADV_SYNC_ON_MOUNT).Check(false);
+        // Without a stick there is no profile to edit.
+        if (!cSyncManager::Instance()->IsConnected()) CoreLink().EnablePageButtons(false);
+    } else {
+        CoreLink().EnablePageButtons(true);
+    }
+}
+
+void cAdvancedDialog::StartOnLoginChanged() {
+    const bool on = Button(IDC_ADV_START_ON_LOGIN).IsChecked();
+    core::cConfig* config = core::cConfig::Instance();
+    std::u16string program = config->GetStringCopy(u"ExeLocation", kSectionCorvane, u"");
+    if (program.empty()) program = platform::ProgramPath();
+    // The setting follows the entry: when the entry cannot be written or removed, nothing is
+    // stored, and the box only shows the click.
+    if (on ? WriteAutostartEntry(program) : RemoveAutostartEntry())
+        config->SetBool(u"StartOnLogin", kSectionCorvane, on);
+    else
+        core::Log(u"Unable to change the autostart entry", true);
+}
+
+void cAdvancedDialog::ChooseDocsFolder() {
+    core::cConfig* config = core::cConfig::Instance();
+    std::u16string folder = g_chooser.load()(m_window, config->DocsFolderCopy());
+    // Cancelling gives nothing; a path that is not a folder is not taken either.
+    if (!IsFolder(folder)) return;
+    config->SetString(u"CorvDocs", kSectionProfile, folder.c_str());
+    Edit(IDC_ADV_DOCS_FOLDER).SetText(folder);
+}
+
+bool cAdvancedDialog::OnSyncState(bool syncing) {
+    Button(IDC_ADV_SYNC_DROPBOXES).Enable(!syncing);
+    Button(IDC_ADV_USE_PROFILES).Enable(!syncing);
+    return false;
+}
+
+// --- the autostart entry ------------------------------------------------------------------
+
+std::u16string AutostartEntryPath() {
+    return core::JoinPath({platform::AppDataFolder(), u"autostart", u"corvane.desktop"});
+}
+
+std::u16string AutostartExec(const std::u16string& programPath) {
+    // Inside the quotes a double quote, a backquote, a dollar sign and a backslash are escaped
+    // with a backslash. The whole value is then a string value of the file, whose own escapes
+    // double every backslash and spell out the line breaks, and a percent sign, which would
+    // start a field code, is doubled.
+    std::u16string quoted = u"\"";
+    for (char16_t c : programPath) {
+        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\') quoted += u'\\';
+        quoted += c;
+    }
+    quoted += u"\" nowindow";
+    std::u16string value;
+    for (char16_t c : quoted) {
+        switch (c) {
+            case u'\\':
+                value += u"\\\\";
+                break;
+            case u'\n':
+                value += u"\\n";
+                break;
+            case u'\r':
+                value += u"\\r";
+                break;
+            case u'\t':
+                value += u"\\t";
+                break;
+            case u'%':
+                value += u"%%";
+                break;
+            default:
+                value += c;
+        }
+    }
+    return value;
+}
+
+bool WriteAutostartEntry(const std::u16string& programPath) {
+    const std::u16string path = AutostartEntryPath();
+    core::CreateFolderChain(path.c_str());
+    const std::string native = core::NativePath(path);
+    // Written beside the entry and renamed over it, so the desktop never reads half an entry.
+    const std::string temporary = native + ".new";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out) return false;
+        out << "[Desktop Entry]\n"
+               "Type=Application\n"
+               "Name=Corvane\n"
+               "Exec="
+            << platform::ToUtf8(AutostartExec(programPath))
+            << "\n"
+               "Terminal=false\n"
+               "X-GNOME-Autostart-enabled=true\n";
+        out.flush();
+        if (!out) {
+            out.close();
+            ::unlink(temporary.c_str());
+            return false;
+        }
+    }
+    if (std::rename(temporary.c_str(), native.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool RemoveAutostartEntry() {
+    const std::string native = core::NativePath(AutostartEntryPath());
+    return ::unlink(native.c_str()) == 0 || errno == ENOENT;
+}
+
+}  // namespace ui

@@ -1,0 +1,28 @@
+// The Movie Options dialog: the conversion's resolution and its video and audio quality, with
+// the size per hour that they give.
+#pragma once
+
+#include "ui/Dialog.h"
+
+namespace ui {
+
+class cMovieOptions : public iDialog, public tDialogClass<cMovieOptions> {
+public:
+    using iDialog::iDialog;
+
+    bool OnInitDialog(LParam init) override;
+    bool OnClose() override;
+    bool OnCommand(int code, int id, Window control) override;
+    LResult OnNotify(int id, const cNotify* notify) override;
+
+    // Megabytes per hour of a converted movie at these qualities (0 to 4; others count as 2).
+    static double EstimateMbPerHour(int videoQuality, int audioQuality);
+
+private:
+    void UpdateEstimate();
+
+    int m_videoQuality = 2;
+    int m_audioQuality = 2;
+};
+
+}  // namespace ui

@@ -1,0 +1,447 @@
+#include "ui/MoviesDialog.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWidget>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "core/Config.h"
+#include "core/FileSystem.h"
+#include "core/Log.h"
+#include "core/String.h"
+#include "core/TextBuffer.h"
+#include "imaging/Picture.h"
+#include "media/MovieConvert.h"
+#include "media/Movies.h"
+#include "resources/StringIds.h"
+#include "resources/dialogs/MoviesIds.h"
+#include "resources/dialogs/PhotosIds.h"
+#include "sync/SyncManager.h"
+#include "sync/SyncModule.h"
+#include "ui/Art.h"
+#include "ui/FileDialogs.h"
+#include "ui/MessageBox.h"
+#include "ui/MovieOptions.h"
+
+namespace ui {
+namespace {
+
+// Columns: the title and two lines under it, then what the page's actions read back.
+enum eColumn { kColumnTitle = 0, kColumnSize = 1, kColumnLocation = 2, kColumnId = 3, kColumnOutput = 4 };
+
+constexpr int kTileWidth = 70, kTileHeight = 38;  // the art is 72 wide; its leftmost 70 columns show
+constexpr int kArtWidth = 72;
+constexpr int kThumbX = 22, kThumbWidth = 50;
+// Where the check box of a converted movie's tile lies, in the list's client area.
+constexpr int kCheckBoxLeft = 4, kCheckBoxRight = 15;
+
+const char16_t kInProgress[] = u"Conversion in progress...";
+const char16_t kFailedText[] = u"Failed";
+const char16_t kMovieFilter[] = u"Movies (*.avi *.asf *.mp2 *.mp4 *.mpeg *.mpg *.mov *.vob *.wmv)";
+
+bool IsRemoveKey(int key) {
+    return key == Qt::Key_Delete || key == Qt::Key_Backspace;
+}
+
+// The stand-ins for tile pictures that the art does not have: a dark blue tile with the check box
+// near its left edge, and the round signs of the queue.
+QImage DrawTile(unsigned id) {
+    QImage image(kArtWidth, kTileHeight, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (id == IDB_MOVIE_TILE || id == IDB_MOVIE_TILE_CHECKED) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x14, 0x21, 0x3d));
+        p.drawRoundedRect(QRectF(0.5, 0.5, kArtWidth - 1, kTileHeight - 1), 4, 4);
+        QRectF box(1.5, 13.5, 10, 10);
+        p.setBrush(Qt::white);
+        p.setPen(QPen(QColor(0x1b, 0x28, 0x45), 1));
+        p.drawRect(box);
+        if (id == IDB_MOVIE_TILE_CHECKED) {
+            QPen tick(QColor(0x27, 0xae, 0x60), 2);
+            tick.setCapStyle(Qt::RoundCap);
+            p.setPen(tick);
+            p.drawPolyline(QPolygonF({QPointF(3.5, 18.5), QPointF(6, 21.5), QPointF(10, 15.5)}));
+        }
+        return image;
+    }
+    QColor colour = id == IDB_MOVIE_FAILED   ? QColor(0xe0, 0x46, 0x3c)
+                    : id == IDB_MOVIE_QUEUED ? QColor(0xf5, 0xc5, 0x42)
+                                             : QColor(0xf3, 0x9c, 0x32);
+    QRectF sign(kThumbX + (kThumbWidth - 30) / 2.0 - 2, 4, 30, 30);
+    p.setBrush(colour);
+    p.setPen(QPen(colour.darker(130), 1));
+    p.drawEllipse(sign);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    QPointF c = sign.center();
+    if (id == IDB_MOVIE_FAILED) {
+        p.drawRoundedRect(QRectF(c.x() - 10, c.y() - 3, 20, 6), 2, 2);
+    } else if (id == IDB_MOVIE_QUEUED) {
+        for (int i = -1; i <= 1; ++i) p.drawEllipse(QPointF(c.x() + i * 8, c.y()), 2.6, 2.6);
+    } else {
+        // The wave moves a quarter of its length per frame.
+        const int frame = int(id - IDB_MOVIE_CONVERTING_1);
+        QPainterPath wave;
+        for (int x = -11; x <= 11; ++x) {
+            double y = c.y() + 5 * std::sin((x + frame * 3) * 3.14159 / 6);
+            if (x == -11)
+                wave.moveTo(c.x() + x, y);
+            else
+                wave.lineTo(c.x() + x, y);
+        }
+        QPen pen(Qt::white, 2.5);
+        pen.setCapStyle(Qt::RoundCap);
+        p.strokePath(wave, pen);
+    }
+    return image;
+}
+
+QImage TileArt(unsigned id) {
+    if (QFile::exists(QStringLiteral(":/art/bitmaps/%1.png").arg(id)))
+        return ArtBitmap(id).toImage().convertToFormat(QImage::Format_ARGB32);
+    return DrawTile(id);
+}
+
+// The leftmost 70 columns of a picture as a 32-bit bitmap of the image list's size.
+imaging::BitmapPtr ToTileBitmap(const QImage& art) {
+    imaging::BitmapPtr bitmap = imaging::MakeBitmap(kTileWidth, kTileHeight, 32, true);
+    if (!bitmap) return bitmap;
+    QImage image = art.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < kTileHeight && y < image.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        uint8_t* out = bitmap->Row(uint32_t(y));
+        for (int x = 0; x < kTileWidth && x < image.width(); ++x) {
+            out[x * 4 + 0] = uint8_t(qBlue(in[x]));
+            out[x * 4 + 1] = uint8_t(qGreen(in[x]));
+            out[x * 4 + 2] = uint8_t(qRed(in[x]));
+            out[x * 4 + 3] = uint8_t(qAlpha(in[x]));
+        }
+    }
+    return bitmap;
+}
+
+// Draws the thumbnail over the tile's art at its place, opaque.
+QImage WithThumbnail(QImage art, const imaging::cBitmap* thumbnail) {
+    if (!thumbnail || !imaging::IsValidBitmap(*thumbnail)) return art;
+    std::vector<uint8_t> rgba(size_t{thumbnail->m_width} * 4);
+    for (uint32_t y = 0; y < thumbnail->m_height && int(y) < art.height(); ++y) {
+        imaging::ReadRowRgba(*thumbnail, y, rgba.data());
+        auto* out = reinterpret_cast<QRgb*>(art.scanLine(int(y)));
+        for (uint32_t x = 0; x < thumbnail->m_width && kThumbX + int(x) < art.width(); ++x)
+            out[kThumbX + x] = qRgb(rgba[x * 4], rgba[x * 4 + 1], rgba[x * 4 + 2]);
+    }
+    return art;
+}
+
+uint32_t ReadNumber(const std::u16string& text) {
+    uint64_t n = 0;
+    for (char16_t c : text) {
+        if (c < u'0' || c > u'9') break;
+        n = n * 10 + (c - u'0');
+        if (n > UINT32_MAX) return 0;
+    }
+    return uint32_t(n);
+}
+
+}  // namespace
+
+bool cMoviesDialog::OnInitDialog(LParam) {
+    CheckIfConfigSet(u"SyncMovies", core::kSectionProfile, IDC_MOVIES_SYNC);
+    if (cSyncManager::Instance()->IsSyncing()) Button(IDC_MOVIES_SYNC).Enable(false);
+    LoadChosenMovies(m_selection);
+
+    cListView list = ListView(IDC_MOVIES_LIST);
+    for (int column = 0; column <= kColumnOutput; ++column) list.AddColumn(u"", 0);
+    list.SetImageSize(kTileWidth, kTileHeight);
+    list.SetTileView(true);
+    FillList();
+
+    SetTimer(m_window, kTimerId, kTimerMilliseconds);
+    SetButtonIcon(IDC_MOVIES_DROPBOX, IDI_MEDIA_DROPBOX);
+    SetButtonIcon(IDC_MOVIES_ADD, IDI_MEDIA_ADD);
+    SetButtonIcon(IDC_MOVIES_REMOVE, IDI_MEDIA_REMOVE);
+    SetButtonIcon(IDC_MOVIES_PLAY, IDI_MOVIE_PLAY);
+    DragAcceptFiles(m_window, true);
+    if (QWidget* widget = WidgetOf(m_window)) widget->show();
+    return true;
+}
+
+// Two images: the movie's thumbnail on the plain tile, then on the ticked one. Returns the
+// index of the first.
+int cMoviesDialog::AddThumbnailPair(const std::u16string& thmPath) {
+    imaging::BitmapPtr thumbnail;
+    if (imaging::BitmapPtr picture = imaging::LoadPictureFile(core::NativePath(thmPath).c_str())) {
+        thumbnail = imaging::ScaleBitmap(*picture, kThumbWidth, kTileHeight);
+    } else {
+        core::LogF(u"Failed to load jpeg: %s", thmPath);
+    }
+    cListView list = ListView(IDC_MOVIES_LIST);
+    int first = -1;
+    for (unsigned art : {IDB_MOVIE_TILE, IDB_MOVIE_TILE_CHECKED}) {
+        imaging::BitmapPtr tile = ToTileBitmap(WithThumbnail(TileArt(art), thumbnail.get()));
+        int index = tile ? list.AddImage(*tile) : -1;
+        if (first < 0) first = index;
+    }
+    return first;
+}
+
+void cMoviesDialog::FillList() {
+    cListView list = ListView(IDC_MOVIES_LIST);
+    list.DeleteAll();
+    // Rebuilt, not grown: the pairs of the movies listed before go with their rows.
+    list.ClearImages();
+    const unsigned base[] = {IDB_MOVIE_TILE,
+                             IDB_MOVIE_TILE_CHECKED,
+                             IDB_MOVIE_FAILED,
+                             IDB_MOVIE_QUEUED,
+                             IDB_MOVIE_CONVERTING_1,
+                             IDB_MOVIE_CONVERTING_1 + 1,
+                             IDB_MOVIE_CONVERTING_1 + 2,
+                             IDB_MOVIE_CONVERTING_1 + 3};
+    for (unsigned art : base)
+        if (imaging::BitmapPtr tile = ToTileBitmap(TileArt(art))) list.AddImage(*tile);
+
+    const std::u16string library = MovieLibraryFolder();
+    bool found = false;
+    for (const cLibraryMovie& movie : ListLibraryMovies()) {
+        const std::u16string folder = core::JoinPath({library, movie.outputName, movie.title});
+        int image = AddThumbnailPair(core::JoinPath({folder, movie.outputName + u".THM"}));
+        AddRow(kConverted, movie.title, movie.size, movie.outputName, movie.outputName, image, 0);
+        found = true;
+    }
+    list.Sort(&CompareSortKeys, 0);
+
+    cMovieConvert* queue = cMovieConvert::Instance();
+    cMovieItemInfo current;
+    if (queue->Current(current))
+        AddRow(kCurrent, current.title, 0, current.sourcePath, u"", kImageConverting, current.id);
+    for (const cMovieItemInfo& item : queue->Queued())
+        AddRow(kQueued, item.title, item.size, item.sourcePath, u"", kImageQueued, item.id);
+    for (const cMovieItemInfo& item : queue->Failed())
+        AddRow(kFailed, item.title, item.size, item.sourcePath, u"", kImageFailed, item.id);
+    if (!found) Button(IDC_MOVIES_REMOVE).Enable(false);
+}
+
+void cMoviesDialog::AddRow(eRowKind kind, const std::u16string& title, uint64_t size,
+                           const std::u16string& location, const std::u16string& outputName, int image,
+                           uint32_t number) {
+    bool checked = false;
+    if (kind == kConverted && !outputName.empty() && m_selection.First()) {
+        do {
+            auto* chosen = m_selection.CurrentAs<core::cString>();
+            if (chosen && chosen->View() == outputName) checked = true;
+        } while (!checked && m_selection.Next());
+    }
+    cListView list = ListView(IDC_MOVIES_LIST);
+    const int row =
+        list.InsertRow(-1, title.c_str(), MakeSortKey(title.c_str()), checked ? image + 1 : image);
+    core::cTextBuffer text(core::kMaxPath + 16);
+    if (kind == kCurrent)
+        list.SetSubItem(row, kColumnSize, kInProgress);
+    else
+        list.SetSubItem(row, kColumnSize, text.Format(u"Size: %.1fMB", double(size) / 1048576.0));
+    if (!location.empty()) list.SetSubItem(row, kColumnLocation, (u"Location: " + location).c_str());
+    list.SetSubItem(row, kColumnId, text.Format(u"%d", number));
+    list.SetSubItem(row, kColumnOutput, outputName.c_str());
+    list.SetStateImage(row, checked ? 2 : 1);
+}
+
+uint32_t cMoviesDialog::RowId(int row) const {
+    return ReadNumber(ListView(IDC_MOVIES_LIST).GetSubItem(row, kColumnId));
+}
+
+bool cMoviesDialog::OfferToQueue(const std::u16string& path) {
+    std::unique_ptr<cMovieConvertItem> item = cMovieConvertItem::Create(path.c_str());
+    if (!item) return false;
+    AddRow(kQueued, item->GetTitle(), item->GetSize(), item->GetSourcePath(), u"", kImageQueued,
+           item->GetId());
+    cMovieConvert::Instance()->Enqueue(std::move(item));
+    Button(IDC_MOVIES_REMOVE).Enable(true);
+    return true;
+}
+
+// The ticks shown become the page's selection (not yet stored).
+void cMoviesDialog::TakeSelectionFromTiles() {
+    m_selection.DeleteAll();
+    cListView list = ListView(IDC_MOVIES_LIST);
+    for (int row = 0; row < list.Count(); ++row) {
+        if (list.GetStateImage(row) != 2) continue;
+        const std::u16string name = list.GetSubItem(row, kColumnOutput);
+        if (name.empty()) continue;
+        auto* chosen = new core::cString();
+        chosen->Set(std::u16string_view(name));
+        m_selection.Add(chosen);
+    }
+}
+
+void cMoviesDialog::StoreState() {
+    TakeSelectionFromTiles();
+    SaveChosenMovies(m_selection);
+}
+
+bool cMoviesDialog::OnDestroy() {
+    KillTimer(m_window, kTimerId);
+    StoreState();
+    return iDialog::OnDestroy();
+}
+
+void cMoviesDialog::Play(int row) {
+    cListView list = ListView(IDC_MOVIES_LIST);
+    const std::u16string name = list.GetSubItem(row, kColumnOutput);
+    if (name.empty()) return;  // queue rows have nothing to play yet
+    const std::u16string title = list.GetSubItem(row, kColumnTitle);
+    OpenPath(core::JoinPath({MovieLibraryFolder(), name, title, name + u".MP4"}));
+}
+
+void cMoviesDialog::EnableRowButtons(bool enable) {
+    Button(IDC_MOVIES_REMOVE).Enable(enable);
+    Button(IDC_MOVIES_PLAY).Enable(enable);
+}
+
+void cMoviesDialog::RemoveSelected() {
+    cListView list = ListView(IDC_MOVIES_LIST);
+    const int row = list.GetSelection();
+    if (row >= 0) {
+        cMessageBoxRequest question(IDS_REMOVE_MOVIE_TITLE, IDS_REMOVE_MOVIE_TEXT);
+        question.SetYesNo();
+        const std::u16string name = list.GetSubItem(row, kColumnOutput);
+        const uint32_t id = RowId(row);
+        cMovieConvert* queue = cMovieConvert::Instance();
+        if (!name.empty()) {
+            if (question.Show(m_window) == 1) {
+                DeleteMovie(name.c_str());
+                list.DeleteRow(row);
+            }
+        } else if (id != 0 && queue->IsCurrent(id)) {
+            if (question.Show(m_window) == 1) {
+                // The conversion may have ended while the question was open: cancel only this one.
+                if (queue->IsCurrent(id))
+                    queue->CancelCurrent();
+                else
+                    queue->RemoveFailed(id);
+                list.DeleteRow(row);
+            }
+        } else if (id != 0) {
+            if (!queue->RemoveQueued(id)) queue->RemoveFailed(id);
+            list.DeleteRow(row);
+        }
+    }
+    EnableRowButtons(false);
+}
+
+bool cMoviesDialog::OnCommand(int, int id, Window) {
+    switch (id) {
+        case IDC_MOVIES_REMOVE:
+            RemoveSelected();
+            return true;
+        case IDC_MOVIES_SYNC:
+            core::cConfig::Instance()->SetBool(u"SyncMovies", core::kSectionProfile,
+                                               Button(IDC_MOVIES_SYNC).IsChecked());
+            return true;
+        case IDC_MOVIES_OPTIONS:
+            cMovieOptions::DoModal(m_window, IDD_MOVIE_OPTIONS, 0);
+            return true;
+        case IDC_MOVIES_ADD:
+            for (const std::u16string& path : OpenFiles(m_window, nullptr, kMovieFilter, false))
+                OfferToQueue(path);
+            return true;
+        case IDC_MOVIES_DROPBOX:
+            RevealDropboxes(u"Movies");
+            return true;
+        case IDC_MOVIES_PLAY: {
+            const int row = ListView(IDC_MOVIES_LIST).GetSelection();
+            if (row >= 0) Play(row);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+LResult cMoviesDialog::OnNotify(int id, const cNotify* notify) {
+    if (id != IDC_MOVIES_LIST || !notify) return 0;
+    cListView list = ListView(IDC_MOVIES_LIST);
+    const int row = notify->item;
+    switch (notify->code) {
+        case LVN_KEYDOWN:
+            if (IsRemoveKey(notify->key)) RemoveSelected();
+            break;
+        case NM_CLICK:
+            // Only a converted movie's tile has a check box, at the left of its picture.
+            if (row >= 0 && notify->x >= kCheckBoxLeft && notify->x <= kCheckBoxRight &&
+                list.GetImage(row) >= kImageFirstMovie) {
+                const bool checked = list.GetStateImage(row) == 2;
+                list.SetStateImage(row, checked ? 1 : 2);
+                list.SetImage(row, list.GetImage(row) + (checked ? -1 : 1));
+            }
+            EnableRowButtons(row >= 0);
+            break;
+        case NM_DBLCLK:
+            if (row >= 0) Play(row);
+            EnableRowButtons(row >= 0);
+            break;
+        case NM_RCLICK:
+            EnableRowButtons(row >= 0);
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+bool cMoviesDialog::OnTimer(unsigned id) {
+    if (id != kTimerId) return false;
+    cListView list = ListView(IDC_MOVIES_LIST);
+    cMovieConvert* queue = cMovieConvert::Instance();
+    for (int row = 0; row < list.Count(); ++row) {
+        const uint32_t item = RowId(row);
+        if (item == 0) continue;
+        const int image = list.GetImage(row);
+        if (queue->IsCurrent(item)) {
+            if (image >= kImageConverting && image < kImageFirstMovie) {
+                list.SetImage(row, image == kImageFirstMovie - 1 ? kImageConverting : image + 1);
+            } else {
+                list.SetSubItem(row, kColumnSize, kInProgress);
+                list.SetImage(row, kImageConverting);
+            }
+        } else if (queue->IsQueued(item)) {
+            if (image != kImageQueued) list.SetImage(row, kImageQueued);
+        } else if (queue->IsFailed(item)) {
+            if (image != kImageFailed) {
+                list.SetSubItem(row, kColumnSize, kFailedText);
+                list.SetImage(row, kImageFailed);
+            }
+        } else if (image != kImageTile && image != kImageTile + 1) {
+            // The conversion ended and the item left the queue: the movie is in the library
+            // now (or was dropped). The ticks made since the page opened are kept.
+            TakeSelectionFromTiles();
+            FillList();
+            break;
+        }
+    }
+    return true;
+}
+
+bool cMoviesDialog::OnDropFiles(const cDropFiles* drop) {
+    if (!drop) return false;
+    for (const std::u16string& path : drop->paths) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(core::NativePath(path), error)) OfferToQueue(path);
+    }
+    return true;
+}
+
+bool cMoviesDialog::OnSyncState(bool syncing) {
+    if (syncing) StoreState();
+    Button(IDC_MOVIES_SYNC).Enable(!syncing);
+    return true;
+}
+
+}  // namespace ui

@@ -1,0 +1,207 @@
+#include "ui/MusicDialog.h"
+
+#include <QWidget>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+
+#include "core/Config.h"
+#include "core/String.h"
+#include "core/TextBuffer.h"
+#include "media/ITunesLibrary.h"
+#include "media/Music.h"
+#include "resources/StringIds.h"
+#include "resources/dialogs/MusicIds.h"
+#include "sync/SyncManager.h"
+#include "sync/SyncModule.h"
+#include "ui/MusicOptions.h"
+
+namespace ui {
+namespace {
+
+bool ReadITunesPlaylists(core::cLinkList& playlists) {
+    cITunesLibrary library;
+    return library.IsLoaded() && library.GetPlaylists(playlists);
+}
+
+std::atomic<cMusicDialog::PlaylistReader> g_reader{&ReadITunesPlaylists};
+
+struct cKindIcon {
+    uint32_t kind;
+    unsigned icon;
+};
+// Image list order: the image index of a row is its playlist's kind.
+const cKindIcon kKindIcons[] = {
+    {cPlaylist::kOrdinary, IDI_PLAYLIST},
+    {cPlaylist::kSmart, IDI_PLAYLIST_SMART},
+    {cPlaylist::kLibrary, IDI_PLAYLIST_LIBRARY},
+    {cPlaylist::kPodcasts, IDI_PLAYLIST_PODCASTS},
+};
+// The order the kinds are listed in: the whole library first, ordinary playlists last.
+const uint32_t kListOrder[] = {cPlaylist::kLibrary, cPlaylist::kPodcasts, cPlaylist::kSmart,
+                               cPlaylist::kOrdinary};
+
+// Column 0 holds the check box and the kind icon side by side, so it is wider than a check box
+// alone; the name column gives up the difference.
+constexpr int kCheckColumnWidth = 40;
+constexpr int kNameColumnWidth = 237;
+constexpr int kSongsColumnWidth = 50;
+
+}  // namespace
+
+// Shared by the page and its loader thread. Everything but done is read and written on the
+// window thread only, so the page's closing and the loader's work on the list cannot interleave.
+struct cMusicDialog::cLoaderState {
+    cMusicDialog* page = nullptr;  // valid while not abandoned
+    Window mainWindow = 0;
+    PlaylistReader reader = nullptr;
+    bool abandoned = false;
+    std::atomic<bool> done{false};
+};
+
+cMusicDialog::cMusicDialog(Window window) : iDialog(window) {}
+
+cMusicDialog::~cMusicDialog() {
+    StopLoader();
+}
+
+void cMusicDialog::SetPlaylistReader(PlaylistReader reader) {
+    g_reader = reader ? reader : &ReadITunesPlaylists;
+}
+
+bool cMusicDialog::OnInitDialog(LParam) {
+    LoadChosenPlaylists(m_selection);
+
+    cListView list = ListView(IDC_MUSIC_LIST);
+    list.SetCheckBoxes(true);
+    core::cTextBuffer title(64);
+    list.AddColumn(u"", kCheckColumnWidth);
+    list.AddColumn(title.LoadString(IDS_COLUMN_PLAYLIST), kNameColumnWidth);
+    list.AddColumn(title.LoadString(IDS_COLUMN_SONGS), kSongsColumnWidth);
+    list.SetImageSize(16, 16);
+    list.ClearImages();
+    for (const cKindIcon& k : kKindIcons) list.AddArtImage(k.icon);
+
+    m_loaderState = std::make_shared<cLoaderState>();
+    m_loaderState->page = this;
+    m_loaderState->mainWindow = ParentOf(m_window);
+    m_loaderState->reader = g_reader.load();
+    m_loader = std::thread(&cMusicDialog::RunLoader, m_loaderState);
+
+    CheckIfConfigSet(u"SyncMusic", core::kSectionProfile, IDC_MUSIC_SYNC);
+    // Laid out for a narrower font: the box takes the width its text needs, up to the list's.
+    if (QWidget* box = Button(IDC_MUSIC_SYNC).Widget())
+        box->resize(std::max(box->width(), std::min(box->sizeHint().width(), list.Rect().right - box->x())),
+                    box->height());
+    if (cSyncManager::Instance()->IsSyncing()) Button(IDC_MUSIC_SYNC).Enable(false);
+    SetButtonIcon(IDC_MUSIC_DROPBOX, IDI_DROPBOX);
+    return true;  // hidden until the loader has listed the playlists
+}
+
+void cMusicDialog::RunLoader(std::shared_ptr<cLoaderState> state) {
+    // Each step that touches a window runs on the window thread and first looks whether the
+    // page has gone: a loader left behind by a closed page does nothing more.
+    RunOnWindowThread([&] {
+        if (!state->abandoned && state->mainWindow) Send(state->mainWindow, UM_BUSY_ON);
+    });
+    core::cLinkList playlists(true);
+    bool read = state->reader(playlists);
+    if (!read) playlists.DeleteAll();
+    RunOnWindowThread([&] {
+        if (state->abandoned) return;
+        cMusicDialog* page = state->page;
+        page->m_listed = read;
+        page->Fill(playlists);
+        if (state->mainWindow) Send(state->mainWindow, UM_BUSY_OFF);
+        if (QWidget* widget = WidgetOf(page->m_window)) widget->show();
+    });
+    state->done = true;
+}
+
+void cMusicDialog::Fill(core::cLinkList& playlists) {
+    cListView list = ListView(IDC_MUSIC_LIST);
+    list.DeleteAll();
+    int row = 0;
+    for (uint32_t kind : kListOrder) {
+        if (!playlists.First()) break;
+        do {
+            auto* playlist = playlists.CurrentAs<cPlaylist>();
+            if (!playlist || playlist->Kind() != kind) continue;
+            if (playlist->Name().Length()) {
+                list.InsertRow(row, u"", 0, int(kind));
+                list.SetSubItem(row, 1, playlist->Name().Text());
+                core::cTextBuffer count(16);
+                list.SetSubItem(row, 2, count.Format(u"%u", playlist->Count()));
+                bool chosen = false;
+                if (m_selection.First()) {
+                    do {
+                        auto* name = m_selection.CurrentAs<core::cString>();
+                        chosen = name && name->Equals(playlist->Name());
+                    } while (!chosen && m_selection.Next());
+                }
+                if (chosen) list.SetChecked(row, true);
+                ++row;
+            }
+            playlists.RemoveCurrent();
+        } while (playlists.Next());
+    }
+}
+
+void cMusicDialog::StopLoader() {
+    if (!m_loaderState) return;
+    // The loader may be waiting for this very thread to run its next step, so the page waits
+    // only briefly; a loader still busy then is left to end by itself, told that the page is gone.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLoaderWaitMs);
+    while (!m_loaderState->done && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (m_loaderState->done) {
+        m_loader.join();
+    } else {
+        m_loaderState->abandoned = true;
+        m_loaderState->page = nullptr;
+        if (m_loaderState->mainWindow) Send(m_loaderState->mainWindow, UM_BUSY_OFF);
+        m_loader.detach();
+    }
+    m_loaderState.reset();
+}
+
+void cMusicDialog::SaveSelection() {
+    if (!m_listed) return;
+    m_selection.DeleteAll();
+    cListView list = ListView(IDC_MUSIC_LIST);
+    for (int row = 0; row < list.Count(); ++row)
+        if (list.IsChecked(row)) m_selection.Add(new core::cString(list.GetSubItem(row, 1)));
+    SaveChosenPlaylists(m_selection);
+}
+
+bool cMusicDialog::OnDestroy() {
+    StopLoader();
+    SaveSelection();
+    return iDialog::OnDestroy();
+}
+
+bool cMusicDialog::OnCommand(int, int id, Window) {
+    switch (id) {
+        case IDC_MUSIC_SYNC:
+            core::cConfig::Instance()->SetBool(u"SyncMusic", core::kSectionProfile,
+                                               Button(IDC_MUSIC_SYNC).IsChecked());
+            return true;
+        case IDC_MUSIC_OPTIONS:
+            cMusicOptions::DoModal(m_window, IDD_MUSIC_OPTIONS, 0);
+            return true;
+        case IDC_MUSIC_DROPBOX:
+            RevealDropboxes(u"Music");
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool cMusicDialog::OnSyncState(bool syncing) {
+    Button(IDC_MUSIC_SYNC).Enable(!syncing);
+    // The sync reads the choice as soon as this message returns.
+    if (syncing) SaveSelection();
+    return false;
+}
+
+}  // namespace ui

@@ -1,0 +1,85 @@
+#include "ui/MusicOptions.h"
+
+#include <QWidget>
+
+#include "core/Config.h"
+#include "resources/StringIds.h"
+#include "resources/dialogs/DialogIds.h"
+#include "resources/dialogs/MusicIds.h"
+#include "sync/SyncManager.h"
+
+namespace ui {
+namespace {
+
+struct cOptionCombo {
+    int id;
+    const char16_t* key;
+    int defaultValue;
+    unsigned entries[4];  // string ids ending in 0; the stored value is the entry's index
+};
+
+const cOptionCombo kCombos[] = {
+    {IDC_MUSIC_MODE, u"MusicMode", 0, {IDS_MUSIC_MODE_ITUNES, 0}},
+    {IDC_ORGANIZE_MUSIC,
+     u"OrganizeMusic",
+     1,
+     {IDS_ORGANIZE_BY_PLAYLIST, IDS_ORGANIZE_BY_ARTIST, IDS_ORGANIZE_BY_ALBUM, 0}},
+    {IDC_SORT_MUSIC,
+     u"SortMusic",
+     1,
+     {IDS_SORT_BY_PLAYLIST_ORDER, IDS_SORT_BY_TITLE, IDS_SORT_BY_TRACK_NUMBER, 0}},
+};
+
+}  // namespace
+
+bool cMusicOptions::OnInitDialog(LParam) {
+    core::cConfig* config = core::cConfig::Instance();
+    for (const cOptionCombo& c : kCombos) {
+        FillComboFromStrings(c.id, c.entries);
+        Combo(c.id).SetSelection(config->GetInt(c.key, core::kSectionProfile, c.defaultValue));
+    }
+    m_syncing = cSyncManager::Instance()->IsSyncing();
+    if (m_syncing) OnSyncState(true);
+    SetTimer(m_window, kPollTimer, kPollMs);
+    if (QWidget* widget = WidgetOf(m_window)) widget->show();
+    return true;
+}
+
+bool cMusicOptions::OnTimer(unsigned id) {
+    if (id != kPollTimer) return false;
+    if (m_syncing != cSyncManager::Instance()->IsSyncing()) {
+        m_syncing = !m_syncing;
+        OnSyncState(m_syncing);
+    }
+    return true;
+}
+
+bool cMusicOptions::OnSyncState(bool syncing) {
+    // The mode is read by nothing during a sync, so it stays open.
+    Combo(IDC_ORGANIZE_MUSIC).Enable(!syncing);
+    Combo(IDC_SORT_MUSIC).Enable(!syncing);
+    return false;
+}
+
+bool cMusicOptions::OnCommand(int code, int id, Window) {
+    // Escape (IDCANCEL) closes the box as "Close" does.
+    if (id == IDC_MUSIC_CLOSE || id == IDCANCEL) {
+        OnClose();
+        return true;
+    }
+    if (code != CBN_SELCHANGE) return false;
+    for (const cOptionCombo& c : kCombos)
+        if (c.id == id) {
+            core::cConfig::Instance()->SetInt(c.key, core::kSectionProfile, Combo(id).GetSelection());
+            return true;
+        }
+    return false;
+}
+
+bool cMusicOptions::OnClose() {
+    KillTimer(m_window, kPollTimer);
+    EndDialog(m_window, 0);
+    return false;
+}
+
+}  // namespace ui
