@@ -26,11 +26,9 @@
 #include "ui/CorvaneDialog.h"
 #include "ui/LanguageTexts.h"
 #include "ui/MessageBox.h"
+#include "ui/UpdateUi.h"
 #include "ui/Window.h"
 
-#if __has_include("app/UpdateCheck.h")
-#include "app/UpdateCheck.h"
-#endif
 
 using namespace core;
 using namespace ui;
@@ -227,10 +225,8 @@ void cCorvCore::DailyUpdateCheck() {
     cConfig* config = cConfig::Instance();
     int32_t today = static_cast<int32_t>(time(nullptr) / 86400);
     if (config->GetInt(u"LastUpdateCheck", kSectionCorvane, 0) == today) return;
-#if __has_include("app/UpdateCheck.h")
-    CheckForUpdate(m_mainWindow ? Window(m_mainWindow) : Window(m_coreWindow),
-                   config->GetBool(u"CheckForUpdates", kSectionCorvane, true), false);
-#endif
+    cUpdateBoxes boxes(m_mainWindow ? Window(m_mainWindow) : Window(m_coreWindow));
+    CheckForUpdate(boxes, config->GetBool(u"CheckForUpdates", kSectionCorvane, true), false);
 }
 
 void cCorvCore::OnCommand(unsigned code, unsigned id) {

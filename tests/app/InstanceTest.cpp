@@ -57,17 +57,20 @@ bool RunsFor(pid_t pid, int milliseconds) {
 TEST(InstanceTest, SecondStartHandsOverAndEndsWithoutTouchingTheSettings) {
     testsupport::TestWorld world;
     const auto ini = world.Home() / ".config/Halvorn/Corvane.ini";
+    // The start-up update check asks a port on this machine that nobody serves.
+    const std::string offline = "[Corvane]\nUpdateHost=127.0.0.1\nUpdatePort=9\n";
+    testsupport::TestWorld::WriteFile(ini, offline);
     pid_t first = Launch({"nowindow"});
     ASSERT_GT(first, 0);
     ASSERT_TRUE(RunsFor(first, 1000));
     std::string written = testsupport::TestWorld::ReadFile(ini);
     ASSERT_NE(written.find("ExeLocation="), std::string::npos);
     // Mark the file: a second process that wrote any setting would rewrite it.
-    testsupport::TestWorld::WriteFile(ini, "[Corvane]\nExeLocation=marker\n");
+    testsupport::TestWorld::WriteFile(ini, offline + "ExeLocation=marker\n");
 
     pid_t second = Launch({});
     EXPECT_EQ(WaitFor(second, 10000), 255);  // exit code -1
-    EXPECT_EQ(testsupport::TestWorld::ReadFile(ini), "[Corvane]\nExeLocation=marker\n");
+    EXPECT_EQ(testsupport::TestWorld::ReadFile(ini), offline + "ExeLocation=marker\n");
     EXPECT_TRUE(RunsFor(first, 100));
 
     // An instance that died leaves its socket behind; the next start still runs.
