@@ -304,16 +304,8 @@ void cCorvCore::SetStatusIds(unsigned textId, unsigned subTextId) {
 }
 
 void cCorvCore::SetStatus(const char16_t* text, const char16_t* subText) {
-    // The sync manager keeps the second line for a status strip opened later; its SetStatus
-    // stores it and hands the texts back here, where they reach the windows.
-    static thread_local bool storing = false;
-    if (subText && !storing) {
-        storing = true;
-        cSyncManager::Instance()->SetStatus(nullptr, subText);
-        storing = false;
-        subText = nullptr;
-        if (!text) return;
-    }
+    // The sync manager keeps the second line for a status strip opened later.
+    cSyncManager::Instance()->KeepStatusText(subText);
     if (text) {
         m_tray.SetTip(text);
         if (m_mainWindow) Send(m_mainWindow, UM_STATUS_TEXT, reinterpret_cast<WParam>(text));

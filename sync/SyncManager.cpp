@@ -73,11 +73,14 @@ iStatusSink& cSyncManager::Sink() {
     return sink ? *sink : m_nullSink;
 }
 
+void cSyncManager::KeepStatusText(const char16_t* second) {
+    if (!second) return;
+    std::lock_guard guard(m_lock);
+    m_statusText = second;
+}
+
 void cSyncManager::SetStatus(const char16_t* text, const char16_t* second) {
-    if (second) {
-        std::lock_guard guard(m_lock);
-        m_statusText = second;
-    }
+    KeepStatusText(second);
     Sink().SetStatus(text, second);
 }
 

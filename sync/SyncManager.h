@@ -67,6 +67,8 @@ public:
     iStatusSink& Sink();
     // SetStatus of the sink that also keeps the second line for a status strip made later.
     void SetStatus(const char16_t* text, const char16_t* second);
+    // Only keeps the second line (for a sink that shows it itself).
+    void KeepStatusText(const char16_t* second);
 
     // iStickLocator, for the settings store.
     bool IsStickConnected() const override { return m_connected; }

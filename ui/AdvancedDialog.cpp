@@ -24,6 +24,7 @@
 #include "ui/CoreLink.h"
 #include "ui/FileDialogs.h"
 #include "ui/MessageBox.h"
+#include "ui/UpdateUi.h"
 #include "update/UpdateCheck.h"
 
 namespace ui {
@@ -57,29 +58,6 @@ const cSwitch kSwitches[] = {
 const unsigned kFirmwareNames[] = {IDS_FIRMWARE_1XX, IDS_FIRMWARE_2XX, 0};
 constexpr int kFirmware2xx = 1;
 
-// The update check's questions as the program's message boxes, owned by the page.
-class cUpdateBoxes : public iUpdateUi {
-public:
-    explicit cUpdateBoxes(Window owner) : m_owner(owner) {}
-    bool Ask(unsigned titleId, const std::u16string& text, unsigned okId, unsigned cancelId) override {
-        cMessageBoxRequest request;
-        request.SetTitle(titleId);
-        request.SetText(text.c_str());
-        request.SetOkText(okId);
-        request.SetCancelText(cancelId);
-        return request.Show(m_owner) == 1;
-    }
-    void Tell(unsigned titleId, const std::u16string& text) override {
-        cMessageBoxRequest request;
-        request.SetTitle(titleId);
-        request.SetText(text.c_str());
-        request.Show(m_owner);
-    }
-    void OpenUrl(const std::u16string& url) override { ui::OpenUrl(url); }
-
-private:
-    Window m_owner;
-};
 
 // The template's widths were laid out for a narrower font: a check box whose text does not fit
 // takes the room it needs, up to the page's edge.

@@ -5,6 +5,7 @@
 #include "core/Config.h"
 #include "core/TextBuffer.h"
 #include "resources/StringIds.h"
+#include "resources/dialogs/DialogIds.h"
 #include "resources/dialogs/MoviesIds.h"
 
 namespace ui {
@@ -47,7 +48,7 @@ bool cMovieOptions::OnClose() {
 }
 
 bool cMovieOptions::OnCommand(int code, int id, Window) {
-    if (id == 2) {
+    if (id == IDCANCEL) {
         EndDialog(m_window, 0);
         return true;
     }
