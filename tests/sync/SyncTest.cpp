@@ -316,3 +316,27 @@ TEST_F(SyncTest, SyncThatDoesNotFitIsRefused) {
     EXPECT_EQ(core::cConfig::Instance()->GetInt(u"LastSync", core::kSectionProfile, 0), 0);
     umount(small.c_str());
 }
+
+// A stick that is write-protected: every write fails quietly, the sync still ends as the
+// engine defines it (failed copies are not failures of the sync) and nothing is left behind.
+TEST_F(SyncTest, ReadOnlyStickEndsCleanly) {
+    fs::path locked = world.Root() / "locked";
+    fs::create_directories(locked);
+    if (mount("tmpfs", locked.c_str(), "tmpfs", 0, "size=1m") != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
+    fs::create_directories(locked / "PSP/MUSIC/Old");
+    fs::create_directories(locked / ".corvane");
+    TestWorld::WriteFile(locked / "MEMSTICK.IND", "");
+    TestWorld::WriteFile(locked / "PSP/MUSIC/Old/kept.mp3", "old");
+    if (mount("tmpfs", locked.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=1m") != 0) {
+        umount(locked.c_str());
+        GTEST_SKIP() << "cannot make the tmpfs read-only";
+    }
+    core::cConfig::Instance()->SetBool(u"FirstSync", core::kSectionCorvane, false);
+    core::cConfig::Instance()->SetString(u"ExtraStick_0", core::kSectionCorvane, W(locked).c_str());
+    Drop("new.mp3", "new");
+    ASSERT_TRUE(Sync());
+    EXPECT_TRUE(sink.Saw(IDS_SYNC_SUCCESSFUL));
+    EXPECT_TRUE(fs::exists(locked / "PSP/MUSIC/Old/kept.mp3"));  // the delete failed: still there
+    EXPECT_FALSE(fs::exists(locked / "PSP/MUSIC/Dropbox"));
+    umount(locked.c_str());
+}
