@@ -9,9 +9,9 @@ namespace {
 
 // Keys of the program-wide section; every other key lives in Profile unless a section is named.
 constexpr const char16_t* kCorvaneKeys[] = {
-    u"ExeLocation", u"WindowX",     u"WindowY",   u"FirstSync", u"UseProfiles",     u"SyncOnMount",
-    u"OpenOnMount", u"CheckForUpdates", u"LastUpdateCheck", u"FormatWarning", u"DebugMode", u"StartOnLogin",
-    u"Lang",        u"FirmwareVersion", u"UpdateHost", u"UpdatePort",
+    u"ExeLocation", u"WindowX",         u"WindowY",         u"FirstSync",     u"UseProfiles", u"SyncOnMount",
+    u"OpenOnMount", u"CheckForUpdates", u"LastUpdateCheck", u"FormatWarning", u"DebugMode",   u"StartOnLogin",
+    u"Lang",        u"FirmwareVersion", u"UpdateHost",      u"UpdatePort",
 };
 
 bool SectionFor(const std::u16string& key, const std::string* name, core::ConfigSection& section) {
@@ -49,12 +49,13 @@ int RunConfig(cli::cContext& context) {
     return cli::UsageError("usage: config get KEY [SECTION] | config set KEY VALUE [SECTION]", "config");
 }
 
-const cli::cRegistrar reg({"config", "read or write a setting",
-                           "Usage: corvane-cli config get KEY [SECTION]\n"
-                           "       corvane-cli config set KEY VALUE [SECTION]\n"
-                           "SECTION is one of Corvane, Profile, Music, Photos, Movies, Bookmarks; without it\n"
-                           "the program-wide keys go to Corvane and the rest to Profile. With per-stick\n"
-                           "profiles on and a stick connected, the sections other than Corvane are the stick's.\n",
-                           &RunConfig});
+const cli::cRegistrar reg(
+    {"config", "read or write a setting",
+     "Usage: corvane-cli config get KEY [SECTION]\n"
+     "       corvane-cli config set KEY VALUE [SECTION]\n"
+     "SECTION is one of Corvane, Profile, Music, Photos, Movies, Bookmarks; without it\n"
+     "the program-wide keys go to Corvane and the rest to Profile. With per-stick\n"
+     "profiles on and a stick connected, the sections other than Corvane are the stick's.\n",
+     &RunConfig});
 
 }  // namespace

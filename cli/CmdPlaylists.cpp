@@ -12,10 +12,14 @@ namespace {
 
 const char* KindName(uint32_t kind) {
     switch (kind) {
-        case cPlaylist::kLibrary: return "library";
-        case cPlaylist::kPodcasts: return "podcasts";
-        case cPlaylist::kSmart: return "smart";
-        default: return "playlist";
+        case cPlaylist::kLibrary:
+            return "library";
+        case cPlaylist::kPodcasts:
+            return "podcasts";
+        case cPlaylist::kSmart:
+            return "smart";
+        default:
+            return "playlist";
     }
 }
 
@@ -32,19 +36,21 @@ int List(cli::cContext&) {
         } while (chosen.Next());
     }
     if (!library.IsLoaded()) {
-        std::printf("No iTunes library found (looked for iTunes/iTunes Music Library.xml in the music folder).\n");
+        std::printf(
+            "No iTunes library found (looked for iTunes/iTunes Music Library.xml in the music folder).\n");
         return cli::kExitOk;
     }
     // The page's order: the library, podcasts, smart playlists, then ordinary ones, each kind
     // in the library's own order.
-    for (uint32_t kind : {cPlaylist::kLibrary, cPlaylist::kPodcasts, cPlaylist::kSmart, cPlaylist::kOrdinary}) {
+    for (uint32_t kind :
+         {cPlaylist::kLibrary, cPlaylist::kPodcasts, cPlaylist::kSmart, cPlaylist::kOrdinary}) {
         if (!playlists.First()) break;
         do {
             auto* p = playlists.CurrentAs<cPlaylist>();
             if (!p || p->Kind() != kind || p->Name().Length() == 0) continue;
             bool isChosen = picked.count(std::u16string(p->Name().View())) > 0;
-            std::printf("[%c] %-40s %-9s %u songs\n", isChosen ? 'x' : ' ', cli::Utf8(p->Name().View()).c_str(),
-                        KindName(kind), p->Count());
+            std::printf("[%c] %-40s %-9s %u songs\n", isChosen ? 'x' : ' ',
+                        cli::Utf8(p->Name().View()).c_str(), KindName(kind), p->Count());
         } while (playlists.Next());
     }
     return cli::kExitOk;
@@ -70,11 +76,12 @@ int RunPlaylists(cli::cContext& context) {
     return cli::UsageError("unknown playlists command '" + context.args[0] + "'", "playlists");
 }
 
-const cli::cRegistrar reg({"playlists", "list the iTunes playlists, or choose which to sync",
-                           "Usage: corvane-cli playlists\n"
-                           "       corvane-cli playlists choose NAME...\n"
-                           "Lists the iTunes library's playlists ([x] = chosen) with their kind and song count,\n"
-                           "or makes exactly the NAMEs the chosen ones (no NAME: none).\n",
-                           &RunPlaylists});
+const cli::cRegistrar reg(
+    {"playlists", "list the iTunes playlists, or choose which to sync",
+     "Usage: corvane-cli playlists\n"
+     "       corvane-cli playlists choose NAME...\n"
+     "Lists the iTunes library's playlists ([x] = chosen) with their kind and song count,\n"
+     "or makes exactly the NAMEs the chosen ones (no NAME: none).\n",
+     &RunPlaylists});
 
 }  // namespace

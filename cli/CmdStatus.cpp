@@ -16,9 +16,11 @@ int RunStatus(cli::cContext& context) {
     std::vector<cStickCandidate> candidates = manager->FindCandidates();
     if (candidates.empty()) std::printf("No Memory Stick found.\n");
     for (const cStickCandidate& c : candidates)
-        std::printf("Stick: %s (%s)\n", cli::Utf8(c.root).c_str(), c.formatted ? "formatted" : "not formatted for the PSP");
+        std::printf("Stick: %s (%s)\n", cli::Utf8(c.root).c_str(),
+                    c.formatted ? "formatted" : "not formatted for the PSP");
     if (!manager->IsConnected()) {
-        std::printf("%s\n%s\n", cli::Text(IDS_NO_PSP_CONNECTED).c_str(), cli::Text(IDS_CONNECT_PSP_TO_SYNC).c_str());
+        std::printf("%s\n%s\n", cli::Text(IDS_NO_PSP_CONNECTED).c_str(),
+                    cli::Text(IDS_CONNECT_PSP_TO_SYNC).c_str());
         return cli::kExitNoStick;
     }
     std::printf("Chosen: %s\n", cli::Utf8(manager->GetDrive()).c_str());
@@ -34,10 +36,11 @@ int RunStatus(cli::cContext& context) {
     return cli::kExitOk;
 }
 
-const cli::cRegistrar reg({"status", "the connected stick, its free space and last sync",
-                           "Usage: corvane-cli status\n"
-                           "Lists every folder that could be a Memory Stick, the one that is chosen, its free\n"
-                           "space and its last sync. Exit 0 when a stick is connected, 3 when none is.\n",
-                           &RunStatus});
+const cli::cRegistrar reg(
+    {"status", "the connected stick, its free space and last sync",
+     "Usage: corvane-cli status\n"
+     "Lists every folder that could be a Memory Stick, the one that is chosen, its free\n"
+     "space and its last sync. Exit 0 when a stick is connected, 3 when none is.\n",
+     &RunStatus});
 
 }  // namespace

@@ -9,7 +9,9 @@
 
 namespace {
 
-void OnInterrupt(int) { cSyncManager::Existing()->SetCancel(true); }
+void OnInterrupt(int) {
+    cSyncManager::Existing()->SetCancel(true);
+}
 
 int RunSync(cli::cContext& context) {
     if (!context.args.empty()) return cli::UsageError("sync takes no arguments", "sync");

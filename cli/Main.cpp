@@ -1,8 +1,8 @@
+#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 #include "cli/Cli.h"
 
@@ -14,7 +14,8 @@ void PrintHelp() {
         "Keeps a PSP's Memory Stick in step with this computer, from a terminal.\n\n"
         "Commands:\n");
     std::vector<cli::cCommand> sorted = cli::Commands();
-    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return std::strcmp(a.name, b.name) < 0; });
+    std::sort(sorted.begin(), sorted.end(),
+              [](const auto& a, const auto& b) { return std::strcmp(a.name, b.name) < 0; });
     for (const cli::cCommand& c : sorted) std::printf("  %-12s %s\n", c.name, c.summary);
     std::printf(
         "\nOptions:\n"

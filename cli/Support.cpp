@@ -1,9 +1,9 @@
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
 #include <string>
-#include <unistd.h>
 
 #include "cli/Cli.h"
 #include "cli/TerminalSink.h"
@@ -26,12 +26,22 @@ std::vector<cCommand>& Table() {
 }
 }  // namespace
 
-cRegistrar::cRegistrar(const cCommand& command) { Table().push_back(command); }
-const std::vector<cCommand>& Commands() { return Table(); }
+cRegistrar::cRegistrar(const cCommand& command) {
+    Table().push_back(command);
+}
+const std::vector<cCommand>& Commands() {
+    return Table();
+}
 
-std::string Utf8(std::u16string_view text) { return platform::ToUtf8(text); }
-std::string Utf8(const char16_t* text) { return text ? platform::ToUtf8(text) : std::string(); }
-std::u16string Wide(std::string_view text) { return platform::FromUtf8(text); }
+std::string Utf8(std::u16string_view text) {
+    return platform::ToUtf8(text);
+}
+std::string Utf8(const char16_t* text) {
+    return text ? platform::ToUtf8(text) : std::string();
+}
+std::u16string Wide(std::string_view text) {
+    return platform::FromUtf8(text);
+}
 
 std::string Text(unsigned id) {
     core::cTextBuffer buffer(1024);
@@ -65,7 +75,9 @@ bool Confirm(const cContext& context, std::u16string_view question) {
     return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes";
 }
 
-std::string ProgramFolder() { return Utf8(platform::ProgramFolder()); }
+std::string ProgramFolder() {
+    return Utf8(platform::ProgramFolder());
+}
 
 void StartEngine(const cContext& context) {
     static std::once_flag once;
@@ -84,7 +96,8 @@ void StartEngine(const cContext& context) {
         manager->SetStatusSink(TerminalSink(context));
         manager->SetLauncherSource(Wide(folder + "/Tools/corvane-launcher"));
         // Tests shorten the run's fixed pauses; the shipped program keeps them.
-        if (const char* scale = std::getenv("CORVANE_SYNC_WAIT_SCALE")) manager->SetWaitScale(std::atof(scale));
+        if (const char* scale = std::getenv("CORVANE_SYNC_WAIT_SCALE"))
+            manager->SetWaitScale(std::atof(scale));
         manager->Rescan();
         // The profile file may now be on the stick: read the settings from there.
         if (config->IsUsingProfiles() && manager->IsConnected()) config->Reload();

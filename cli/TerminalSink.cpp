@@ -18,7 +18,8 @@ public:
     void SyncFinished() override { EndBar(); }
     void SetStatusIds(unsigned textId, unsigned secondId) override {
         core::cTextBuffer text(512), second(512);
-        SetStatus(textId ? text.LoadString(textId) : nullptr, secondId ? second.LoadString(secondId) : nullptr);
+        SetStatus(textId ? text.LoadString(textId) : nullptr,
+                  secondId ? second.LoadString(secondId) : nullptr);
     }
     void SetStatus(const char16_t* text, const char16_t* second) override {
         std::lock_guard guard(m_lock);
@@ -79,8 +80,8 @@ private:
         std::string bar(static_cast<size_t>(filled), '#');
         bar.resize(width, '-');
         std::string name = m_second.size() > 40 ? m_second.substr(0, 37) + "..." : m_second;
-        std::printf("\r[%s] %3d%% %-40s", bar.c_str(), static_cast<int>(static_cast<long long>(m_pos) * 100 / m_max),
-                    name.c_str());
+        std::printf("\r[%s] %3d%% %-40s", bar.c_str(),
+                    static_cast<int>(static_cast<long long>(m_pos) * 100 / m_max), name.c_str());
         std::fflush(stdout);
         m_barShown = true;
     }

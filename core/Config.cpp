@@ -9,7 +9,7 @@ namespace core {
 namespace {
 
 constexpr const char16_t* kSectionNames[kConfigSectionCount] = {u"Corvane", u"Profile", u"Music",
-                                                                 u"Photos",  u"Movies",  u"Bookmarks"};
+                                                                u"Photos",  u"Movies",  u"Bookmarks"};
 
 std::u16string Bounded(std::u16string text) {
     if (text.size() > kConfigTextMax) text.resize(kConfigTextMax);
@@ -33,7 +33,9 @@ bool ConfigSectionFromName(std::u16string_view name, ConfigSection& section) {
     return false;
 }
 
-cConfig::cConfig() { Reload(); }
+cConfig::cConfig() {
+    Reload();
+}
 
 cConfig::~cConfig() = default;
 
@@ -74,7 +76,8 @@ iConfigData* cConfig::Find(const char16_t* key, ConfigSection section, int type)
     if (m_cache.First()) {
         do {
             auto* data = m_cache.CurrentAs<iConfigData>();
-            if (data && data->GetType() == type && data->section == section && data->key == wanted) return data;
+            if (data && data->GetType() == type && data->section == section && data->key == wanted)
+                return data;
         } while (m_cache.Next());
     }
     return nullptr;
@@ -113,7 +116,8 @@ const char16_t* cConfig::GetString(const char16_t* key, ConfigSection section, c
     return entry->value.c_str();
 }
 
-std::u16string cConfig::GetStringCopy(const char16_t* key, ConfigSection section, const char16_t* defaultValue) {
+std::u16string cConfig::GetStringCopy(const char16_t* key, ConfigSection section,
+                                      const char16_t* defaultValue) {
     std::lock_guard guard(m_lock);
     const char16_t* text = GetString(key, section, defaultValue);
     return text ? std::u16string(text) : std::u16string();
@@ -128,7 +132,8 @@ bool cConfig::SetBool(const char16_t* key, ConfigSection section, bool value) {
         m_cache.Add(entry);
     }
     entry->value = value;
-    platform::IniWriteString(IniPathLocked(section), ConfigSectionName(section), key, value ? u"True" : u"False");
+    platform::IniWriteString(IniPathLocked(section), ConfigSectionName(section), key,
+                             value ? u"True" : u"False");
     return value;
 }
 

@@ -12,7 +12,14 @@
 
 namespace core {
 
-enum ConfigSection { kSectionCorvane = 0, kSectionProfile, kSectionMusic, kSectionPhotos, kSectionMovies, kSectionBookmarks };
+enum ConfigSection {
+    kSectionCorvane = 0,
+    kSectionProfile,
+    kSectionMusic,
+    kSectionPhotos,
+    kSectionMovies,
+    kSectionBookmarks
+};
 inline constexpr int kConfigSectionCount = 6;
 const char16_t* ConfigSectionName(ConfigSection section);
 // The section of that name (letter case ignored); false when there is none.

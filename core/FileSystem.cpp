@@ -1,11 +1,11 @@
 #include "core/FileSystem.h"
 
-#include <cerrno>
-#include <cstring>
-#include <cwctype>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <cwctype>
 
 #include "platform/Text.h"
 
@@ -15,7 +15,9 @@ namespace {
 constexpr int64_t kTicksPerSecond = 10'000'000;
 constexpr int64_t kUnixEpochTicks = 116'444'736'000'000'000;  // 1601 -> 1970
 
-char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+char FoldAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
 
 // "*" and "?" are the only wildcards (every other character, "[" included, is itself), and
 // letters match without regard to case, as names do on the stick's file system.
@@ -54,8 +56,12 @@ void cFileTime::ToUnix(int64_t& seconds, int64_t& nanoseconds) const {
     }
 }
 
-std::string NativePath(std::u16string_view path) { return platform::ToUtf8(path); }
-std::string NativePath(const char16_t* path) { return path ? platform::ToUtf8(path) : std::string(); }
+std::string NativePath(std::u16string_view path) {
+    return platform::ToUtf8(path);
+}
+std::string NativePath(const char16_t* path) {
+    return path ? platform::ToUtf8(path) : std::string();
+}
 
 struct cFileSearch::State {
     DIR* dir = nullptr;
@@ -90,7 +96,8 @@ bool cFileSearch::First(const char16_t* path, eFindFilter filter, bool addWildca
     std::string pattern = NativePath(path);
     // A pattern that already holds a wildcard in its last part is searched as it is.
     size_t lastSlash = pattern.rfind('/');
-    bool hasWildcard = pattern.find_first_of("*?", lastSlash == std::string::npos ? 0 : lastSlash) != std::string::npos;
+    bool hasWildcard =
+        pattern.find_first_of("*?", lastSlash == std::string::npos ? 0 : lastSlash) != std::string::npos;
     if (addWildcard && !hasWildcard) pattern += pattern.empty() || pattern.back() == '/' ? "*" : "/*";
     auto state = std::make_unique<State>();
     size_t slash = pattern.rfind('/');
@@ -111,9 +118,12 @@ bool cFileSearch::First(const char16_t* path, eFindFilter filter, bool addWildca
     }
     if (Passes(filter)) return true;
     switch (filter) {
-        case FindFiles: return NextFile();
-        case FindFolders: return NextFolder();
-        default: return NextAny();
+        case FindFiles:
+            return NextFile();
+        case FindFolders:
+            return NextFolder();
+        default:
+            return NextAny();
     }
 }
 
@@ -142,9 +152,12 @@ bool cFileSearch::Advance() {
 
 bool cFileSearch::Passes(eFindFilter filter) const {
     switch (filter) {
-        case FindFiles: return !IsFolder();
-        case FindFolders: return IsFolder() && !IsDotEntry();
-        default: return !IsDotEntry();
+        case FindFiles:
+            return !IsFolder();
+        case FindFolders:
+            return IsFolder() && !IsDotEntry();
+        default:
+            return !IsDotEntry();
     }
 }
 
@@ -166,13 +179,21 @@ bool cFileSearch::NextFolder() {
     return false;
 }
 
-void cFileSearch::Close() { m_state.reset(); }
+void cFileSearch::Close() {
+    m_state.reset();
+}
 
-bool cFileSearch::IsFolder() const { return m_state && m_state->isFolder; }
+bool cFileSearch::IsFolder() const {
+    return m_state && m_state->isFolder;
+}
 
-bool cFileSearch::IsDotEntry() const { return m_state && (m_state->name == "." || m_state->name == ".."); }
+bool cFileSearch::IsDotEntry() const {
+    return m_state && (m_state->name == "." || m_state->name == "..");
+}
 
-const char16_t* cFileSearch::GetFileName() const { return m_state ? m_state->wideName.c_str() : u""; }
+const char16_t* cFileSearch::GetFileName() const {
+    return m_state ? m_state->wideName.c_str() : u"";
+}
 
 uint64_t cFileSearch::GetFileSize64() const {
     if (!m_state || m_state->isFolder) return 0;
@@ -192,7 +213,9 @@ cFileTime cFileSearch::GetLastWriteTime() const {
     return st ? cFileTime::FromUnix(st->st_mtim.tv_sec, st->st_mtim.tv_nsec) : cFileTime{};
 }
 
-bool cFileSearch::LastWriteTimeEquals(const cFileTime& time) const { return GetLastWriteTime() == time; }
+bool cFileSearch::LastWriteTimeEquals(const cFileTime& time) const {
+    return GetLastWriteTime() == time;
+}
 
 std::u16string JoinPath(std::initializer_list<std::u16string_view> parts) {
     std::u16string out;
@@ -274,6 +297,8 @@ std::u16string TrimSpaces(std::u16string text) {
     return text.substr(b, e - b);
 }
 
-std::string NarrowCopy(std::u16string_view text) { return platform::ToUtf8(text); }
+std::string NarrowCopy(std::u16string_view text) {
+    return platform::ToUtf8(text);
+}
 
 }  // namespace core

@@ -37,8 +37,8 @@ public:
     cFileSearch& operator=(const cFileSearch&) = delete;
 
     // Starts a listing. With addWildcard the pattern is path/* (a last part that already holds
-    // a wildcard is kept as it is); the last part of the pattern may hold the wildcards * and ?, matched without
-    // regard to letter case. Folders include links to folders.
+    // a wildcard is kept as it is); the last part of the pattern may hold the wildcards * and ?, matched
+    // without regard to letter case. Folders include links to folders.
     bool First(const char16_t* path, eFindFilter filter, bool addWildcard);
     bool NextAny();
     bool NextFile();

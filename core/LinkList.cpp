@@ -4,7 +4,9 @@ namespace core {
 
 cLinkList::cLinkList(bool ownsItems) : m_ownsItems(ownsItems) {}
 
-cLinkList::~cLinkList() { FreeNodes(m_ownsItems); }
+cLinkList::~cLinkList() {
+    FreeNodes(m_ownsItems);
+}
 
 void cLinkList::Add(iLinkable* item) {
     Node* node = new Node{m_tail, nullptr, item};
@@ -32,7 +34,9 @@ bool cLinkList::Next() {
     return true;
 }
 
-iLinkable* cLinkList::Current() const { return m_cursor ? m_cursor->item : nullptr; }
+iLinkable* cLinkList::Current() const {
+    return m_cursor ? m_cursor->item : nullptr;
+}
 
 void cLinkList::RemoveCurrent() {
     if (!m_cursor) return;
@@ -70,8 +74,12 @@ void cLinkList::FreeNodes(bool deleteItems) {
     m_count = 0;
 }
 
-void cLinkList::DeleteAll() { FreeNodes(true); }
+void cLinkList::DeleteAll() {
+    FreeNodes(true);
+}
 
-void cLinkList::ReleaseAll() { FreeNodes(false); }
+void cLinkList::ReleaseAll() {
+    FreeNodes(false);
+}
 
 }  // namespace core

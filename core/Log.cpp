@@ -1,10 +1,10 @@
 #include "core/Log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <mutex>
-#include <unistd.h>
 
 #include "core/Config.h"
 #include "platform/Text.h"

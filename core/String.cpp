@@ -17,9 +17,15 @@ char16_t* CopyOf(std::u16string_view text) {
 
 }  // namespace
 
-cString::cString(const char16_t* text) { Set(text); }
-cString::cString(const cTextBuffer& buffer) { Set(buffer); }
-cString::cString(std::u16string_view text) { Set(text); }
+cString::cString(const char16_t* text) {
+    Set(text);
+}
+cString::cString(const cTextBuffer& buffer) {
+    Set(buffer);
+}
+cString::cString(std::u16string_view text) {
+    Set(text);
+}
 cString::cString(const cString& other) {
     if (other.m_text) Set(other.View());
 }
@@ -34,7 +40,9 @@ cString& cString::operator=(const cString& other) {
     return *this;
 }
 
-cString::~cString() { Free(); }
+cString::~cString() {
+    Free();
+}
 
 const char16_t* cString::Set(const char16_t* text) {
     if (!text) {
@@ -44,7 +52,9 @@ const char16_t* cString::Set(const char16_t* text) {
     return Set(std::u16string_view(text, platform::TextLength(text)));
 }
 
-const char16_t* cString::Set(const cTextBuffer& buffer) { return Set(buffer.Text()); }
+const char16_t* cString::Set(const cTextBuffer& buffer) {
+    return Set(buffer.Text());
+}
 
 const char16_t* cString::Set(std::u16string_view text) {
     char16_t* copy = CopyOf(text);  // before freeing: text may point into our own storage
@@ -87,6 +97,8 @@ char16_t* DuplicateText(char16_t* old, const char16_t* text) {
     return copy;
 }
 
-void FreeText(char16_t* text) { delete[] text; }
+void FreeText(char16_t* text) {
+    delete[] text;
+}
 
 }  // namespace core

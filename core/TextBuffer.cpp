@@ -1,10 +1,10 @@
 #include "core/TextBuffer.h"
 
+#include <locale.h>
 #include <atomic>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
-#include <locale.h>
 
 #include "core/String.h"
 #include "platform/Text.h"
@@ -29,7 +29,9 @@ struct Directive {
 // Pads text to the directive's width (left- or right-aligned).
 void AppendPadded(std::u16string& out, std::u16string_view text, const Directive& directive) {
     const bool left = directive.flags.find('-') != std::string::npos;
-    size_t pad = directive.width > 0 && static_cast<size_t>(directive.width) > text.size() ? directive.width - text.size() : 0;
+    size_t pad = directive.width > 0 && static_cast<size_t>(directive.width) > text.size()
+                     ? directive.width - text.size()
+                     : 0;
     if (!left) out.append(pad, u' ');
     out.append(text);
     if (left) out.append(pad, u' ');
@@ -54,11 +56,21 @@ void AppendNumber(std::u16string& out, const Directive& directive, const FormatA
         double v = 0;
         if (arg) {
             switch (arg->kind) {
-                case FormatArg::kDouble: v = arg->d; break;
-                case FormatArg::kSigned: v = static_cast<double>(arg->s); break;
-                case FormatArg::kUnsigned: v = static_cast<double>(arg->u); break;
-                case FormatArg::kChar: v = arg->c; break;
-                case FormatArg::kText: v = 0; break;
+                case FormatArg::kDouble:
+                    v = arg->d;
+                    break;
+                case FormatArg::kSigned:
+                    v = static_cast<double>(arg->s);
+                    break;
+                case FormatArg::kUnsigned:
+                    v = static_cast<double>(arg->u);
+                    break;
+                case FormatArg::kChar:
+                    v = arg->c;
+                    break;
+                case FormatArg::kText:
+                    v = 0;
+                    break;
             }
         }
         fmt += conv;
@@ -68,11 +80,20 @@ void AppendNumber(std::u16string& out, const Directive& directive, const FormatA
         unsigned long long uv = 0;
         if (arg) {
             switch (arg->kind) {
-                case FormatArg::kSigned: sv = arg->s, uv = static_cast<unsigned long long>(arg->s); break;
-                case FormatArg::kUnsigned: uv = arg->u, sv = static_cast<long long>(arg->u); break;
-                case FormatArg::kDouble: sv = static_cast<long long>(arg->d), uv = static_cast<unsigned long long>(sv); break;
-                case FormatArg::kChar: sv = arg->c, uv = arg->c; break;
-                case FormatArg::kText: break;
+                case FormatArg::kSigned:
+                    sv = arg->s, uv = static_cast<unsigned long long>(arg->s);
+                    break;
+                case FormatArg::kUnsigned:
+                    uv = arg->u, sv = static_cast<long long>(arg->u);
+                    break;
+                case FormatArg::kDouble:
+                    sv = static_cast<long long>(arg->d), uv = static_cast<unsigned long long>(sv);
+                    break;
+                case FormatArg::kChar:
+                    sv = arg->c, uv = arg->c;
+                    break;
+                case FormatArg::kText:
+                    break;
             }
         }
         fmt += "ll";
@@ -96,12 +117,14 @@ void AppendText(std::u16string& out, const Directive& directive, const FormatArg
             text = number;
         } else {
             Directive plain;
-            plain.conversion = arg->kind == FormatArg::kDouble ? 'g' : (arg->kind == FormatArg::kUnsigned ? 'u' : 'd');
+            plain.conversion =
+                arg->kind == FormatArg::kDouble ? 'g' : (arg->kind == FormatArg::kUnsigned ? 'u' : 'd');
             AppendNumber(number, plain, arg);
             text = number;
         }
     }
-    if (directive.precision >= 0 && text.size() > static_cast<size_t>(directive.precision)) text = text.substr(0, directive.precision);
+    if (directive.precision >= 0 && text.size() > static_cast<size_t>(directive.precision))
+        text = text.substr(0, directive.precision);
     AppendPadded(out, text, directive);
 }
 
@@ -109,11 +132,20 @@ void AppendChar(std::u16string& out, const Directive& directive, const FormatArg
     char16_t c = 0;
     if (arg) {
         switch (arg->kind) {
-            case FormatArg::kChar: c = arg->c; break;
-            case FormatArg::kSigned: c = static_cast<char16_t>(arg->s); break;
-            case FormatArg::kUnsigned: c = static_cast<char16_t>(arg->u); break;
-            case FormatArg::kText: c = arg->text ? arg->text[0] : 0; break;
-            case FormatArg::kDouble: break;
+            case FormatArg::kChar:
+                c = arg->c;
+                break;
+            case FormatArg::kSigned:
+                c = static_cast<char16_t>(arg->s);
+                break;
+            case FormatArg::kUnsigned:
+                c = static_cast<char16_t>(arg->u);
+                break;
+            case FormatArg::kText:
+                c = arg->text ? arg->text[0] : 0;
+                break;
+            case FormatArg::kDouble:
+                break;
         }
     }
     std::u16string one;
@@ -134,7 +166,8 @@ void FormatInto(std::u16string& out, std::u16string_view format, const FormatArg
         }
         size_t start = i++;
         Directive directive;
-        while (i < format.size() && std::u16string_view(u"-+ #0").find(format[i]) != std::u16string_view::npos)
+        while (i < format.size() &&
+               std::u16string_view(u"-+ #0").find(format[i]) != std::u16string_view::npos)
             directive.flags.push_back(static_cast<char>(format[i++]));
         auto readNumber = [&](int& into) {
             if (i < format.size() && format[i] == u'*') {
@@ -162,8 +195,10 @@ void FormatInto(std::u16string& out, std::u16string_view format, const FormatArg
         if (directive.width > 4096) directive.width = 4096;
         if (directive.precision > 4096) directive.precision = 4096;
         // Length modifiers carry no meaning here: arguments know their own size.
-        while (i < format.size() && std::u16string_view(u"hlLjztI").find(format[i]) != std::u16string_view::npos) {
-            if (format[i] == u'I' && i + 2 < format.size() && format[i + 1] == u'6' && format[i + 2] == u'4') i += 2;
+        while (i < format.size() &&
+               std::u16string_view(u"hlLjztI").find(format[i]) != std::u16string_view::npos) {
+            if (format[i] == u'I' && i + 2 < format.size() && format[i + 1] == u'6' && format[i + 2] == u'4')
+                i += 2;
             ++i;
         }
         if (i >= format.size()) {
@@ -173,11 +208,17 @@ void FormatInto(std::u16string& out, std::u16string_view format, const FormatArg
         char16_t conv = format[i];
         directive.conversion = static_cast<char>(conv);
         switch (conv) {
-            case u'%': out.push_back(u'%'); break;
+            case u'%':
+                out.push_back(u'%');
+                break;
             case u's':
-            case u'S': AppendText(out, directive, take()); break;
+            case u'S':
+                AppendText(out, directive, take());
+                break;
             case u'c':
-            case u'C': AppendChar(out, directive, take()); break;
+            case u'C':
+                AppendChar(out, directive, take());
+                break;
             case u'd':
             case u'i':
             case u'u':
@@ -191,15 +232,23 @@ void FormatInto(std::u16string& out, std::u16string_view format, const FormatArg
             case u'g':
             case u'G':
             case u'a':
-            case u'A': AppendNumber(out, directive, take()); break;
-            default: out.append(format.substr(start, i - start + 1)); break;  // unknown: kept literally
+            case u'A':
+                AppendNumber(out, directive, take());
+                break;
+            default:
+                out.append(format.substr(start, i - start + 1));
+                break;  // unknown: kept literally
         }
     }
 }
 
-cTextBuffer::cTextBuffer(uint32_t capacity) { Resize(capacity); }
+cTextBuffer::cTextBuffer(uint32_t capacity) {
+    Resize(capacity);
+}
 
-cTextBuffer::~cTextBuffer() { delete[] m_text; }
+cTextBuffer::~cTextBuffer() {
+    delete[] m_text;
+}
 
 void cTextBuffer::Resize(uint32_t capacity) {
     delete[] m_text;
@@ -211,7 +260,9 @@ void cTextBuffer::Resize(uint32_t capacity) {
     }
 }
 
-uint32_t cTextBuffer::Length() const { return static_cast<uint32_t>(platform::TextLength(m_text)); }
+uint32_t cTextBuffer::Length() const {
+    return static_cast<uint32_t>(platform::TextLength(m_text));
+}
 
 const char16_t* cTextBuffer::Copy(const char16_t* text) {
     if (!m_text) return nullptr;
@@ -240,7 +291,9 @@ const char16_t* cTextBuffer::Append(std::u16string_view text) {
     return m_text;
 }
 
-const char16_t* cTextBuffer::Append(const cString& text) { return Append(text.View()); }
+const char16_t* cTextBuffer::Append(const cString& text) {
+    return Append(text.View());
+}
 const char16_t* cTextBuffer::Append(const cTextBuffer& text) {
     if (&text == this) {
         std::u16string copy(text.View());
@@ -311,7 +364,9 @@ const char16_t* cTextBuffer::FormatTimeWith(const char16_t* format, int64_t seco
     return Copy(std::u16string_view(platform::FromUtf8(std::string_view(out, n))));
 }
 
-const char16_t* cTextBuffer::SetInt(int n) { return Format(u"%d", n); }
+const char16_t* cTextBuffer::SetInt(int n) {
+    return Format(u"%d", n);
+}
 
 void cTextBuffer::ToLower() {
     if (!m_text) return;
@@ -324,7 +379,9 @@ bool cTextBuffer::Equals(const char16_t* text) const {
     return View() == std::u16string_view(text);
 }
 
-void SetLanguageStrings(StringLookup lookup) { g_languageStrings.store(lookup); }
+void SetLanguageStrings(StringLookup lookup) {
+    g_languageStrings.store(lookup);
+}
 
 void FormatSize(int64_t bytes, char16_t* out, size_t outCapacity) {
     if (!out || outCapacity == 0) return;

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "media/Movies.h"
 #include "media/Backup.h"
 #include "media/Bookmarks.h"
+#include "media/Movies.h"
 #include "media/Music.h"
 #include "media/Photos.h"
 #include "sync/SyncManager.h"

@@ -42,7 +42,8 @@ bool IsRemovableDevice(const std::string& majorMinor) {
     return slash != std::string::npos && ReadFlag(dev.substr(0, slash) + "/removable");
 }
 
-std::vector<std::string> RemovableMountsFrom(const std::string& mountinfo, bool (*isRemovable)(const std::string&)) {
+std::vector<std::string> RemovableMountsFrom(const std::string& mountinfo,
+                                             bool (*isRemovable)(const std::string&)) {
     std::vector<std::string> mounts;
     std::istringstream lines(mountinfo);
     std::string line;

@@ -12,7 +12,8 @@ std::vector<std::string> RemovableMounts();
 
 // The same test for one mount-table text (for tests): lines of /proc/self/mountinfo, and a
 // function that says whether a device "major:minor" is removable or on USB.
-std::vector<std::string> RemovableMountsFrom(const std::string& mountinfo, bool (*isRemovable)(const std::string&));
+std::vector<std::string> RemovableMountsFrom(const std::string& mountinfo,
+                                             bool (*isRemovable)(const std::string&));
 
 bool IsRemovableDevice(const std::string& majorMinor);
 

@@ -1,11 +1,11 @@
 #include "platform/FileCopy.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace platform {
@@ -51,9 +51,11 @@ bool WriteAll(int fd, const char* data, size_t size) {
 bool WaitWritten(int fd, uint64_t from, uint64_t to) {
     if (to <= from) return true;
     if (sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(to - from),
-                        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) == 0)
+                        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) ==
+        0)
         return true;
-    if (errno == ENOSYS || errno == EINVAL || errno == ESPIPE || errno == EOPNOTSUPP) return fdatasync(fd) == 0 || errno == EINVAL;
+    if (errno == ENOSYS || errno == EINVAL || errno == ESPIPE || errno == EOPNOTSUPP)
+        return fdatasync(fd) == 0 || errno == EINVAL;
     return false;
 }
 

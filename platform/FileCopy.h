@@ -16,8 +16,8 @@ enum class CopyResult { kCopied, kCancelled, kFailed };
 using CopyProgress = std::function<bool(uint64_t done, uint64_t total)>;
 
 struct CopyOptions {
-    size_t blockSize = 1 << 20;         // at least 128 KiB
-    uint64_t flushEvery = 4ull << 20;   // bytes between flushes to the device
+    size_t blockSize = 1 << 20;        // at least 128 KiB
+    uint64_t flushEvery = 4ull << 20;  // bytes between flushes to the device
 };
 
 // Copies source over destination through a temporary file in the destination's folder,

@@ -1,10 +1,10 @@
 #include "platform/Ini.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
 #include <vector>
 
 #include "platform/Text.h"
@@ -18,14 +18,17 @@ constexpr off_t kMaxIniSize = 16 * 1024 * 1024;
 char16_t Fold(char16_t c) {
     if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c + 32);
     if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<char16_t>(c + 32);
-    if (c >= 0x100 && c <= 0x17F && (c & 1) == 0 && c != 0x130 && c != 0x138) return static_cast<char16_t>(c + 1);
+    if (c >= 0x100 && c <= 0x17F && (c & 1) == 0 && c != 0x130 && c != 0x138)
+        return static_cast<char16_t>(c + 1);
     if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return static_cast<char16_t>(c + 32);
     if (c >= 0x410 && c <= 0x42F) return static_cast<char16_t>(c + 32);
     if (c >= 0x400 && c <= 0x40F) return static_cast<char16_t>(c + 80);
     return c;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -35,8 +38,8 @@ std::string_view Trim(std::string_view s) {
 
 // One line of the file as it stands, with its line end, so that a rewrite keeps it exactly.
 struct Line {
-    std::string raw;      // the bytes of the line, without the line end
-    std::string ending;   // "\r\n", "\n" or "" for a last line without one
+    std::string raw;     // the bytes of the line, without the line end
+    std::string ending;  // "\r\n", "\n" or "" for a last line without one
 };
 
 struct Parsed {
@@ -130,7 +133,7 @@ bool KeyValue(const std::string& raw, std::u16string& key, std::string_view& val
 }
 
 struct Found {
-    long sectionLine = -1;  // header of the first section of that name
+    long sectionLine = -1;    // header of the first section of that name
     long lastEntryLine = -1;  // last key line of that section (or the header)
     long keyLine = -1;
     std::string_view value;
@@ -227,7 +230,8 @@ std::u16string IniGetString(const std::string& path, std::u16string_view section
     return v ? *v : std::u16string(defaultValue);
 }
 
-int IniGetInt(const std::string& path, std::u16string_view section, std::u16string_view key, int defaultValue) {
+int IniGetInt(const std::string& path, std::u16string_view section, std::u16string_view key,
+              int defaultValue) {
     auto v = IniRead(path, section, key);
     if (!v || v->empty()) return defaultValue;
     size_t i = 0;
@@ -253,7 +257,8 @@ bool IniWriteString(const std::string& path, std::u16string_view section, std::u
     } else if (f.sectionLine >= 0) {
         size_t at = static_cast<size_t>(f.lastEntryLine);
         if (p.lines[at].ending.empty()) p.lines[at].ending = p.newline;
-        p.lines.insert(p.lines.begin() + static_cast<long>(at) + 1, Line{keyText + "=" + valueText, p.newline});
+        p.lines.insert(p.lines.begin() + static_cast<long>(at) + 1,
+                       Line{keyText + "=" + valueText, p.newline});
     } else {
         EnsureLastLineEnded(p);
         p.lines.push_back(Line{"[" + Sanitize(section) + "]", p.newline});

@@ -21,7 +21,8 @@ std::u16string IniGetString(const std::string& path, std::u16string_view section
 
 // Windows' integer reading: the default for a missing or empty value, else the leading signed
 // decimal number of the text (0 when it does not start with one).
-int IniGetInt(const std::string& path, std::u16string_view section, std::u16string_view key, int defaultValue);
+int IniGetInt(const std::string& path, std::u16string_view section, std::u16string_view key,
+              int defaultValue);
 
 // Writes key = value (creating the file, the section or the key as needed). Line breaks in the
 // value become blanks, so that no value can add lines of its own to the file. The file is

@@ -1,9 +1,9 @@
 #include "platform/KnownFolders.h"
 
-#include <cstdlib>
-#include <fstream>
 #include <pwd.h>
 #include <unistd.h>
+#include <cstdlib>
+#include <fstream>
 
 #include "platform/Text.h"
 
@@ -31,7 +31,8 @@ std::string UserDir(const char* name, const char* fallback) {
     while (std::getline(in, line)) {
         if (line.compare(0, prefix.size(), prefix) != 0) continue;
         std::string value = line.substr(prefix.size());
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
         if (value.compare(0, 5, "$HOME") == 0) value = HomeUtf8() + value.substr(5);
         // "$HOME/" alone means the folder is switched off; fall back as the desktop does.
         if (value.empty() || value[0] != '/' || value == HomeUtf8() || value == HomeUtf8() + "/") break;
@@ -43,12 +44,24 @@ std::string UserDir(const char* name, const char* fallback) {
 
 }  // namespace
 
-std::u16string HomeFolder() { return FromUtf8(HomeUtf8()); }
-std::u16string AppDataFolder() { return FromUtf8(ConfigHomeUtf8()); }
-std::u16string DocumentsFolder() { return FromUtf8(UserDir("XDG_DOCUMENTS_DIR", "Documents")); }
-std::u16string MusicFolder() { return FromUtf8(UserDir("XDG_MUSIC_DIR", "Music")); }
-std::u16string PicturesFolder() { return FromUtf8(UserDir("XDG_PICTURES_DIR", "Pictures")); }
-std::u16string FavoritesFolder() { return FromUtf8(HomeUtf8() + "/Favorites"); }
+std::u16string HomeFolder() {
+    return FromUtf8(HomeUtf8());
+}
+std::u16string AppDataFolder() {
+    return FromUtf8(ConfigHomeUtf8());
+}
+std::u16string DocumentsFolder() {
+    return FromUtf8(UserDir("XDG_DOCUMENTS_DIR", "Documents"));
+}
+std::u16string MusicFolder() {
+    return FromUtf8(UserDir("XDG_MUSIC_DIR", "Music"));
+}
+std::u16string PicturesFolder() {
+    return FromUtf8(UserDir("XDG_PICTURES_DIR", "Pictures"));
+}
+std::u16string FavoritesFolder() {
+    return FromUtf8(HomeUtf8() + "/Favorites");
+}
 
 std::u16string ProgramPath() {
     char buf[4096];

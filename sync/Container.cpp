@@ -16,10 +16,18 @@ const char16_t* iContainer::GetName() {
     return m_name.TextOrEmpty();
 }
 
-const char16_t* iContainer::GetSource() { return m_source.Text(); }
-void iContainer::SetSource(const char16_t* text) { m_source.Set(text); }
-const char16_t* iContainer::GetDestination() { return m_destination.Text(); }
-void iContainer::SetDestination(const char16_t* text) { m_destination.Set(text); }
+const char16_t* iContainer::GetSource() {
+    return m_source.Text();
+}
+void iContainer::SetSource(const char16_t* text) {
+    m_source.Set(text);
+}
+const char16_t* iContainer::GetDestination() {
+    return m_destination.Text();
+}
+void iContainer::SetDestination(const char16_t* text) {
+    m_destination.Set(text);
+}
 
 cBookmarksFile::cBookmarksFile() {
     std::u16string docs = core::cConfig::Instance()->DocsFolderCopy();

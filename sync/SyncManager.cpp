@@ -1,9 +1,9 @@
 #include "sync/SyncManager.h"
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <sys/stat.h>
 
 #include "core/FileSystem.h"
 #include "core/TextBuffer.h"
@@ -66,7 +66,9 @@ void cSyncManager::SetLauncherSource(const std::u16string& path) {
     m_launcherSource = path;
 }
 
-void cSyncManager::SetStatusSink(iStatusSink* sink) { m_sink = sink; }
+void cSyncManager::SetStatusSink(iStatusSink* sink) {
+    m_sink = sink;
+}
 
 iStatusSink& cSyncManager::Sink() {
     iStatusSink* sink = m_sink.load();
@@ -231,7 +233,8 @@ void cSyncManager::RunSync() {
     }
     if (m_cancel) {
         sink.SetStatusIds(IDS_CANCELLING_SYNC, IDS_WAIT_FOR_CANCEL);
-        if (m_waitScale > 0) std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<long>(1000 * m_waitScale)));
+        if (m_waitScale > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<long>(1000 * m_waitScale)));
         sink.SetStatusIds(IDS_SYNC_CANCELLED, IDS_MUST_RESYNC);
     }
     sink.ResetProgress();

@@ -17,7 +17,14 @@
 class iSyncModule;
 
 // The five modules in the order a sync creates them.
-enum eModuleKind { kModuleMusic = 0, kModulePhotos, kModuleMovies, kModuleBookmarks, kModuleBackup, kModuleCount };
+enum eModuleKind {
+    kModuleMusic = 0,
+    kModulePhotos,
+    kModuleMovies,
+    kModuleBookmarks,
+    kModuleBackup,
+    kModuleCount
+};
 using ModuleFactory = std::unique_ptr<iSyncModule> (*)();
 // The media library registers the modules it has; a kind without a factory is skipped.
 void RegisterSyncModule(eModuleKind kind, ModuleFactory factory);

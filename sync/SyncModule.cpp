@@ -1,9 +1,9 @@
 #include "sync/SyncModule.h"
 
+#include <unistd.h>
 #include <atomic>
 #include <cerrno>
 #include <string>
-#include <unistd.h>
 #include <unordered_map>
 
 #include "core/Config.h"
@@ -24,7 +24,9 @@ struct iSyncModule::Index {
 
 iSyncModule::iSyncModule() = default;
 
-iSyncModule::~iSyncModule() { DropIndex(); }
+iSyncModule::~iSyncModule() {
+    DropIndex();
+}
 
 void iSyncModule::DropIndex() {
     delete m_index;
@@ -112,7 +114,8 @@ void iSyncModule::RemoveUnneeded(const char16_t* path, bool checkDrive) {
             // Items that only repeat this destination would copy the same file over itself.
             auto [from, to] = m_index->byDestination.equal_range(full);
             for (auto it = from; it != to; ++it)
-                if (static_cast<uint32_t>(it->second->GetSize()) == search.GetFileSize()) it->second->SetNeedsCopy(false);
+                if (static_cast<uint32_t>(it->second->GetSize()) == search.GetFileSize())
+                    it->second->SetNeedsCopy(false);
         }
     } while (search.NextAny());
 }
@@ -153,7 +156,9 @@ bool iSyncModule::CopyItem(iContainer* item) {
     const char16_t* source = item->GetSource();
     const char16_t* destination = item->GetDestination();
     const int32_t totalKB = manager->GetTotalKB();
-    auto step = [totalKB](int64_t bytes) -> int32_t { return totalKB > 0 ? static_cast<int32_t>(bytes / totalKB) : 0; };
+    auto step = [totalKB](int64_t bytes) -> int32_t {
+        return totalKB > 0 ? static_cast<int32_t>(bytes / totalKB) : 0;
+    };
     bool result = false;
     if (source && destination) {
         CreateFolderChain(destination);
@@ -189,7 +194,9 @@ namespace {
 std::atomic<OpenPathHook> g_openPath{nullptr};
 }
 
-void SetOpenPathHook(OpenPathHook hook) { g_openPath.store(hook); }
+void SetOpenPathHook(OpenPathHook hook) {
+    g_openPath.store(hook);
+}
 
 std::u16string DropboxFolder(const char16_t* kind) {
     std::u16string docs = cConfig::Instance()->DocsFolderCopy();
@@ -204,7 +211,8 @@ void RevealDropboxes(const char16_t* kind) {
         if (open) open(folder.c_str());
         return;
     }
-    for (const char16_t* k : {u"Music", u"Photos", u"Movies"}) CreateFolderChain((DropboxFolder(k) + u"/").c_str());
+    for (const char16_t* k : {u"Music", u"Photos", u"Movies"})
+        CreateFolderChain((DropboxFolder(k) + u"/").c_str());
     std::u16string parent = DropboxFolder(nullptr);
     parent.pop_back();  // no trailing separator
     if (open) open(parent.c_str());

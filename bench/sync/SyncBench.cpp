@@ -3,6 +3,7 @@
 //      cp -r followed by sync;
 //   2. a re-sync of 10,000 files in which nothing changed, against rsync -rn --size-only --delete.
 // Usage: bench_sync [WORK_FOLDER]   (default: a new folder under /tmp, removed afterwards)
+#include <unistd.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +11,6 @@
 #include <fstream>
 #include <random>
 #include <string>
-#include <unistd.h>
 
 #include "core/Config.h"
 #include "platform/FileCopy.h"
@@ -44,7 +44,8 @@ void MakeTree(const fs::path& folder, int files, size_t averageSize) {
         fs::path sub = folder / ("album" + std::to_string(i / 100));
         fs::create_directories(sub);
         size_t size = averageSize / 2 + rng() % averageSize;
-        std::ofstream(sub / ("track" + std::to_string(i) + ".mp3"), std::ios::binary).write(block.data(), static_cast<std::streamsize>(size));
+        std::ofstream(sub / ("track" + std::to_string(i) + ".mp3"), std::ios::binary)
+            .write(block.data(), static_cast<std::streamsize>(size));
     }
 }
 
@@ -73,7 +74,8 @@ void DropCaches() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    fs::path work = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / ("corvane-bench-" + std::to_string(getpid()));
+    fs::path work = argc > 1 ? fs::path(argv[1])
+                             : fs::temp_directory_path() / ("corvane-bench-" + std::to_string(getpid()));
     fs::create_directories(work);
     setenv("HOME", (work / "home").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (work / "home/.config").c_str(), 1);
@@ -94,7 +96,8 @@ int main(int argc, char** argv) {
     DropCaches();
     double engine = EngineMirror(stickA);
     DropCaches();
-    double cp = Shell("cp -r '" + dropbox.string() + "' '" + (stickB / "PSP/MUSIC/Dropbox").string() + "' && sync");
+    double cp =
+        Shell("cp -r '" + dropbox.string() + "' '" + (stickB / "PSP/MUSIC/Dropbox").string() + "' && sync");
     std::printf("%-44s %8.3f s\n%-44s %8.3f s\n%-44s %8.2f\n", "engine: mirror 2,000 files + flush", engine,
                 "cp -r + sync", cp, "ratio engine / cp", engine / cp);
 
@@ -107,8 +110,8 @@ int main(int argc, char** argv) {
     double resync = EngineMirror(stickA);
     double rsync = Shell("rsync -rn --size-only --delete '" + dropbox.string() + "/' '" +
                          (stickA / "PSP/MUSIC").string() + "/' >/dev/null");
-    std::printf("%-44s %8.3f s\n%-44s %8.3f s\n%-44s %8.2f\n", "engine: re-sync 10,000 unchanged files", resync,
-                "rsync -rn --size-only --delete", rsync, "ratio engine / rsync", resync / rsync);
+    std::printf("%-44s %8.3f s\n%-44s %8.3f s\n%-44s %8.2f\n", "engine: re-sync 10,000 unchanged files",
+                resync, "rsync -rn --size-only --delete", rsync, "ratio engine / rsync", resync / rsync);
     if (argc <= 1) fs::remove_all(work);
     return 0;
 }

@@ -1,11 +1,11 @@
 // Reads and rewrites an INI file made of arbitrary bytes: nothing may crash, and a value
 // written reads back.
+#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "platform/Ini.h"
 

@@ -7,9 +7,9 @@
 #include "resources/dialogs/BackupTemplates.h"
 #include "resources/dialogs/BookmarksTemplates.h"
 #include "resources/dialogs/DialogIds.h"
-#include "resources/dialogs/MusicIds.h"
 #include "resources/dialogs/MoviesIds.h"
 #include "resources/dialogs/MoviesTemplates.h"
+#include "resources/dialogs/MusicIds.h"
 #include "resources/dialogs/MusicTemplates.h"
 #include "resources/dialogs/PhotosTemplates.h"
 
@@ -55,16 +55,20 @@ const cDialogTemplate kTemplates[] = {
     {IDD_MAIN, u"Corvane", 0x80CA0848, 0, 0, 240, 132, kMainControls, std::size(kMainControls)},
     {IDD_STATUS, u"", kPageStyle, 0, 57, 240, 32, kStatusControls, std::size(kStatusControls)},
     {IDD_MUSIC, u"", kPageStyle, 0, 57, 240, 168, kMusicControls, kMusicControlCount},
-    {IDD_MUSIC_OPTIONS, u"Music Options", 0x90C80AC8, 0, 0, 150, 96, kMusicOptionsControls, kMusicOptionsControlCount},
+    {IDD_MUSIC_OPTIONS, u"Music Options", 0x90C80AC8, 0, 0, 150, 96, kMusicOptionsControls,
+     kMusicOptionsControlCount},
     {IDD_PHOTOS, u"", 0x40000048, 0, 57, 240, 168, kPhotosControls, kPhotosControlCount},
     {IDD_MOVIES, u"", kPageStyle, 0, 57, 240, 169, kMoviesControls, kMoviesControlCount},
-    {IDD_MOVIE_OPTIONS, u"Movie Options", 0x80C808C8, 0, 0, 198, 123, kMovieOptionsControls, kMovieOptionsControlCount},
+    {IDD_MOVIE_OPTIONS, u"Movie Options", 0x80C808C8, 0, 0, 198, 123, kMovieOptionsControls,
+     kMovieOptionsControlCount},
     {IDD_BACKUP, u"", kPageStyle, 0, 57, 240, 169, kBackupControls, kBackupControlCount},
     {IDD_RESTORE, u"Restore", 0x90C808C8, 0, 0, 250, 144, kRestoreControls, kRestoreControlCount},
-    {IDD_BACKUP_OPTIONS, u"Backup Options", 0x80C808C8, 0, 0, 154, 49, kBackupOptionsControls, kBackupOptionsControlCount},
+    {IDD_BACKUP_OPTIONS, u"Backup Options", 0x80C808C8, 0, 0, 154, 49, kBackupOptionsControls,
+     kBackupOptionsControlCount},
     {IDD_ADVANCED, u"", kPageStyle, 0, 57, 242, 236, kAdvancedControls, kAdvancedControlCount},
     {IDD_ABOUT, u"About Corvane", 0x90C80AC8, 0, 0, 175, 113, kAboutControls, std::size(kAboutControls)},
-    {IDD_MESSAGE_BOX, u"Corvane", 0x80C808C8, 0, 0, 230, 80, kMessageBoxControls, std::size(kMessageBoxControls)},
+    {IDD_MESSAGE_BOX, u"Corvane", 0x80C808C8, 0, 0, 230, 80, kMessageBoxControls,
+     std::size(kMessageBoxControls)},
     {IDD_BOOKMARKS, u"", kPageStyle, 0, 57, 240, 150, kBookmarksControls, kBookmarksControlCount},
 };
 

@@ -6,8 +6,8 @@
 #include "media/Backup.h"
 #include "platform/Text.h"
 #include "sync/SyncManager.h"
-#include "tests/support/CliRun.h"
 #include "tests/backup/SfoBuilder.h"
+#include "tests/support/CliRun.h"
 #include "tests/support/TestWorld.h"
 
 namespace fs = std::filesystem;

@@ -1,14 +1,14 @@
 // corvane-cli end to end: the real program on a generated world.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
 
 #include "tests/support/CliRun.h"
 #include "tests/support/TestWorld.h"
@@ -43,14 +43,15 @@ protected:
         }
         return out;
     }
-    std::string Track(int id, const std::string& name, const std::string& artist, const std::string& file, size_t size,
-                      int number, const std::string& kind = "MPEG audio file") {
-        return "<key>" + std::to_string(id) + "</key><dict><key>Track ID</key><integer>" + std::to_string(id) +
-               "</integer><key>Name</key><string>" + name + "</string>" +
+    std::string Track(int id, const std::string& name, const std::string& artist, const std::string& file,
+                      size_t size, int number, const std::string& kind = "MPEG audio file") {
+        return "<key>" + std::to_string(id) + "</key><dict><key>Track ID</key><integer>" +
+               std::to_string(id) + "</integer><key>Name</key><string>" + name + "</string>" +
                (artist.empty() ? "" : "<key>Artist</key><string>" + artist + "</string>") +
                "<key>Album</key><string>Album</string><key>Kind</key><string>" + kind + "</string>" +
-               "<key>Size</key><integer>" + std::to_string(size) + "</integer><key>Track Number</key><integer>" +
-               std::to_string(number) + "</integer><key>Location</key><string>" + Location(file) + "</string></dict>";
+               "<key>Size</key><integer>" + std::to_string(size) +
+               "</integer><key>Track Number</key><integer>" + std::to_string(number) +
+               "</integer><key>Location</key><string>" + Location(file) + "</string></dict>";
     }
     void Library() {
         Song("a b.mp3", 100);
@@ -62,14 +63,19 @@ protected:
                              Track(3, "Lossy", "Band", "lossless.m4a", 300, 3, "Apple Lossless audio file") +
                              Track(4, "Ogg", "Band", "other.ogg", 50, 4);
         auto list = [](const std::string& name, std::vector<int> ids) {
-            std::string s = "<dict><key>Name</key><string>" + name + "</string><key>Playlist Items</key><array>";
-            for (int id : ids) s += "<dict><key>Track ID</key><integer>" + std::to_string(id) + "</integer></dict>";
+            std::string s =
+                "<dict><key>Name</key><string>" + name + "</string><key>Playlist Items</key><array>";
+            for (int id : ids)
+                s += "<dict><key>Track ID</key><integer>" + std::to_string(id) + "</integer></dict>";
             return s + "</array></dict>";
         };
-        std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>Tracks</key><dict>" +
-                          tracks + "</dict><key>Playlists</key><array>" +
-                          "<dict><key>Name</key><string>Library</string><key>Master</key><true/><key>Playlist Items</key><array></array></dict>" +
-                          list("Mix", {2, 1, 3, 4}) + list("Mix", {1}) + list("Unused", {1}) + "</array></dict></plist>\n";
+        std::string xml =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist "
+            "version=\"1.0\"><dict><key>Tracks</key><dict>" +
+            tracks + "</dict><key>Playlists</key><array>" +
+            "<dict><key>Name</key><string>Library</string><key>Master</key><true/><key>Playlist "
+            "Items</key><array></array></dict>" +
+            list("Mix", {2, 1, 3, 4}) + list("Mix", {1}) + list("Unused", {1}) + "</array></dict></plist>\n";
         TestWorld::WriteFile(world.Home() / "Music/iTunes/iTunes Music Library.xml", xml);
     }
     std::map<std::string, std::string> Tree() {
@@ -134,8 +140,10 @@ TEST_F(CliTest, SyncGivesTheTreeAndASecondSyncChangesNothing) {
 
     testsupport::CliResult sync = Cli({"--yes", "sync"});
     ASSERT_EQ(sync.exitCode, 0) << sync.output;
-    for (const char* line : {"Preparing to Sync...", "Freeing Space...", "Syncing Music...", "Cleaning Up...", "Sync Successful"})
-        EXPECT_NE(sync.output.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << sync.output;
+    for (const char* line : {"Preparing to Sync...", "Freeing Space...", "Syncing Music...", "Cleaning Up...",
+                             "Sync Successful"})
+        EXPECT_NE(sync.output.find(std::string(line) + "\n"), std::string::npos) << line << "\n"
+                                                                                 << sync.output;
     std::map<std::string, std::string> want = {
         {"MEMSTICK.IND", ""},
         {"PSP/GAME/game.bin", "game"},

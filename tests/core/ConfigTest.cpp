@@ -34,7 +34,8 @@ TEST_F(ConfigTest, BooleansReadTrueOnlyForExactTrue) {
     WriteApp("[Corvane]\na=True\nb=true\nc=TRUE\nd=1\ne=Truex\nf=TrueTrue\ng= True \n");
     cConfig config;
     EXPECT_TRUE(config.GetBool(u"a", kSectionCorvane, false));
-    for (const char16_t* key : {u"b", u"c", u"d", u"e", u"f"}) EXPECT_FALSE(config.GetBool(key, kSectionCorvane, true));
+    for (const char16_t* key : {u"b", u"c", u"d", u"e", u"f"})
+        EXPECT_FALSE(config.GetBool(key, kSectionCorvane, true));
     EXPECT_TRUE(config.GetBool(u"g", kSectionCorvane, false));  // blanks trimmed, as the profile functions do
 }
 
@@ -43,7 +44,8 @@ TEST_F(ConfigTest, FirstReadDefaultIsCachedForTheRun) {
     EXPECT_TRUE(config.GetBool(u"SyncOnMount", kSectionCorvane, true));
     EXPECT_TRUE(config.GetBool(u"SyncOnMount", kSectionCorvane, false));
     EXPECT_EQ(config.GetInt(u"SyncOnMount", kSectionCorvane, 5), 5);  // separate entry per type
-    EXPECT_FALSE(fs::exists(AppIni()) && TestWorld::ReadFile(AppIni()).find("SyncOnMount") != std::string::npos);
+    EXPECT_FALSE(fs::exists(AppIni()) &&
+                 TestWorld::ReadFile(AppIni()).find("SyncOnMount") != std::string::npos);
 }
 
 TEST_F(ConfigTest, EmptyValueIsNotTheDefault) {
@@ -62,7 +64,10 @@ TEST_F(ConfigTest, WritesGoThroughAndReadBack) {
         config.SetString(u"Playlist_0", kSectionMusic, u"Road = Trip");
     }
     std::string text = TestWorld::ReadFile(AppIni());
-    EXPECT_NE(text.find("[Corvane]\nFirstSync=False\nWindowX=-1\nLang=Fran\xC3\xA7" "ais\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[Corvane]\nFirstSync=False\nWindowX=-1\nLang=Fran\xC3\xA7"
+                        "ais\n"),
+              std::string::npos)
+        << text;
     cConfig again;
     EXPECT_FALSE(again.GetBool(u"FirstSync", kSectionCorvane, true));
     EXPECT_EQ(again.GetInt(u"WindowX", kSectionCorvane, 7), -1);

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
 #include <fcntl.h>
-#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <filesystem>
+#include <set>
 
 #include "core/FileSystem.h"
 #include "platform/Text.h"
@@ -17,7 +17,9 @@ using testsupport::TestWorld;
 
 namespace {
 
-std::u16string W(const fs::path& p) { return platform::FromUtf8(p.string()); }
+std::u16string W(const fs::path& p) {
+    return platform::FromUtf8(p.string());
+}
 
 std::set<std::string> List(const fs::path& path, eFindFilter filter, bool wildcard) {
     std::set<std::string> names;
@@ -25,7 +27,9 @@ std::set<std::string> List(const fs::path& path, eFindFilter filter, bool wildca
     if (!search.First(W(path).c_str(), filter, wildcard)) return names;
     do {
         names.insert(platform::ToUtf8(search.GetFileName()));
-    } while (filter == FindFiles ? search.NextFile() : filter == FindFolders ? search.NextFolder() : search.NextAny());
+    } while (filter == FindFiles     ? search.NextFile()
+             : filter == FindFolders ? search.NextFolder()
+                                     : search.NextAny());
     return names;
 }
 

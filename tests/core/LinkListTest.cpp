@@ -119,10 +119,16 @@ TEST(LinkList, DetachKeepsItemAndHeterogeneousItemsAreSkipped) {
 
 TEST(LinkList, OwnershipOnDestruction) {
     int deaths = 0;
-    { cLinkList owning(true); owning.Add(new Counted(1, &deaths)); }
+    {
+        cLinkList owning(true);
+        owning.Add(new Counted(1, &deaths));
+    }
     EXPECT_EQ(deaths, 1);
     Counted local(2, &deaths);
-    { cLinkList borrowing(false); borrowing.Add(&local); }
+    {
+        cLinkList borrowing(false);
+        borrowing.Add(&local);
+    }
     EXPECT_EQ(deaths, 1);
     cLinkList list(false);
     list.Add(new Counted(3, &deaths));

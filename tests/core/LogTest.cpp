@@ -16,9 +16,7 @@ namespace {
 
 class LogTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        core::SetLogPath((world.Root() / "log.txt").string());
-    }
+    void SetUp() override { core::SetLogPath((world.Root() / "log.txt").string()); }
     void SetDebug(bool on) {
         core::cConfig::Instance()->Reload();  // the app-data file of this test's world
         core::cConfig::Instance()->SetBool(u"DebugMode", core::kSectionCorvane, on);

@@ -59,17 +59,18 @@ TEST(TextBuffer, FormatConversions) {
 TEST(TextBuffer, FormatIsSafeAgainstMismatchedArguments) {
     cTextBuffer b(64);
     EXPECT_EQ(std::u16string(b.Format(u"%s and %d and %s")), u" and  and ");  // missing arguments
-    EXPECT_EQ(std::u16string(b.Format(u"%d", u"text")), u"0");                 // text for a number
-    EXPECT_EQ(std::u16string(b.Format(u"%s", 12)), u"12");                     // number for a text
+    EXPECT_EQ(std::u16string(b.Format(u"%d", u"text")), u"0");                // text for a number
+    EXPECT_EQ(std::u16string(b.Format(u"%s", 12)), u"12");                    // number for a text
     EXPECT_EQ(std::u16string(b.Format(u"%s", static_cast<const char16_t*>(nullptr))), u"(null)");
-    EXPECT_EQ(std::u16string(b.Format(u"%99999999d|", 1)).size(), 64u);        // absurd width is cut
-    EXPECT_EQ(std::u16string(b.Format(u"50%")), u"50%");                       // lone percent
-    EXPECT_EQ(std::u16string(b.Format(u"%q%n")), u"%q%n");                    // unknown conversions
+    EXPECT_EQ(std::u16string(b.Format(u"%99999999d|", 1)).size(), 64u);  // absurd width is cut
+    EXPECT_EQ(std::u16string(b.Format(u"50%")), u"50%");                 // lone percent
+    EXPECT_EQ(std::u16string(b.Format(u"%q%n")), u"%q%n");               // unknown conversions
 }
 
 TEST(TextBuffer, LoadStringAndFormatString) {
     cTextBuffer b(64);
-    EXPECT_EQ(std::u16string(b.LoadString(IDS_SYNC_SUCCESSFUL)), std::u16string(resources::FindString(IDS_SYNC_SUCCESSFUL)));
+    EXPECT_EQ(std::u16string(b.LoadString(IDS_SYNC_SUCCESSFUL)),
+              std::u16string(resources::FindString(IDS_SYNC_SUCCESSFUL)));
     EXPECT_EQ(b.LoadString(0), nullptr);
     EXPECT_EQ(b.LoadString(59999), nullptr);
     EXPECT_EQ(b.Length(), 0u);
@@ -80,11 +81,14 @@ TEST(TextBuffer, LoadStringAndFormatString) {
     // The lookup gets room for capacity - 1 characters with its terminator.
     cTextBuffer small(5);
     small.LoadString(IDS_SYNC_SUCCESSFUL);
-    EXPECT_EQ(std::u16string(small.Text()), std::u16string(resources::FindString(IDS_SYNC_SUCCESSFUL)).substr(0, 3));
+    EXPECT_EQ(std::u16string(small.Text()),
+              std::u16string(resources::FindString(IDS_SYNC_SUCCESSFUL)).substr(0, 3));
 }
 
 namespace {
-const char16_t* French(unsigned id) { return id == IDS_SYNC_SUCCESSFUL ? u"Synchronisation réussie" : nullptr; }
+const char16_t* French(unsigned id) {
+    return id == IDS_SYNC_SUCCESSFUL ? u"Synchronisation réussie" : nullptr;
+}
 }  // namespace
 
 TEST(TextBuffer, LanguageStringsComeFirstAndFallBack) {
@@ -127,9 +131,15 @@ TEST(FormatSize, Boundaries) {
         int64_t bytes;
         std::u16string text;
     } cases[] = {
-        {0, u"0.0 ?"},         {-5, u"-5.0 ?"},        {1, u"1.0 b"},
-        {1024, u"1024.0 b"},   {1025, u"1.0 KB"},      {1536, u"1.5 KB"},
-        {1048576, u"1024.0 KB"}, {1048577, u"1.0 MB"}, {1073741824LL * 3, u"3.0 GB"},
+        {0, u"0.0 ?"},
+        {-5, u"-5.0 ?"},
+        {1, u"1.0 b"},
+        {1024, u"1024.0 b"},
+        {1025, u"1.0 KB"},
+        {1536, u"1.5 KB"},
+        {1048576, u"1024.0 KB"},
+        {1048577, u"1.0 MB"},
+        {1073741824LL * 3, u"3.0 GB"},
         {1099511627776LL * 2, u"2.0 TB"},
     };
     for (const Case& c : cases) EXPECT_EQ(core::FormatSize(c.bytes), c.text) << c.bytes;

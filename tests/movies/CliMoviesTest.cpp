@@ -1,7 +1,7 @@
 // corvane-cli movies, run as the user would run it.
 #include "media/Movies.h"
-#include "tests/support/CliRun.h"
 #include "tests/movies/MovieFixture.h"
+#include "tests/support/CliRun.h"
 
 using namespace movietest;
 

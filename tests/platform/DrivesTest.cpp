@@ -5,7 +5,9 @@
 using namespace platform;
 
 namespace {
-bool UsbOnly(const std::string& device) { return device == "8:17" || device == "179:1"; }
+bool UsbOnly(const std::string& device) {
+    return device == "8:17" || device == "179:1";
+}
 }  // namespace
 
 TEST(Drives, RemovableMountsFromTheMountTable) {

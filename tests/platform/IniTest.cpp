@@ -26,23 +26,24 @@ protected:
 }  // namespace
 
 TEST_F(IniTest, ReadsAsWindowsDoes) {
-    Write("; comment line\r\n"
-          "orphan=before any section\r\n"
-          "  [ Corvane ]  \r\n"
-          "  Lang  =   English  \r\n"
-          "EQUATION = a=b=c\r\n"
-          "noequals line\r\n"
-          "dup=first\r\n"
-          "dup=second\r\n"
-          "quoted=\"  spaced  \"\r\n"
-          ";Lang=commented\r\n"
-          "empty=\r\n"
-          "[music]\n"
-          "Playlist_0=Rock\n"
-          "[CORVANE]\n"
-          "late=in a second section of the same name\n"
-          "[Last]\n"
-          "tail=no final line end");
+    Write(
+        "; comment line\r\n"
+        "orphan=before any section\r\n"
+        "  [ Corvane ]  \r\n"
+        "  Lang  =   English  \r\n"
+        "EQUATION = a=b=c\r\n"
+        "noequals line\r\n"
+        "dup=first\r\n"
+        "dup=second\r\n"
+        "quoted=\"  spaced  \"\r\n"
+        ";Lang=commented\r\n"
+        "empty=\r\n"
+        "[music]\n"
+        "Playlist_0=Rock\n"
+        "[CORVANE]\n"
+        "late=in a second section of the same name\n"
+        "[Last]\n"
+        "tail=no final line end");
     const struct {
         const char16_t* section;
         const char16_t* key;
@@ -75,12 +76,16 @@ TEST_F(IniTest, Integers) {
 }
 
 TEST_F(IniTest, WriteReplacesInPlaceAndKeepsEveryOtherLine) {
-    const std::string before = "; keep me\r\n[Corvane]\r\n  LANG = German  \r\nOther=1\r\n\r\n[Music]\r\nPlaylist_0=Rock\r\n";
+    const std::string before =
+        "; keep me\r\n[Corvane]\r\n  LANG = German  \r\nOther=1\r\n\r\n[Music]\r\nPlaylist_0=Rock\r\n";
     Write(before);
     ASSERT_TRUE(IniWriteString(Path(), u"corvane", u"Lang", u"English"));
-    EXPECT_EQ(Read(), "; keep me\r\n[Corvane]\r\nLANG=English\r\nOther=1\r\n\r\n[Music]\r\nPlaylist_0=Rock\r\n");
+    EXPECT_EQ(Read(),
+              "; keep me\r\n[Corvane]\r\nLANG=English\r\nOther=1\r\n\r\n[Music]\r\nPlaylist_0=Rock\r\n");
     ASSERT_TRUE(IniWriteString(Path(), u"Corvane", u"New", u"v"));  // after the section's last key
-    EXPECT_EQ(Read(), "; keep me\r\n[Corvane]\r\nLANG=English\r\nOther=1\r\nNew=v\r\n\r\n[Music]\r\nPlaylist_0=Rock\r\n");
+    EXPECT_EQ(
+        Read(),
+        "; keep me\r\n[Corvane]\r\nLANG=English\r\nOther=1\r\nNew=v\r\n\r\n[Music]\r\nPlaylist_0=Rock\r\n");
 }
 
 TEST_F(IniTest, MissingFileAndSectionMadeOnFirstWrite) {
@@ -113,7 +118,8 @@ TEST_F(IniTest, DamagedFileNeverCrashesAndKeepsOtherSections) {
     std::mt19937 rng(7);
     std::string junk;
     for (int i = 0; i < 4000; ++i) junk.push_back(static_cast<char>(rng()));
-    std::string text = std::string("\xEF\xBB\xBF[Keep]\nk=v\n") + junk + "\n[Keep2]\nk2=v2\n" + std::string(1, '\0') + "=\n[\n]\n=\n";
+    std::string text = std::string("\xEF\xBB\xBF[Keep]\nk=v\n") + junk + "\n[Keep2]\nk2=v2\n" +
+                       std::string(1, '\0') + "=\n[\n]\n=\n";
     Write(text);
     EXPECT_EQ(Get(u"Keep", u"k"), u"v");  // the byte-order mark is not part of the name
     ASSERT_TRUE(IniWriteString(Path(), u"New", u"n", u"1"));

@@ -10,7 +10,8 @@ TEST(Text, RoundTripsAndRejectsBadUtf8) {
     ASSERT_TRUE(Utf8ToUtf16(good, wide));
     EXPECT_EQ(wide, u"aé€🎵");
     EXPECT_EQ(ToUtf8(wide), good);
-    for (const char* bad : {"\x80", "\xC1\xBF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82"}) {
+    for (const char* bad :
+         {"\x80", "\xC1\xBF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82"}) {
         EXPECT_FALSE(Utf8ToUtf16(bad, wide)) << bad;
         EXPECT_TRUE(wide.empty());
         EXPECT_EQ(FromUtf8(bad).find(u'\xFFFD'), 0u);

@@ -32,7 +32,8 @@ inline CliResult RunCli(const std::string& arguments) {
     CliResult result;
     const char* bin = std::getenv("CORVANE_BIN_DIR");
     std::string command = std::string("CORVANE_SYNC_WAIT_SCALE=0 LC_ALL=C LANG=C ") +
-                          ShellWord(std::string(bin ? bin : ".") + "/corvane-cli") + " " + arguments + " </dev/null 2>&1";
+                          ShellWord(std::string(bin ? bin : ".") + "/corvane-cli") + " " + arguments +
+                          " </dev/null 2>&1";
     std::FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return result;
     char buffer[4096];

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <filesystem>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <filesystem>
 
 #include "platform/FileCopy.h"
 #include "tests/support/TestWorld.h"
@@ -33,11 +33,12 @@ TEST(Copy, OverwritesKeepsTimeAndReportsProgress) {
     struct timespec times[2] = {{1000, 0}, {1500000000, 123456789}};
     utimensat(AT_FDCWD, src.c_str(), times, 0);
     std::vector<uint64_t> seen;
-    ASSERT_EQ(CopyFileWithProgress(src, dst, [&](uint64_t done, uint64_t total) {
-                  EXPECT_EQ(total, bytes.size());
-                  seen.push_back(done);
-                  return true;
-              }),
+    ASSERT_EQ(CopyFileWithProgress(src, dst,
+                                   [&](uint64_t done, uint64_t total) {
+                                       EXPECT_EQ(total, bytes.size());
+                                       seen.push_back(done);
+                                       return true;
+                                   }),
               CopyResult::kCopied);
     EXPECT_EQ(TestWorld::ReadFile(dst), bytes);
     struct stat st {};
@@ -55,7 +56,8 @@ TEST(Copy, CancelStopsWithinABlockAndLeavesNothing) {
     fs::path src = world.Root() / "src.bin", dst = world.Root() / "dst.bin";
     TestWorld::WriteFile(src, std::string(16 << 20, 'x'));
     int calls = 0;
-    EXPECT_EQ(CopyFileWithProgress(src, dst, [&](uint64_t, uint64_t) { return ++calls < 2; }), CopyResult::kCancelled);
+    EXPECT_EQ(CopyFileWithProgress(src, dst, [&](uint64_t, uint64_t) { return ++calls < 2; }),
+              CopyResult::kCancelled);
     EXPECT_EQ(calls, 2);
     EXPECT_FALSE(fs::exists(dst));
     EXPECT_TRUE(NoTemporaryIn(world.Root()));
@@ -66,7 +68,8 @@ TEST(Copy, FailuresLeaveNoFile) {
     fs::path dst = world.Root() / "dst.bin";
     EXPECT_EQ(CopyFileWithProgress((world.Root() / "missing").string(), dst, nullptr), CopyResult::kFailed);
     EXPECT_EQ(CopyFileWithProgress(world.Root().string(), dst, nullptr), CopyResult::kFailed);  // a folder
-    EXPECT_EQ(CopyFileWithProgress((world.Root() / "missing").string(), (world.Root() / "no/such/dir/x").string(), nullptr),
+    EXPECT_EQ(CopyFileWithProgress((world.Root() / "missing").string(),
+                                   (world.Root() / "no/such/dir/x").string(), nullptr),
               CopyResult::kFailed);
     EXPECT_FALSE(fs::exists(dst));
 }

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <atomic>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <functional>
 #include <mutex>
-#include <sys/mount.h>
 #include <thread>
 #include <vector>
 
@@ -24,7 +24,9 @@ using testsupport::TestWorld;
 
 namespace {
 
-std::u16string W(const fs::path& p) { return platform::FromUtf8(p.string()); }
+std::u16string W(const fs::path& p) {
+    return platform::FromUtf8(p.string());
+}
 
 // Records what the run reports, and lets a test act at a given status line.
 class RecordingSink : public iStatusSink {
@@ -181,7 +183,8 @@ TEST_F(SyncTest, MirrorsDropboxAndReportsSuccess) {
     time_t now = time(nullptr);
     localtime_r(&now, &local);
     std::string autorun = TestWorld::ReadFile(stick / "autorun.inf");
-    EXPECT_NE(autorun.find("icon=.corvane\\corvane-launcher," + std::to_string(local.tm_mon + 1) + "\n"), std::string::npos);
+    EXPECT_NE(autorun.find("icon=.corvane\\corvane-launcher," + std::to_string(local.tm_mon + 1) + "\n"),
+              std::string::npos);
     EXPECT_NE(autorun.find("action=Open Corvane"), std::string::npos);
 }
 
@@ -298,7 +301,8 @@ TEST_F(SyncTest, RemoveUnneededNeverLeavesTheStick) {
 TEST_F(SyncTest, SyncThatDoesNotFitIsRefused) {
     fs::path small = world.Root() / "small";
     fs::create_directories(small);
-    if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k") != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
+    if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
     fs::create_directories(small / "PSP/MUSIC/Old");
     TestWorld::WriteFile(small / "MEMSTICK.IND", "");
     TestWorld::WriteFile(small / "PSP/MUSIC/Old/unwanted.mp3", "old");
@@ -322,7 +326,8 @@ TEST_F(SyncTest, SyncThatDoesNotFitIsRefused) {
 TEST_F(SyncTest, ReadOnlyStickEndsCleanly) {
     fs::path locked = world.Root() / "locked";
     fs::create_directories(locked);
-    if (mount("tmpfs", locked.c_str(), "tmpfs", 0, "size=1m") != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
+    if (mount("tmpfs", locked.c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
     fs::create_directories(locked / "PSP/MUSIC/Old");
     fs::create_directories(locked / ".corvane");
     TestWorld::WriteFile(locked / "MEMSTICK.IND", "");
