@@ -422,14 +422,7 @@ void cCorvCore::PlaySyncSound() {
 
 void cCorvCore::UpdateWatchedFolders() {
     std::vector<std::string> folders;
-    cConfig* config = cConfig::Instance();
-    for (int i = 0;; ++i) {
-        cTextBuffer key(32);
-        key.Format(u"ExtraStick_%d", i);
-        std::u16string folder = config->GetStringCopy(key.Text(), kSectionCorvane, u"");
-        if (folder.empty()) break;
-        folders.push_back(NativePath(folder));
-    }
+    for (const std::u16string& folder : ExtraStickFolders()) folders.push_back(NativePath(folder));
     m_monitor.SetWatchedFolders(folders);
 }
 

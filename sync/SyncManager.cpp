@@ -99,9 +99,8 @@ uint64_t cSyncManager::FreeSpace() {
     return bytes;
 }
 
-std::vector<cStickCandidate> cSyncManager::FindCandidates(bool* unformattedSeen) {
-    std::vector<std::u16string> roots;
-    for (const std::string& mount : platform::RemovableMounts()) roots.push_back(platform::FromUtf8(mount));
+std::vector<std::u16string> ExtraStickFolders() {
+    std::vector<std::u16string> folders;
     cConfig* config = cConfig::Instance();
     for (int i = 0;; ++i) {
         cTextBuffer key(32);
@@ -109,8 +108,14 @@ std::vector<cStickCandidate> cSyncManager::FindCandidates(bool* unformattedSeen)
         std::u16string folder = config->GetStringCopy(key.Text(), kSectionCorvane, u"");
         if (folder.empty()) break;
         while (folder.size() > 1 && folder.back() == u'/') folder.pop_back();
-        roots.push_back(folder);
+        folders.push_back(folder);
     }
+    return folders;
+}
+
+std::vector<cStickCandidate> cSyncManager::FindCandidates(bool* unformattedSeen) {
+    std::vector<std::u16string> roots = ExtraStickFolders();
+    for (const std::string& mount : platform::RemovableMounts()) roots.push_back(platform::FromUtf8(mount));
     std::sort(roots.begin(), roots.end());
     roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
     std::vector<cStickCandidate> found;

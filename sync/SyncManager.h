@@ -29,6 +29,10 @@ using ModuleFactory = std::unique_ptr<iSyncModule> (*)();
 // The media library registers the modules it has; a kind without a factory is skipped.
 void RegisterSyncModule(eModuleKind kind, ModuleFactory factory);
 
+// The folders listed as ExtraStick_0, ExtraStick_1, ... (section Corvane) up to the first empty
+// one, without trailing separators: places to look for a stick besides the removable mounts.
+std::vector<std::u16string> ExtraStickFolders();
+
 // What Rescan found.
 struct cStickCandidate {
     std::u16string root;
