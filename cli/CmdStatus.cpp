@@ -14,7 +14,7 @@ int RunStatus(cli::cContext& context) {
     cli::StartEngine(context);
     cSyncManager* manager = cSyncManager::Instance();
     std::vector<cStickCandidate> candidates = manager->FindCandidates();
-    if (candidates.empty()) std::printf("No Memory Stick found.\n");
+    if (candidates.empty()) std::printf("%s\n", cli::Text(IDS_NO_STICK_FOUND).c_str());
     for (const cStickCandidate& c : candidates)
         std::printf("Stick: %s (%s)\n", cli::Utf8(c.root).c_str(),
                     c.formatted ? "formatted" : "not formatted for the PSP");

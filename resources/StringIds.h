@@ -93,3 +93,14 @@ inline constexpr unsigned IDS_PAGE_BOOKMARKS = 208;
 inline constexpr unsigned IDS_COLUMN_COLLECTION = 209;
 inline constexpr unsigned IDS_COLUMN_ITEMS = 210;
 inline constexpr unsigned IDS_SYNCING_BOOKMARKS = 211;
+
+// Texts of the windows and the terminal that have no number of their own in the original table.
+inline constexpr unsigned IDS_CONVERSION_IN_PROGRESS = 250;
+inline constexpr unsigned IDS_CONVERSION_FAILED = 251;
+inline constexpr unsigned IDS_MOVIE_SIZE_TILE_FMT = 252;
+inline constexpr unsigned IDS_MOVIE_LOCATION_FMT = 253;
+inline constexpr unsigned IDS_NO_DESCRIPTION = 254;
+inline constexpr unsigned IDS_RESTORE_CONNECT_PSP = 255;
+inline constexpr unsigned IDS_RESTORE_WAIT_FOR_SYNC = 256;
+inline constexpr unsigned IDS_DEFAULT_PHOTO_FOLDER = 257;
+inline constexpr unsigned IDS_NO_STICK_FOUND = 258;

@@ -115,6 +115,15 @@ constexpr StringEntry kStrings[] = {
     {IDS_COLUMN_COLLECTION, "IDS_COLUMN_COLLECTION", u"Collection"},
     {IDS_COLUMN_ITEMS, "IDS_COLUMN_ITEMS", u"Items"},
     {IDS_SYNCING_BOOKMARKS, "IDS_SYNCING_BOOKMARKS", u"Syncing Bookmarks..."},
+    {IDS_CONVERSION_IN_PROGRESS, "IDS_CONVERSION_IN_PROGRESS", u"Conversion in progress..."},
+    {IDS_CONVERSION_FAILED, "IDS_CONVERSION_FAILED", u"Failed"},
+    {IDS_MOVIE_SIZE_TILE_FMT, "IDS_MOVIE_SIZE_TILE_FMT", u"Size: %.1fMB"},
+    {IDS_MOVIE_LOCATION_FMT, "IDS_MOVIE_LOCATION_FMT", u"Location: %s"},
+    {IDS_NO_DESCRIPTION, "IDS_NO_DESCRIPTION", u"No description available"},
+    {IDS_RESTORE_CONNECT_PSP, "IDS_RESTORE_CONNECT_PSP", u"Connect a PSP to perform a restore."},
+    {IDS_RESTORE_WAIT_FOR_SYNC, "IDS_RESTORE_WAIT_FOR_SYNC", u"Please wait for sync to complete."},
+    {IDS_DEFAULT_PHOTO_FOLDER, "IDS_DEFAULT_PHOTO_FOLDER", u"My Pictures"},
+    {IDS_NO_STICK_FOUND, "IDS_NO_STICK_FOUND", u"No Memory Stick found."},
 };
 
 constexpr bool SortedById() {
