@@ -1,8 +1,8 @@
 // Draws every picture of the program (icons, tray states, banner, About picture, message-box
-// picture, the launcher's icons) and makes the sync chime. The pictures are flat vector shapes
-// given as signed distance functions in a 16-unit design grid and rendered anti-aliased at any
-// size, so all of them share one palette and one outline weight. Writes PNG (RGBA, through
-// zlib) and a 16-bit PCM WAVE file.
+// picture, the launcher's icons, the movie page's tiles) and makes the sync chime. The pictures
+// are flat vector shapes given as signed distance functions in a 16-unit design grid and
+// rendered anti-aliased at any size, so all of them share one palette and one outline weight.
+// Writes PNG (RGBA, through zlib) and a 16-bit PCM WAVE file.
 //
 //   corvane-artgen OUTPUT_FOLDER          writes the whole set into OUTPUT_FOLDER
 //   corvane-artgen --sheet FILE.png       one picture of every icon on light and dark panels
@@ -537,6 +537,36 @@ Canvas PlayIcon(int size) {
     return c;
 }
 
+// A web link: a globe with a meridian, the axis and the equator.
+Canvas LinkIcon(int size) {
+    Canvas c(size, size);
+    const Vec centre{8, 8};
+    const float r = 6.6f;
+    Part(c, Circle(centre, r), pal::kBlue);
+    Shape globe = Circle(centre, r - kLine / 2);
+    auto inside = [&](const Shape& s) { return Shape([=](Vec p) { return std::max(s(p), globe(p)); }); };
+    Shape meridian = [=](Vec p) {
+        Vec q{(p.x - centre.x) / 3.0f, (p.y - centre.y) / r};
+        return std::fabs(Len(q) - 1) * 3.0f - 0.45f;
+    };
+    c.Fill(inside(Union(meridian, Union(Stroke({{8, 1}, {8, 15}}, 0.9f), Stroke({{1, 8}, {15, 8}}, 0.9f)))),
+           pal::kSky);
+    return c;
+}
+
+// A Favorites folder: the folder with a star on its front.
+Canvas FavoritesIcon(int size) {
+    Canvas c = FolderIcon(size);
+    std::vector<Vec> star;
+    for (int i = 0; i < 10; ++i) {
+        float a = -kPi / 2 + i * kPi / 5;
+        float r = i % 2 ? 1.8f : 4.0f;
+        star.push_back({8.0f + r * std::cos(a), 10.0f + r * std::sin(a)});
+    }
+    c.Fill(Polygon(star), pal::kBlue);
+    return c;
+}
+
 // Playlist kinds: a page of lines with a note, with a spark, as the library, as a broadcast.
 Canvas PlaylistIcon(int size, int kind) {
     Canvas c(size, size);
@@ -669,6 +699,57 @@ Canvas Picture(int width, int height, bool onWhite) {
     return c;
 }
 
+// The movie page's tiles, 72 x 38 at one unit a pixel (the scale of the 16-pixel icons). The
+// page shows the leftmost 70 columns and lays a movie's thumbnail over columns 22 to 71; the
+// check box stays inside the leftmost 12 columns, where a click ticks the movie.
+constexpr int kTileWidth = 72, kTileHeight = 38;
+
+Canvas MovieTile(bool checked) {
+    Canvas c(kTileWidth, kTileHeight, float(kTileWidth));
+    const float w = kTileWidth, h = kTileHeight;
+    Part(c, RoundRect(kLine / 2, kLine / 2, w - kLine / 2, h - kLine / 2, 3.0f), pal::kScreen);
+    // The film's perforations between the box and the picture.
+    for (int i = 0; i < 5; ++i) {
+        float y = 4.0f + i * 6.8f;
+        c.Fill(RoundRect(15.0f, y, 19.0f, y + 3.2f, 0.8f), Hex(0x3A4F7A));
+    }
+    // A faint play sign where the thumbnail goes, seen when a movie has none.
+    c.Fill(RoundRect(22, 3, 70, 35, 1.5f), Hex(0x1F3054));
+    c.Fill(Polygon({{41.5f, 12.0f}, {41.5f, 26.0f}, {53.0f, 19.0f}}), Hex(0x3A4F7A));
+    Part(c, RoundRect(1.2f, 13.3f, 10.8f, 22.9f, 1.0f), pal::kPaper);
+    if (checked) c.Fill(Stroke({{3.2f, 18.2f}, {5.4f, 20.6f}, {9.2f, 15.4f}}, 1.8f), pal::kGreen);
+    return c;
+}
+
+enum class QueueSign { kFailed, kQueued, kConverting };
+
+// A round sign of the conversion queue, where the thumbnail of a tile would be; frame moves the
+// converting sign's wave on by a quarter of its length.
+Canvas QueueTile(QueueSign sign, int frame = 0) {
+    Canvas c(kTileWidth, kTileHeight, float(kTileWidth));
+    const Vec centre{45.5f, 19.0f};
+    const float r = 14.0f;
+    const Rgba fill = sign == QueueSign::kFailed   ? pal::kRed
+                      : sign == QueueSign::kQueued ? pal::kYellow
+                                                   : pal::kOrange;
+    Part(c, Circle(centre, r), fill);
+    if (sign == QueueSign::kFailed) {
+        c.Fill(RoundRect(centre.x - 8.5f, centre.y - 2.4f, centre.x + 8.5f, centre.y + 2.4f, 1.2f),
+               pal::kPaper);
+    } else if (sign == QueueSign::kQueued) {
+        for (int i = -1; i <= 1; ++i) c.Fill(Circle({centre.x + i * 6.5f, centre.y}, 2.1f), pal::kInk);
+    } else {
+        // Two whole periods across the sign; a frame shifts the wave by a quarter period, so the
+        // four frames make a seamless loop.
+        const float period = 10.0f, shift = frame * period / 4;
+        std::vector<Vec> points;
+        for (float x = -9.0f; x <= 9.01f; x += 0.5f)
+            points.push_back({centre.x + x, centre.y + 3.6f * std::sin(2 * kPi * (x + shift) / period)});
+        c.Fill(Stroke(points, 2.4f), pal::kPaper);
+    }
+    return c;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 struct IconEntry {
@@ -698,12 +779,33 @@ std::vector<IconEntry> Icons() {
         {153, "playlist kind: smart playlist", [](int s) { return PlaylistIcon(s, 1); }, small},
         {154, "playlist kind: the whole library", [](int s) { return PlaylistIcon(s, 2); }, small},
         {241, "playlist kind: podcasts", [](int s) { return PlaylistIcon(s, 3); }, small},
+        {245, "bookmarks: a single link", LinkIcon, small},
+        {246, "bookmarks: a Favorites folder", FavoritesIcon, small},
     };
 }
 
 // Tray states and their icon resources, in state order.
 constexpr int kTrayIds[14] = {136, 139, 133, 228, 230, 231, 232, 238, 233, 234, 235, 236, 237, 229};
-constexpr int kBannerWidth = 424, kBannerHeight = 45;
+constexpr int kBannerWidth = 423, kBannerHeight = 34;
+
+struct TileEntry {
+    int id;
+    std::function<Canvas()> draw;
+};
+
+// The movie page's bitmaps by resource id: the plain and the ticked tile, then the queue's signs.
+std::vector<TileEntry> Tiles() {
+    return {
+        {207, [] { return MovieTile(false); }},
+        {206, [] { return MovieTile(true); }},
+        {216, [] { return QueueTile(QueueSign::kFailed); }},
+        {211, [] { return QueueTile(QueueSign::kQueued); }},
+        {212, [] { return QueueTile(QueueSign::kConverting, 0); }},
+        {213, [] { return QueueTile(QueueSign::kConverting, 1); }},
+        {214, [] { return QueueTile(QueueSign::kConverting, 2); }},
+        {215, [] { return QueueTile(QueueSign::kConverting, 3); }},
+    };
+}
 
 std::string Name(const char* prefix, int n, int size) {
     char buf[64];
@@ -729,6 +831,8 @@ int WriteAll(const fs::path& out) {
     ok &= WritePng(out / "banner.png", Banner(kBannerWidth, kBannerHeight));
     ok &= WritePng(out / "about.png", Picture(126, 79, true));
     ok &= WritePng(out / "message.png", Picture(64, 43, false));
+    for (const TileEntry& tile : Tiles())
+        ok &= WritePng(out / "bitmaps" / (std::to_string(tile.id) + ".png"), tile.draw());
     ok &= WriteChime(out / "sync.wav");
     return ok ? 0 : 1;
 }
@@ -754,7 +858,7 @@ int WriteSheet(const fs::path& file, int zoom) {
     }
     const int cell = 40, cols = 14;
     const int rows = int((all.size() + cols - 1) / cols);
-    Canvas sheet(cols * cell, rows * cell * 4 + 140, float(cols * cell));
+    Canvas sheet(cols * cell, rows * cell * 4 + 150, float(cols * cell));
     for (int band = 0; band < 2; ++band) {
         float y0 = band * rows * cell * 2, y1 = y0 + rows * cell * 2;
         sheet.Fill(RoundRect(-1, y0, cols * cell + 1.0f, y1, 0), band ? Hex(0x2B2B2B) : Hex(0xF2F2F2));
@@ -770,6 +874,9 @@ int WriteSheet(const fs::path& file, int zoom) {
     sheet.Draw(Banner(kBannerWidth, kBannerHeight), 0, rows * cell * 4 + 4);
     sheet.Draw(Picture(126, 79, true), 430, rows * cell * 4 + 4);
     sheet.Draw(Picture(64, 43, false), 0, rows * cell * 4 + 60);
+    // The movie tiles as the page shows them: 70 columns each.
+    const std::vector<TileEntry> tiles = Tiles();
+    for (size_t i = 0; i < tiles.size(); ++i) sheet.Draw(tiles[i].draw(), int(i) * 70, rows * cell * 4 + 108);
     return WritePng(file, sheet) ? 0 : 1;
 }
 

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QToolButton>
 #include <algorithm>
 
@@ -435,6 +436,26 @@ void ShowImage(cListWidget* list, QTreeWidgetItem* item) {
     else
         item->setIcon(0, QIcon());
 }
+
+// Column widths are pixels of a list laid out with a dialog font 6 pixels wide on average, the
+// width the program's columns were chosen for, so that together they fill the list. They are
+// scaled to this dialog font's width, as the list itself is.
+int ScaledColumnWidth(int width) {
+    return width > 0 ? UnitsToPixelsX(width * 2) / 3 : width;
+}
+
+// A first column that holds a check box and an image needs room for both side by side; the
+// style's indicator may be wider than the 16-pixel state image the widths were chosen for.
+void FitFirstColumn(cListWidget* list) {
+    if (!list->m_checkBoxes || list->m_tiles || list->columnCount() < 1) return;
+    const int width = list->columnWidth(0);
+    if (width <= 0) return;
+    QStyle* style = list->style();
+    const int need = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, list) +
+                     list->m_imageSize.width() +
+                     4 * style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list);
+    if (width < need) list->setColumnWidth(0, need);
+}
 }  // namespace
 
 void cListView::SetCheckBoxes(bool on) const {
@@ -451,6 +472,7 @@ void cListView::SetCheckBoxes(bool on) const {
             item->setData(0, Qt::CheckStateRole, QVariant());
         }
     }
+    FitFirstColumn(list);
 }
 
 void cListView::SetTileView(bool on) const {
@@ -469,8 +491,9 @@ void cListView::AddColumn(const char16_t* title, int width) const {
     list->setProperty("corvaneColumns", column + 1);
     if (column >= list->columnCount()) list->setColumnCount(column + 1);
     list->headerItem()->setText(column, ToQString(title));
-    list->setColumnWidth(column, width);
+    list->setColumnWidth(column, ScaledColumnWidth(width));
     list->UpdateTileMode();
+    FitFirstColumn(list);
 }
 
 int cListView::ColumnCount() const {
@@ -482,6 +505,7 @@ void cListView::SetImageSize(int width, int height) const {
     if (cListWidget* list = List(m_dialog, m_id)) {
         list->m_imageSize = QSize(width, height);
         list->setIconSize(list->m_imageSize);
+        FitFirstColumn(list);
     }
 }
 
@@ -682,8 +706,9 @@ cToolBarWidget::cToolBarWidget(Window dialog, QWidget* parent)
     setMovable(false);
     setFloatable(false);
     // Seven pages must fit the window's width side by side, as the buttons size to their texts.
-    setStyleSheet(QStringLiteral("QToolBar { spacing: 0px; padding: 0px; border: 0px; }"
-                                 "QToolButton { padding: 1px 0px; margin: 0px; }"));
+    setStyleSheet(
+        QStringLiteral("QToolBar { spacing: 0px; padding: 0px; border: 0px; }"
+                       "QToolButton { padding: 1px 0px; margin: 0px; }"));
     setContentsMargins(0, 0, 0, 0);
     QFont small = font();
     small.setPointSizeF(small.pointSizeF() * 0.8);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLabel>
 #include <QScreen>
 #include <QWidget>
 #include <iterator>
@@ -106,7 +107,15 @@ bool cCorvaneDialog::OnInitDialog(LParam) {
     if (config->IsUsingProfiles() && !sync->IsConnected()) core.EnablePageButtons(false);
 
     widget->setWindowIcon(QIcon(ArtIcon(IDI_CORVANE, 16)));
-    Static(IDC_BANNER).SetArt(IDB_BANNER);
+    // The banner fills the rectangle the template gives it, whatever size the dialog font makes
+    // that: its art is scaled to it.
+    cStatic banner = Static(IDC_BANNER);
+    const cRect place = banner.Rect();
+    banner.SetArt(IDB_BANNER);
+    if (auto* label = qobject_cast<QLabel*>(banner.Widget())) {
+        label->setScaledContents(true);
+        label->resize(place.right - place.left, place.bottom - place.top);
+    }
     widget->show();
     return true;
 }

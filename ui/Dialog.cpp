@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -131,6 +132,10 @@ void ApplyLook(QWidget* widget, const cStaticLook& look, bool background) {
         if (look.fontWeight) font.setWeight(look.fontWeight >= 700 ? QFont::Bold : QFont::Normal);
         font.setStyleStrategy(look.antialiased ? QFont::PreferAntialias : QFont::PreferDefault);
         widget->setFont(font);
+        // A static given a font taller than its box (a bold title) grows to hold one line of it,
+        // rather than losing the line's foot.
+        const int lineHeight = QFontMetrics(font).height();
+        if (!background && widget->height() < lineHeight) widget->resize(widget->width(), lineHeight);
     }
     QPalette palette = widget->palette();
     auto colour = [](uint32_t rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); };
@@ -152,14 +157,18 @@ void ApplyLook(QWidget* widget, const cStaticLook& look, bool background) {
 
 namespace {
 
+// A static's SS_CENTERIMAGE bit: for a text, one line centred in the control's height.
+constexpr uint32_t kCenterImage = 0x0200;
+
 QWidget* MakeControl(const cControlTemplate& c, Window dialog, QWidget* parent) {
     const uint32_t style = c.style;
     switch (c.kind) {
         case kControlStatic: {
             auto* label = new QLabel(parent);
             label->setTextFormat(Qt::PlainText);  // texts may come from outside: never markup
-            label->setWordWrap((style & 0x1F) != 0x0C);
-            Qt::Alignment align = Qt::AlignTop;
+            const bool oneLine = (style & 0x1F) == 0x0C || (style & kCenterImage);
+            label->setWordWrap(!oneLine);
+            Qt::Alignment align = (style & kCenterImage) ? Qt::AlignVCenter : Qt::AlignTop;
             align |= (style & SS_CENTER)  ? Qt::AlignHCenter
                      : (style & SS_RIGHT) ? Qt::AlignRight
                                           : Qt::AlignLeft;
@@ -223,8 +232,23 @@ QWidget* MakeControl(const cControlTemplate& c, Window dialog, QWidget* parent) 
     return nullptr;
 }
 
+// The templates are laid out in dialog units of an 8-point dialog font, and their texts fill the
+// boxes they are given nearly to the edge. The desktop's default font (9 points or more here) is
+// wider than those boxes, so before the first dialog is built the application takes the
+// desktop's family at 8 points: the base units are measured from it and the texts drawn in it,
+// and the layout holds as it was drawn.
+void UseDialogFont() {
+    static bool chosen = false;
+    if (chosen) return;
+    chosen = true;
+    QFont font = QApplication::font();
+    font.setPointSizeF(8);
+    QApplication::setFont(font);
+}
+
 // Builds the widget and its controls and records the window; no message is sent yet.
 Window BuildDialog(const cDialogTemplate& t, Window parent, WindowProc proc) {
+    UseDialogFont();
     QWidget* parentWidget = WidgetOf(parent);
     const bool child = t.style & WS_CHILD;
     auto* widget =

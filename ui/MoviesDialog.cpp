@@ -40,8 +40,6 @@ constexpr int kThumbX = 22, kThumbWidth = 50;
 // Where the check box of a converted movie's tile lies, in the list's client area.
 constexpr int kCheckBoxLeft = 4, kCheckBoxRight = 15;
 
-const char16_t kInProgress[] = u"Conversion in progress...";
-const char16_t kFailedText[] = u"Failed";
 const char16_t kMovieFilter[] = u"Movies (*.avi *.asf *.mp2 *.mp4 *.mpeg *.mpg *.mov *.vob *.wmv)";
 
 bool IsRemoveKey(int key) {
@@ -242,12 +240,12 @@ void cMoviesDialog::AddRow(eRowKind kind, const std::u16string& title, uint64_t 
     cListView list = ListView(IDC_MOVIES_LIST);
     const int row =
         list.InsertRow(-1, title.c_str(), MakeSortKey(title.c_str()), checked ? image + 1 : image);
-    core::cTextBuffer text(core::kMaxPath + 16);
+    core::cTextBuffer text(core::kMaxPath + 64);
     if (kind == kCurrent)
-        list.SetSubItem(row, kColumnSize, kInProgress);
+        list.SetSubItem(row, kColumnSize, text.LoadString(IDS_CONVERSION_IN_PROGRESS));
     else
-        list.SetSubItem(row, kColumnSize, text.Format(u"Size: %.1fMB", double(size) / 1048576.0));
-    if (!location.empty()) list.SetSubItem(row, kColumnLocation, (u"Location: " + location).c_str());
+        list.SetSubItem(row, kColumnSize, text.FormatString(IDS_MOVIE_SIZE_TILE_FMT, double(size) / 1048576.0));
+    if (!location.empty()) list.SetSubItem(row, kColumnLocation, text.FormatString(IDS_MOVIE_LOCATION_FMT, location));
     list.SetSubItem(row, kColumnId, text.Format(u"%d", number));
     list.SetSubItem(row, kColumnOutput, outputName.c_str());
     list.SetStateImage(row, checked ? 2 : 1);
@@ -408,14 +406,14 @@ bool cMoviesDialog::OnTimer(unsigned id) {
             if (image >= kImageConverting && image < kImageFirstMovie) {
                 list.SetImage(row, image == kImageFirstMovie - 1 ? kImageConverting : image + 1);
             } else {
-                list.SetSubItem(row, kColumnSize, kInProgress);
+                list.SetSubItem(row, kColumnSize, core::cTextBuffer(64).LoadString(IDS_CONVERSION_IN_PROGRESS));
                 list.SetImage(row, kImageConverting);
             }
         } else if (queue->IsQueued(item)) {
             if (image != kImageQueued) list.SetImage(row, kImageQueued);
         } else if (queue->IsFailed(item)) {
             if (image != kImageFailed) {
-                list.SetSubItem(row, kColumnSize, kFailedText);
+                list.SetSubItem(row, kColumnSize, core::cTextBuffer(64).LoadString(IDS_CONVERSION_FAILED));
                 list.SetImage(row, kImageFailed);
             }
         } else if (image != kImageTile && image != kImageTile + 1) {

@@ -73,7 +73,8 @@ bool cPhotosDialog::OnInitDialog(LParam) {
 // The Pictures folder itself, then each folder directly in it, all unticked.
 void cPhotosDialog::BuildDefaultList() {
     const std::u16string pictures = platform::PicturesFolder();
-    m_folders.Add(new cPhotosDir(u"My Pictures", pictures.c_str(), false));
+    core::cTextBuffer name(64);
+    m_folders.Add(new cPhotosDir(name.LoadString(IDS_DEFAULT_PHOTO_FOLDER), pictures.c_str(), false));
     core::cFileSearch search;
     if (!search.First(pictures.c_str(), core::FindFolders, true)) return;
     do {

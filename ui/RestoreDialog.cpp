@@ -86,10 +86,10 @@ bool cRestoreDialog::OnTimer(unsigned id) {
     cSyncManager* sync = cSyncManager::Instance();
     if (!sync->IsConnected()) {
         Button(IDOK).Enable(false);
-        Static(IDC_RESTORE_STATUS).SetText(u"Connect a PSP to perform a restore.");
+        Static(IDC_RESTORE_STATUS).SetText(core::cTextBuffer(256).LoadString(IDS_RESTORE_CONNECT_PSP));
     } else if (sync->IsSyncing()) {
         Button(IDOK).Enable(false);
-        Static(IDC_RESTORE_STATUS).SetText(u"Please wait for sync to complete.");
+        Static(IDC_RESTORE_STATUS).SetText(core::cTextBuffer(256).LoadString(IDS_RESTORE_WAIT_FOR_SYNC));
     } else {
         Static(IDC_RESTORE_STATUS).SetText(u"");
     }
