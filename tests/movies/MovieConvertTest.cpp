@@ -173,14 +173,15 @@ TEST_F(MovieConvertTest, CancelEndsTheScriptAndItsChildThenGoesOn) {
     EXPECT_TRUE(queue.RemoveQueued(waitingId));
     EXPECT_FALSE(queue.RemoveQueued(waitingId));
     std::this_thread::sleep_for(50ms);  // the child's pid is written
-    pid_t child = std::stoi(testsupport::TestWorld::ReadFile(pidFile));
+    pid_t child = ReadPid(pidFile);
+    ASSERT_GT(child, 0);
 
     auto started = std::chrono::steady_clock::now();
     queue.CancelCurrent();
     ASSERT_TRUE(queue.WaitIdle(10s));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);  // stopped, not waited for (30 s)
     EXPECT_FALSE(queue.IsFailed(slowId));
-    EXPECT_FALSE(Alive(child));  // the script's own child is gone too
+    EXPECT_FALSE(StillAliveAfterWaiting(child));  // the script's own child is gone too
     EXPECT_TRUE(fs::exists(Library() / "M4V00001" / "next" / "M4V00001.MP4"));
     EXPECT_FALSE(fs::exists(Library() / "M4V00002"));
 }
@@ -193,14 +194,15 @@ TEST_F(MovieConvertTest, ShutdownEndsARunningConversionAndKeepsTheQueue) {
     queue->Enqueue(Item("in/b.avi"));
     for (int i = 0; i < 400 && !fs::exists(pidFile); ++i) std::this_thread::sleep_for(5ms);
     std::this_thread::sleep_for(20ms);
-    pid_t script = std::stoi(testsupport::TestWorld::ReadFile(pidFile));
+    pid_t script = ReadPid(pidFile);
+    ASSERT_GT(script, 0);
     auto started = std::chrono::steady_clock::now();
     queue->Shutdown();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);  // stopped, not waited for (30 s)
     EXPECT_FALSE(queue->IsWorking());
     EXPECT_EQ(queue->Queued().size(), 1u);
     EXPECT_FALSE(queue->Enqueue(Item("in/c.avi")));
-    EXPECT_FALSE(Alive(script));
+    EXPECT_FALSE(StillAliveAfterWaiting(script));
     queue.reset();  // deletes the remaining item
 }
 

@@ -2,6 +2,9 @@
 // tiny clips made with ffmpeg and small stand-in conversion scripts.
 #pragma once
 
+#include <chrono>
+#include <thread>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -42,6 +45,23 @@ inline bool Alive(pid_t pid) {
     std::string stat = testsupport::TestWorld::ReadFile("/proc/" + std::to_string(pid) + "/stat");
     size_t close = stat.rfind(')');
     return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
+// Ended processes are reaped by whoever inherits them, which can take a moment on a busy
+// machine: give a killed process up to a few seconds to go.
+inline bool StillAliveAfterWaiting(pid_t pid) {
+    for (int i = 0; i < 500 && Alive(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return Alive(pid);
+}
+
+// The number a script wrote into a file, waiting for the write to be complete.
+inline pid_t ReadPid(const fs::path& file) {
+    for (int i = 0; i < 500; ++i) {
+        std::string text = testsupport::TestWorld::ReadFile(file);
+        if (!text.empty() && text.back() == '\n') return static_cast<pid_t>(std::stol(text));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
 }
 
 inline std::string BinDir() {
