@@ -22,8 +22,8 @@ TEST_F(CliMoviesTest, AddChooseListRemove) {
     MakeClip(clip);
     testsupport::TestWorld::WriteFile(m_world.Root() / "in" / "film.mkv", "x");
 
-    auto [added, code] =
-        Cli("movies add " + Quote(clip.string()) + " " + Quote((m_world.Root() / "in/film.mkv").string()));
+    auto [added, code] = Cli("movies add " + platform::ShellQuote(clip.string()) + " " +
+                             platform::ShellQuote((m_world.Root() / "in/film.mkv").string()));
     EXPECT_EQ(code, 1) << added;  // one of the two was refused
     EXPECT_NE(added.find("film.mkv: refused"), std::string::npos) << added;
     EXPECT_NE(added.find("[1/1] " + hostile + ": converted as M4V00001"), std::string::npos) << added;

@@ -11,8 +11,8 @@ protected:
     std::string Script() const { return BinDir() + "/Tools/convert.sh"; }
 
     int RunScript(const std::vector<std::string>& args, const std::string& env = "") {
-        std::string command = env + " " + Quote(Script());
-        for (const std::string& a : args) command += " " + Quote(a);
+        std::string command = env + " " + platform::ShellQuote(Script());
+        for (const std::string& a : args) command += " " + platform::ShellQuote(a);
         return WEXITSTATUS(std::system((command + " >/dev/null 2>&1").c_str()));
     }
 
@@ -21,7 +21,7 @@ protected:
         return Capture(
             "ffprobe -v error -show_entries stream=codec_name,profile,width,height,level -of "
             "compact=p=0:nk=1 " +
-            Quote(file.string()));
+            platform::ShellQuote(file.string()));
     }
 };
 
@@ -55,8 +55,8 @@ TEST_F(ConvertScriptTest, LevelsSetTheBitRates) {
     // {video, audio} bit rates as measured in the result.
     auto bitRates = [&](const char* video, const char* audio) {
         EXPECT_EQ(RunScript({clip.string(), "t", mp4.string(), thm.string(), "0", video, audio}), 0);
-        std::string out =
-            Capture("ffprobe -v error -show_entries stream=bit_rate -of csv=p=0 " + Quote(mp4.string()));
+        std::string out = Capture("ffprobe -v error -show_entries stream=bit_rate -of csv=p=0 " +
+                                  platform::ShellQuote(mp4.string()));
         long v = 0, a = 0;
         std::sscanf(out.c_str(), "%ld %ld", &v, &a);
         return std::pair<long, long>{v, a};

@@ -72,9 +72,9 @@ TEST_F(MovieConvertTest, ConvertsOneAfterAnotherInOrderAdded) {
     fs::path order = m_world.Root() / "order.txt";
     cMovieConvert queue;
     queue.SetScriptPath(
-        FakeScript("ok.sh", "echo \"start $2\" >> " + Quote(order.string()) +
+        FakeScript("ok.sh", "echo \"start $2\" >> " + platform::ShellQuote(order.string()) +
                                 "\nsleep 0.1\necho m > \"$3\"\necho t > \"$4\"\necho \"end $2\" >> " +
-                                Quote(order.string()) + "\n"));
+                                platform::ShellQuote(order.string()) + "\n"));
     for (const char* name : {"in/first.avi", "in/second.avi", "in/third.avi"})
         ASSERT_TRUE(queue.Enqueue(Item(name)));
     ASSERT_TRUE(queue.WaitIdle(10s));
@@ -156,7 +156,7 @@ TEST_F(MovieConvertTest, CancelEndsTheScriptAndItsChildThenGoesOn) {
     fs::path pidFile = m_world.Root() / "child.pid";
     cMovieConvert queue;
     queue.SetScriptPath(FakeScript("slow.sh", "if [ \"$2\" = slow ]; then sleep 30 & echo $! > " +
-                                                  Quote(pidFile.string()) +
+                                                  platform::ShellQuote(pidFile.string()) +
                                                   "; wait; exit 0; fi\necho m > \"$3\"\necho t > \"$4\"\n"));
     auto slow = Item("in/slow.avi"), waiting = Item("in/waiting.avi"), next = Item("in/next.avi");
     uint32_t slowId = slow->GetId(), waitingId = waiting->GetId();
@@ -189,7 +189,8 @@ TEST_F(MovieConvertTest, CancelEndsTheScriptAndItsChildThenGoesOn) {
 TEST_F(MovieConvertTest, ShutdownEndsARunningConversionAndKeepsTheQueue) {
     fs::path pidFile = m_world.Root() / "script.pid";
     auto queue = std::make_unique<cMovieConvert>();
-    queue->SetScriptPath(FakeScript("hang.sh", "echo $$ > " + Quote(pidFile.string()) + "\nsleep 30\n"));
+    queue->SetScriptPath(
+        FakeScript("hang.sh", "echo $$ > " + platform::ShellQuote(pidFile.string()) + "\nsleep 30\n"));
     queue->Enqueue(Item("in/a.avi"));
     queue->Enqueue(Item("in/b.avi"));
     for (int i = 0; i < 400 && !fs::exists(pidFile); ++i) std::this_thread::sleep_for(5ms);

@@ -15,6 +15,7 @@
 #include "core/FileSystem.h"
 #include "core/Log.h"
 #include "media/MovieConvert.h"
+#include "platform/Process.h"
 #include "platform/Text.h"
 #include "sync/SyncManager.h"
 #include "tests/support/TestWorld.h"
@@ -31,13 +32,6 @@ inline std::string Capture(const std::string& command) {
     while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
     ::pclose(pipe);
     return out;
-}
-
-// Single-quoted for the test's own shell commands.
-inline std::string Quote(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
 }
 
 // Running and not a zombie (an orphan may wait a while for its reaper).
@@ -93,7 +87,7 @@ protected:
         std::string d = std::to_string(seconds);
         Capture("ffmpeg -v error -y -f lavfi -i testsrc=duration=" + d +
                 ":size=160x120:rate=10 -f lavfi -i sine=duration=" + d + " -c:v mpeg4 -c:a mp2 " +
-                Quote(path.string()));
+                platform::ShellQuote(path.string()));
     }
 
     // A stand-in conversion script with body as its shell text.

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Process.h"
+
 namespace testsupport {
 
 struct CliResult {
@@ -15,25 +17,13 @@ struct CliResult {
     std::string output;
 };
 
-// A word for the shell, quoted so that nothing in it is special.
-inline std::string ShellWord(const std::string& word) {
-    std::string quoted = "'";
-    for (char c : word) {
-        if (c == '\'')
-            quoted += "'\\''";
-        else
-            quoted += c;
-    }
-    return quoted + "'";
-}
-
-// arguments are given to the shell as they are (quote them with ShellWord).
+// arguments are given to the shell as they are (quote them with platform::ShellQuote).
 inline CliResult RunCli(const std::string& arguments) {
     CliResult result;
     const char* bin = std::getenv("CORVANE_BIN_DIR");
     std::string command = std::string("CORVANE_SYNC_WAIT_SCALE=0 LC_ALL=C LANG=C ") +
-                          ShellWord(std::string(bin ? bin : ".") + "/corvane-cli") + " " + arguments +
-                          " </dev/null 2>&1";
+                          platform::ShellQuote(std::string(bin ? bin : ".") + "/corvane-cli") + " " +
+                          arguments + " </dev/null 2>&1";
     std::FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return result;
     char buffer[4096];
@@ -46,7 +36,7 @@ inline CliResult RunCli(const std::string& arguments) {
 
 inline CliResult RunCli(const std::vector<std::string>& words) {
     std::string arguments;
-    for (const std::string& w : words) arguments += (arguments.empty() ? "" : " ") + ShellWord(w);
+    for (const std::string& w : words) arguments += (arguments.empty() ? "" : " ") + platform::ShellQuote(w);
     return RunCli(arguments);
 }
 
