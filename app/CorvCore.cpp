@@ -74,10 +74,6 @@ std::u16string ProgramPath() {
     return platform::FromUtf8(QCoreApplication::applicationFilePath().toUtf8().toStdString());
 }
 
-bool FolderWritable(const std::u16string& folder) {
-    return access(NativePath(folder).c_str(), W_OK) == 0;
-}
-
 }  // namespace
 
 cCorvCore::cCorvCore() = default;
@@ -108,13 +104,7 @@ bool cCorvCore::Init(const std::vector<std::string>& args) {
         m_programFolder = path.substr(0, slash + 1);
         if (chdir(NativePath(m_programFolder).c_str()) != 0) Log(u"could not enter the program folder", true);
     }
-    // log.txt beside the program when that folder can be written, else beside the settings.
-    if (!m_programFolder.empty() && FolderWritable(m_programFolder)) {
-        SetLogPath(NativePath(m_programFolder) + "log.txt");
-    } else {
-        std::string ini = config->IniPath(kSectionCorvane);
-        SetLogPath(ini.substr(0, ini.rfind('/') + 1) + "log.txt");
-    }
+    ChooseLogPath(m_programFolder);
 
     SelectLanguage();
 

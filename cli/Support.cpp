@@ -85,12 +85,8 @@ void StartEngine(const cContext& context) {
         core::cConfig* config = core::cConfig::Instance();
         cSyncManager* manager = cSyncManager::Instance();
         config->Reload();
-        // log.txt beside the program when that folder is writable, else with the settings.
         std::string folder = ProgramFolder();
-        if (access(folder.c_str(), W_OK) == 0)
-            core::SetLogPath(folder + "/log.txt");
-        else
-            core::SetLogPath(core::NativePath(platform::AppDataFolder()) + "/Halvorn/log.txt");
+        core::ChooseLogPath(Wide(folder));
         core::SelectLanguage(Wide(folder));
         RegisterMediaModules();
         manager->SetStatusSink(TerminalSink(context));

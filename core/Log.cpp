@@ -42,6 +42,17 @@ void SetLogPath(const std::string& path) {
     g_path = path;
 }
 
+void ChooseLogPath(const std::u16string& programFolder) {
+    std::string folder = platform::ToUtf8(programFolder);
+    if (!folder.empty() && ::access(folder.c_str(), W_OK) == 0) {
+        if (folder.back() != '/') folder += '/';
+        SetLogPath(folder + "log.txt");
+        return;
+    }
+    std::string ini = cConfig::Instance()->IniPath(kSectionCorvane);
+    SetLogPath(ini.substr(0, ini.rfind('/') + 1) + "log.txt");
+}
+
 std::string LogPath() {
     std::lock_guard guard(g_pathLock);
     return g_path;

@@ -23,5 +23,7 @@ void LogFList(const char16_t* format, const FormatArg* args, size_t count);
 // app-data folder. Until then it is "log.txt" in the current folder.
 void SetLogPath(const std::string& path);
 std::string LogPath();
+// log.txt in programFolder when that folder can be written, else beside the settings file.
+void ChooseLogPath(const std::u16string& programFolder);
 
 }  // namespace core
