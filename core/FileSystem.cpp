@@ -1,11 +1,7 @@
 #include "core/FileSystem.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <cerrno>
-#include <cstring>
-#include <cwctype>
+#include <vector>
 
 #include "platform/Text.h"
 
@@ -57,31 +53,29 @@ void cFileTime::ToUnix(int64_t& seconds, int64_t& nanoseconds) const {
 }
 
 std::string NativePath(std::u16string_view path) {
-    return platform::ToUtf8(path);
+    return platform::ToNativeName(path);
 }
 std::string NativePath(const char16_t* path) {
-    return path ? platform::ToUtf8(path) : std::string();
+    return path ? platform::ToNativeName(path) : std::string();
 }
 
 struct cFileSearch::State {
-    DIR* dir = nullptr;
     std::string folder;   // with a trailing "/"
-    std::string pattern;  // the name pattern
+    std::string pattern;  // the name pattern; empty for every entry
+    std::vector<platform::FolderEntry> entries;
+    size_t next = 0;
     std::string name;
     std::u16string wideName;
+    platform::FileType type = platform::FileType::kNone;  // as lstat sees it
     mutable bool statDone = false;
     mutable bool statOk = false;
-    mutable struct stat st {};
-    unsigned char type = DT_UNKNOWN;
+    mutable platform::FileStat st;
     bool isFolder = false;
 
-    ~State() {
-        if (dir) closedir(dir);
-    }
-    const struct stat* Stat() const {
+    const platform::FileStat* Stat() const {
         if (!statDone) {
             statDone = true;
-            statOk = ::stat((folder + name).c_str(), &st) == 0;
+            statOk = platform::Files().Stat(folder + name, st, true) == 0;
         }
         return statOk ? &st : nullptr;
     }
@@ -93,23 +87,22 @@ cFileSearch::~cFileSearch() = default;
 bool cFileSearch::First(const char16_t* path, eFindFilter filter, bool addWildcard) {
     Close();
     if (!path) return false;
-    std::string pattern = NativePath(path);
-    // A pattern that already holds a wildcard in its last part is searched as it is.
-    size_t lastSlash = pattern.rfind('/');
-    bool hasWildcard =
-        pattern.find_first_of("*?", lastSlash == std::string::npos ? 0 : lastSlash) != std::string::npos;
-    if (addWildcard && !hasWildcard) pattern += pattern.empty() || pattern.back() == '/' ? "*" : "/*";
+    std::string native = NativePath(path);
     auto state = std::make_unique<State>();
-    size_t slash = pattern.rfind('/');
-    if (slash == std::string::npos) {
-        state->folder = "./";
-        state->pattern = pattern;
+    if (addWildcard) {
+        state->folder = native.empty() ? "./" : native.back() == '/' ? native : native + "/";
     } else {
-        state->folder = pattern.substr(0, slash + 1);
-        state->pattern = pattern.substr(slash + 1);
+        size_t slash = native.rfind('/');
+        if (slash == std::string::npos) {
+            state->folder = "./";
+            state->pattern = native;
+        } else {
+            state->folder = native.substr(0, slash + 1);
+            state->pattern = native.substr(slash + 1);
+        }
+        if (state->pattern.empty()) return false;
     }
-    state->dir = opendir(state->folder.c_str());
-    if (!state->dir) return false;
+    if (platform::Files().ListFolder(state->folder, state->entries) != 0 && state->entries.empty()) return false;
     m_state = std::move(state);
     // The first entry that matches the pattern, then the filter's own walk.
     if (!Advance()) {
@@ -128,26 +121,25 @@ bool cFileSearch::First(const char16_t* path, eFindFilter filter, bool addWildca
 }
 
 bool cFileSearch::Advance() {
-    if (!m_state || !m_state->dir) return false;
-    for (;;) {
-        errno = 0;
-        dirent* entry = readdir(m_state->dir);
-        if (!entry) return false;
-        if (!WildcardMatch(m_state->pattern, entry->d_name)) continue;
-        m_state->name = entry->d_name;
-        m_state->wideName = platform::FromUtf8(m_state->name);
+    if (!m_state) return false;
+    while (m_state->next < m_state->entries.size()) {
+        platform::FolderEntry& entry = m_state->entries[m_state->next++];
+        if (!m_state->pattern.empty() && !WildcardMatch(m_state->pattern, entry.name)) continue;
+        m_state->name = std::move(entry.name);
+        m_state->wideName = platform::FromNativeName(m_state->name);
         m_state->statDone = false;
-        m_state->type = entry->d_type;
-        if (entry->d_type == DT_DIR) {
+        m_state->type = entry.type;
+        if (entry.type == platform::FileType::kFolder) {
             m_state->isFolder = true;
-        } else if (entry->d_type == DT_REG) {
-            m_state->isFolder = false;
+        } else if (entry.type == platform::FileType::kLink) {
+            const platform::FileStat* st = m_state->Stat();
+            m_state->isFolder = st && st->type == platform::FileType::kFolder;
         } else {
-            const struct stat* st = m_state->Stat();
-            m_state->isFolder = st && S_ISDIR(st->st_mode);
+            m_state->isFolder = false;
         }
         return true;
     }
+    return false;
 }
 
 bool cFileSearch::Passes(eFindFilter filter) const {
@@ -187,6 +179,18 @@ bool cFileSearch::IsFolder() const {
     return m_state && m_state->isFolder;
 }
 
+bool cFileSearch::IsLink() const {
+    return m_state && m_state->type == platform::FileType::kLink;
+}
+
+bool cFileSearch::IsRegularFile() const {
+    if (!m_state) return false;
+    if (m_state->type == platform::FileType::kFile) return true;
+    if (m_state->type != platform::FileType::kLink) return false;
+    const platform::FileStat* st = m_state->Stat();
+    return st && st->type == platform::FileType::kFile;
+}
+
 bool cFileSearch::IsDotEntry() const {
     return m_state && (m_state->name == "." || m_state->name == "..");
 }
@@ -197,8 +201,8 @@ const char16_t* cFileSearch::GetFileName() const {
 
 uint64_t cFileSearch::GetFileSize64() const {
     if (!m_state || m_state->isFolder) return 0;
-    const struct stat* st = m_state->Stat();
-    return st ? static_cast<uint64_t>(st->st_size) : 0;
+    const platform::FileStat* st = m_state->Stat();
+    return st ? st->size : 0;
 }
 
 uint32_t cFileSearch::GetFileSize(uint32_t* high) const {
@@ -209,12 +213,49 @@ uint32_t cFileSearch::GetFileSize(uint32_t* high) const {
 
 cFileTime cFileSearch::GetLastWriteTime() const {
     if (!m_state) return {};
-    const struct stat* st = m_state->Stat();
-    return st ? cFileTime::FromUnix(st->st_mtim.tv_sec, st->st_mtim.tv_nsec) : cFileTime{};
+    const platform::FileStat* st = m_state->Stat();
+    return st ? cFileTime::FromUnix(st->mtimeSeconds, st->mtimeNanoseconds) : cFileTime{};
 }
 
 bool cFileSearch::LastWriteTimeEquals(const cFileTime& time) const {
     return GetLastWriteTime() == time;
+}
+
+bool GetPathInfo(std::u16string_view path, cPathInfo& info, bool followLinks) {
+    info = {};
+    platform::FileStat st;
+    if (path.empty() || platform::Files().Stat(NativePath(path), st, followLinks) != 0) return false;
+    info.type = st.type;
+    info.size = st.size;
+    info.mtime = cFileTime::FromUnix(st.mtimeSeconds, st.mtimeNanoseconds);
+    info.device = st.device;
+    info.inode = st.inode;
+    return true;
+}
+
+bool IsFolder(std::u16string_view path) {
+    cPathInfo info;
+    return GetPathInfo(path, info, true) && info.IsFolder();
+}
+
+bool IsRegularFile(std::u16string_view path) {
+    cPathInfo info;
+    return GetPathInfo(path, info, true) && info.IsFile();
+}
+
+bool LinkExists(std::u16string_view path) {
+    cPathInfo info;
+    return GetPathInfo(path, info, false);
+}
+
+bool RemoveFile(std::u16string_view path) {
+    if (path.empty()) return false;
+    int rc = platform::Files().Unlink(NativePath(path));
+    return rc == 0 || rc == ENOENT;
+}
+
+bool RenamePath(std::u16string_view from, std::u16string_view to) {
+    return platform::Files().Rename(NativePath(from), NativePath(to)) == 0;
 }
 
 std::u16string JoinPath(std::initializer_list<std::u16string_view> parts) {
@@ -233,54 +274,75 @@ const char16_t* JoinPath(cTextBuffer& destination, std::initializer_list<std::u1
     return destination.Copy(std::u16string_view(joined));
 }
 
-void CreateFolderChain(const char16_t* path) {
-    if (!path) return;
+bool CreateFolderChain(const char16_t* path) {
+    if (!path) return false;
     std::string p = NativePath(path);
-    for (size_t i = 1; i < p.size(); ++i)
-        if (p[i] == '/') ::mkdir(p.substr(0, i).c_str(), 0755);
+    platform::iFiles& files = platform::Files();
+    for (size_t i = 1; i < p.size(); ++i) {
+        if (p[i] != '/' || p[i - 1] == '/') continue;
+        std::string folder = p.substr(0, i);
+        int rc = files.MakeFolder(folder, 0755);
+        if (rc != 0 && rc != EEXIST) return false;
+        if (rc == EEXIST) {
+            platform::FileStat st;
+            if (files.Stat(folder, st, true) != 0 || st.type != platform::FileType::kFolder) return false;
+        }
+    }
+    return true;
 }
 
 void RemoveEmptyFolders(const char16_t* path, bool recursive) {
     if (!path) return;
-    cFileSearch search;
-    if (!search.First(path, FindFolders, true)) return;
-    std::u16string base(path);
-    do {
-        std::u16string child = JoinPath({base, search.GetFileName()});
-        if (recursive) {
-            struct stat st {};
-            // Never walk into a link to a folder elsewhere.
-            if (::lstat(NativePath(child).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-                RemoveEmptyFolders(child.c_str(), true);
-        }
-        ::rmdir(NativePath(child).c_str());
-    } while (search.NextFolder());
+    platform::iFiles& files = platform::Files();
+    std::string base = NativePath(path);
+    std::vector<platform::FolderEntry> entries;
+    files.ListFolder(base, entries);
+    for (const platform::FolderEntry& entry : entries) {
+        // A link to a folder is neither walked into nor removed.
+        if (entry.type != platform::FileType::kFolder) continue;
+        std::string child = base + "/" + entry.name;
+        if (recursive) RemoveEmptyFolders(platform::FromNativeName(child).c_str(), true);
+        files.RemoveFolder(child);
+    }
 }
 
-void DeleteTree(const char16_t* path) {
-    if (!path) return;
-    cFileSearch search;
-    if (!search.First(path, FindAny, true)) return;
-    std::u16string base(path);
-    do {
-        std::u16string child = JoinPath({base, search.GetFileName()});
-        std::string native = NativePath(child);
-        struct stat st {};
-        if (::lstat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            DeleteTree(child.c_str());
-            ::rmdir(native.c_str());  // an empty folder inside the tree must not keep the tree alive
-        } else
-            ::unlink(native.c_str());
-    } while (search.NextAny());
-    search.Close();
-    ::rmdir(NativePath(path).c_str());
+namespace {
+bool DeleteTreeNative(platform::iFiles& files, const std::string& path, bool top) {
+    platform::FileStat st;
+    if (files.Stat(path, st, false) != 0) return true;
+    if (st.type != platform::FileType::kFolder) {
+        int rc = files.Unlink(path);
+        return rc == 0 || rc == ENOENT;
+    }
+    std::vector<platform::FolderEntry> entries;
+    files.ListFolder(path, entries);
+    // A folder that lists nothing at all is left in place, as it always has; an
+    // empty folder inside the tree must not keep the tree alive, though.
+    if (entries.empty() && top) return false;
+    for (const platform::FolderEntry& entry : entries) {
+        std::string child = path + "/" + entry.name;
+        if (entry.type == platform::FileType::kFolder)
+            DeleteTreeNative(files, child, false);
+        else
+            files.Unlink(child);
+    }
+    int rc = files.RemoveFolder(path);
+    return rc == 0 || rc == ENOENT;
+}
+}  // namespace
+
+bool DeleteTree(const char16_t* path) {
+    if (!path || !*path) return false;
+    std::string native = NativePath(path);
+    while (native.size() > 1 && native.back() == '/') native.pop_back();
+    return DeleteTreeNative(platform::Files(), native, true);
 }
 
 bool PathExists(const char16_t* path) {
     if (!path) return false;
-    struct stat st {};
-    if (::stat(NativePath(path).c_str(), &st) == 0) return true;
-    return errno == EACCES;
+    platform::FileStat st;
+    int rc = platform::Files().Stat(NativePath(path), st, true);
+    return rc == 0 || rc == EACCES;
 }
 
 bool DriveFileExists(const char16_t* root, const char16_t* relative) {

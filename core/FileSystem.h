@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/TextBuffer.h"
+#include "platform/Files.h"
 
 namespace core {
 
@@ -36,9 +37,10 @@ public:
     cFileSearch(const cFileSearch&) = delete;
     cFileSearch& operator=(const cFileSearch&) = delete;
 
-    // Starts a listing. With addWildcard the pattern is path/* (a last part that already holds
-    // a wildcard is kept as it is); the last part of the pattern may hold the wildcards * and ?, matched
-    // without regard to letter case. Folders include links to folders.
+    // Starts a listing. With addWildcard, path is a folder and every entry of it is listed: a
+    // "*" or "?" in its name is that character. Without, the last part of path is a pattern
+    // that may hold the wildcards * and ?, matched without regard to letter case. Folders
+    // include links to folders (IsLink tells them apart).
     bool First(const char16_t* path, eFindFilter filter, bool addWildcard);
     bool NextAny();
     bool NextFile();
@@ -46,6 +48,10 @@ public:
     void Close();
 
     bool IsFolder() const;
+    // The entry itself is a symbolic link (IsFolder then says what it points to).
+    bool IsLink() const;
+    // A regular file, or a link to one; never a FIFO, a socket or a device.
+    bool IsRegularFile() const;
     bool IsDotEntry() const;
     const char16_t* GetFileName() const;
     // Low 32 bits of the size; the high 32 bits go to high when given.
@@ -61,18 +67,45 @@ private:
     std::unique_ptr<State> m_state;
 };
 
+// What one path is, as lstat (or stat, following links) sees it.
+struct cPathInfo {
+    platform::FileType type = platform::FileType::kNone;
+    uint64_t size = 0;
+    cFileTime mtime;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool Exists() const { return type != platform::FileType::kNone; }
+    bool IsFolder() const { return type == platform::FileType::kFolder; }
+    bool IsFile() const { return type == platform::FileType::kFile; }
+    bool IsLink() const { return type == platform::FileType::kLink; }
+};
+// False (and an empty info) when nothing is there or it cannot be looked at.
+bool GetPathInfo(std::u16string_view path, cPathInfo& info, bool followLinks = true);
+// A folder, or a link to one.
+bool IsFolder(std::u16string_view path);
+// A regular file, or a link to one.
+bool IsRegularFile(std::u16string_view path);
+// Anything at all under that name, a dangling link included.
+bool LinkExists(std::u16string_view path);
+// Removes a file or a link (never what it points to); true when the name is gone.
+bool RemoveFile(std::u16string_view path);
+bool RenamePath(std::u16string_view from, std::u16string_view to);
+
 // Copies the first part and appends each further part after one separator, exactly as the
 // parts are (an empty last part leaves a trailing separator).
 const char16_t* JoinPath(cTextBuffer& destination, std::initializer_list<std::u16string_view> parts);
 std::u16string JoinPath(std::initializer_list<std::u16string_view> parts);
 
 // Creates the folder before every separator, from the left; the part after the last one is
-// not created, so a folder path must end with "/" for the folder itself to be made.
-void CreateFolderChain(const char16_t* path);
+// not created, so a folder path must end with "/" for the folder itself to be made. False when
+// a folder of the chain is not there afterwards.
+bool CreateFolderChain(const char16_t* path);
 // Removes the empty folders inside path (deepest first when recursive); never path itself.
 void RemoveEmptyFolders(const char16_t* path, bool recursive);
-// Deletes the folder with everything in it. Symbolic links are removed, never followed.
-void DeleteTree(const char16_t* path);
+// Deletes the folder with everything in it. Symbolic links are removed, never followed; a path
+// that is itself a link loses the link only. A folder that is empty to begin with is left in
+// place. True when nothing is left under the name.
+bool DeleteTree(const char16_t* path);
 // True when the path exists, or when it cannot be looked at for lack of permission.
 bool PathExists(const char16_t* path);
 // PathExists of the stick's root joined with a relative path.
@@ -83,7 +116,8 @@ std::u16string TrimSpaces(std::u16string text);
 // The 8-bit form of a text for the places that want bytes: UTF-8, so no name is mangled.
 std::string NarrowCopy(std::u16string_view text);
 
-// Native (UTF-8) form of a path.
+// Native form of a path: UTF-8, with the raw bytes of a name that is not UTF-8 given back as
+// they were read (see platform::FromNativeName).
 std::string NativePath(std::u16string_view path);
 std::string NativePath(const char16_t* path);
 

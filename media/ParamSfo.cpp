@@ -1,12 +1,12 @@
 #include "media/ParamSfo.h"
 
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
 
 #include "core/FileSystem.h"
+#include "platform/Files.h"
 #include "platform/Text.h"
 
 namespace {
@@ -24,30 +24,15 @@ uint16_t Le16(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] | p[1] << 8);
 }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 }  // namespace
 
 bool cParamSfo::Read(const char16_t* path) {
     if (!path || !*path) return false;
-    uint32_t size = 0;
-    {
-        // The exact path: a folder of that name or a missing file is no PARAM.SFO.
-        core::cFileSearch search;
-        if (!search.First(path, core::FindFiles, false)) return false;
-        uint32_t high = 0;
-        size = search.GetFileSize(&high);
-        if (high != 0 || size > kParamSfoMaxSize) return false;
-    }
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(core::NativePath(path).c_str(), "rb"));
-    if (!file) return false;
-    std::vector<uint8_t> bytes(size);
-    // The file may have shrunk since it was listed: only what was really read counts.
-    size_t got = size ? std::fread(bytes.data(), 1, size, file.get()) : 0;
-    file.reset();
-    return ReadBytes(bytes.data(), got);
+    // The exact path, opened without blocking: a folder, a FIFO or a missing file is no
+    // PARAM.SFO, and neither is one over the size limit.
+    std::string bytes;
+    if (platform::ReadWholeFile(core::NativePath(path), bytes, kParamSfoMaxSize) != 0) return false;
+    return ReadBytes(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size());
 }
 
 bool cParamSfo::ReadBytes(uint8_t* bytes, size_t size) {

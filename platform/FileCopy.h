@@ -9,7 +9,8 @@
 
 namespace platform {
 
-enum class CopyResult { kCopied, kCancelled, kFailed };
+// kSourceChanged: the source's size or time changed while it was read; nothing was kept.
+enum class CopyResult { kCopied, kCancelled, kFailed, kSourceChanged };
 
 // Called after each flushed block with the bytes that reached the device so far; returning
 // false cancels the copy.
@@ -21,8 +22,8 @@ struct CopyOptions {
 };
 
 // Copies source over destination through a temporary file in the destination's folder,
-// renamed into place once complete and flushed. On failure errno holds the cause and no
-// temporary file is left.
+// renamed into place once complete and flushed. Only a regular file is copied (a FIFO or a
+// device fails at once). On failure errno holds the cause and no temporary file is left.
 CopyResult CopyFileWithProgress(const std::string& source, const std::string& destination,
                                 const CopyProgress& progress, const CopyOptions& options = {});
 
@@ -32,7 +33,8 @@ bool FlushFileSystem(const std::string& path);
 // Free bytes for an unprivileged user on the file system of path; false when it cannot be asked.
 bool FreeSpace(const std::string& path, uint64_t& bytes);
 
-// The temporary name a copy writes to before the rename, so cleanup can recognise it.
+// The temporary name a copy writes to before the rename (".~corvane-N.part", and the longer
+// form of earlier versions), so cleanup can recognise it.
 bool IsCopyTemporaryName(const std::string& name);
 
 }  // namespace platform

@@ -103,6 +103,77 @@ std::string ToUtf8(std::u16string_view text) {
     return out;
 }
 
+namespace {
+bool IsRawByte(char16_t c) {
+    return c >= 0xDC80 && c <= 0xDCFF;
+}
+bool IsHigh(char16_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLow(char16_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+}  // namespace
+
+std::u16string FromNativeName(std::string_view bytes) {
+    std::u16string out;
+    out.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size();) {
+        size_t start = i;
+        char32_t cp;
+        if (DecodeOne(bytes, i, cp)) {
+            AppendUtf16(out, cp);
+            continue;
+        }
+        // Every byte of the bad sequence is carried on its own, so nothing is lost.
+        for (size_t k = start; k < i; ++k)
+            out.push_back(static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(bytes[k])));
+    }
+    return out;
+}
+
+std::string ToNativeName(std::u16string_view text) {
+    if (!HasRawBytes(text)) return ToUtf8(text);
+    std::string out;
+    out.reserve(text.size());
+    size_t from = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (IsHigh(text[i]) && i + 1 < text.size() && IsLow(text[i + 1])) {
+            ++i;
+            continue;
+        }
+        if (!IsRawByte(text[i])) continue;
+        out += ToUtf8(text.substr(from, i - from));
+        out.push_back(static_cast<char>(text[i] - 0xDC00));
+        from = i + 1;
+    }
+    out += ToUtf8(text.substr(from));
+    return out;
+}
+
+bool HasRawBytes(std::u16string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (IsHigh(text[i]) && i + 1 < text.size() && IsLow(text[i + 1])) {
+            ++i;
+            continue;
+        }
+        if (IsRawByte(text[i])) return true;
+    }
+    return false;
+}
+
+std::u16string WithoutRawBytes(std::u16string_view text) {
+    std::u16string out(text);
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (IsHigh(out[i]) && i + 1 < out.size() && IsLow(out[i + 1])) {
+            ++i;
+            continue;
+        }
+        if (IsRawByte(out[i])) out[i] = 0xFFFD;
+    }
+    return out;
+}
+
 size_t TextLength(const char16_t* text) {
     if (!text) return 0;
     size_t n = 0;

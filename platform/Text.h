@@ -16,6 +16,18 @@ std::u16string FromUtf8(std::string_view utf8);
 // Unpaired surrogates become U+FFFD.
 std::string ToUtf8(std::u16string_view text);
 
+// File names: the kernel takes any bytes but "/" and NUL, so a name read from a folder must come
+// back to the very same bytes. Bytes that are not part of valid UTF-8 are carried as the lone
+// surrogates U+DC80..U+DCFF (one per byte) and turned back into those bytes by ToNativeName;
+// any other lone surrogate becomes U+FFFD.
+std::u16string FromNativeName(std::string_view bytes);
+std::string ToNativeName(std::u16string_view text);
+// True when text carries raw bytes of a name that is not UTF-8.
+bool HasRawBytes(std::u16string_view text);
+// text with every carried raw byte replaced by U+FFFD: the form written where names must be
+// valid UTF-8 (the stick, the settings, the terminal).
+std::u16string WithoutRawBytes(std::u16string_view text);
+
 // Length of a zero-terminated UTF-16 text; 0 for null.
 size_t TextLength(const char16_t* text);
 

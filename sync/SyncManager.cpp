@@ -1,6 +1,5 @@
 #include "sync/SyncManager.h"
 
-#include <sys/stat.h>
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -169,17 +168,17 @@ void cSyncManager::PrepareStick() {
         std::lock_guard guard(m_lock);
         source = m_launcherSource;
     }
-    auto sizeOf = [](const std::u16string& path) -> uint32_t {
-        cFileSearch search;
-        return search.First(path.c_str(), FindFiles, false) ? search.GetFileSize() : 0;
+    auto sizeOf = [](const std::u16string& path) -> uint64_t {
+        cPathInfo info;
+        return GetPathInfo(path, info) && info.IsFile() ? info.size : 0;
     };
     std::u16string target = JoinPath({root, u".corvane", u"corvane-launcher"});
-    uint32_t have = source.empty() ? 0 : sizeOf(source);
+    uint64_t have = source.empty() ? 0 : sizeOf(source);
     if (have != sizeOf(target)) {
         CreateFolderChain(target.c_str());
         if (platform::CopyFileWithProgress(NativePath(source), NativePath(target), nullptr) ==
             platform::CopyResult::kCopied)
-            ::chmod(NativePath(target).c_str(), 0755);
+            platform::Files().SetMode(NativePath(target), 0755);
     }
 }
 

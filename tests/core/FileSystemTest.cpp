@@ -50,10 +50,41 @@ TEST_F(FileSystemTest, SearchFiltersAndPatterns) {
     EXPECT_EQ(List(dir, FindAny, true), (S{"a.url", "B.URL", "Sub", "song [live].mp3"}));
     EXPECT_EQ(List(world.Root() / "Dir/", FindFiles, true), (S{"a.url", "B.URL", "song [live].mp3"}));
     EXPECT_EQ(List(dir, FindFolders, true), (S{"Sub"}));
-    EXPECT_EQ(List(dir / "*.url", FindFiles, true), (S{"a.url", "B.URL"}));  // pattern kept, case ignored
+    EXPECT_EQ(List(dir / "*.url", FindFiles, false), (S{"a.url", "B.URL"}));  // a pattern asked for, case ignored
     EXPECT_EQ(List(dir / "song [live].mp3", FindFiles, false), (S{"song [live].mp3"}));
     EXPECT_EQ(List(dir / "Sub", FindFolders, true), S{});  // nothing but dot entries
     EXPECT_EQ(List(world.Root() / "missing", FindAny, true), S{});
+}
+
+// Names read from disk are literal: a folder called "Why?" or "Trip*" lists its own files, never
+// its siblings or its parent.
+TEST_F(FileSystemTest, FolderNamesWithWildcardCharactersAreLiteral) {
+    using S = std::set<std::string>;
+    for (const char* name : {"Why?", "Trip*", "*"}) {
+        TestWorld::WriteFile(dir / name / "b.mp3", "x");
+        TestWorld::WriteFile(dir / (std::string(name) + "x") / "other.mp3", "x");
+        EXPECT_EQ(List(dir / name, FindFiles, true), S{"b.mp3"}) << name;
+    }
+}
+
+// A name that is not UTF-8 comes back to the same bytes, so it can be copied and removed.
+TEST_F(FileSystemTest, NamesThatAreNotUtf8RoundTrip) {
+    const std::string names[] = {"caf\xe9.mp3", "\xff", "a\xc3(b", "\xed\xa0\x80x"};
+    for (const std::string& name : names) TestWorld::WriteFile(dir / name, "x");
+    cFileSearch search;
+    ASSERT_TRUE(search.First(W(dir).c_str(), FindFiles, true));
+    std::set<std::string> seen;
+    do {
+        std::u16string wide = search.GetFileName();
+        std::string back = NativePath(JoinPath({W(dir), wide}));
+        EXPECT_TRUE(IsRegularFile(JoinPath({W(dir), wide}))) << back;
+        seen.insert(back.substr(back.rfind('/') + 1));
+        EXPECT_TRUE(platform::HasRawBytes(wide));
+        EXPECT_FALSE(platform::HasRawBytes(platform::WithoutRawBytes(wide)));
+    } while (search.NextFile());
+    EXPECT_EQ(seen, std::set<std::string>(std::begin(names), std::end(names)));
+    for (const std::string& name : names) EXPECT_TRUE(RemoveFile(W(dir) + u"/" + platform::FromNativeName(name)));
+    EXPECT_TRUE(fs::is_empty(dir));
 }
 
 TEST_F(FileSystemTest, EntryDetails) {
@@ -119,6 +150,12 @@ TEST_F(FileSystemTest, DeleteTree) {
     fs::create_directories(dir);
     DeleteTree(W(dir).c_str());
     EXPECT_TRUE(fs::exists(dir));  // an empty folder stays
+    // A tree that is itself a link loses the link, never what it points to.
+    fs::remove(dir);
+    fs::create_directory_symlink(world.Root() / "outside", dir);
+    EXPECT_TRUE(DeleteTree(W(dir).c_str()));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir)));
+    EXPECT_TRUE(fs::exists(world.Root() / "outside/precious.txt"));
 }
 
 TEST_F(FileSystemTest, PathExists) {

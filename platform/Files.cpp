@@ -1,0 +1,224 @@
+#include "platform/Files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+FileType TypeOf(mode_t mode) {
+    if (S_ISREG(mode)) return FileType::kFile;
+    if (S_ISDIR(mode)) return FileType::kFolder;
+    if (S_ISLNK(mode)) return FileType::kLink;
+    return FileType::kOther;
+}
+
+void Fill(const struct stat& st, FileStat& out) {
+    out.type = TypeOf(st.st_mode);
+    out.size = static_cast<uint64_t>(st.st_size);
+    out.mtimeSeconds = st.st_mtim.tv_sec;
+    out.mtimeNanoseconds = st.st_mtim.tv_nsec;
+    out.atimeSeconds = st.st_atim.tv_sec;
+    out.atimeNanoseconds = st.st_atim.tv_nsec;
+    out.device = static_cast<uint64_t>(st.st_dev);
+    out.inode = static_cast<uint64_t>(st.st_ino);
+    out.mode = static_cast<uint32_t>(st.st_mode & 07777);
+}
+
+int Result(int rc) {
+    return rc == 0 ? 0 : errno;
+}
+
+class cRealFiles : public iFiles {
+public:
+    int Stat(const std::string& path, FileStat& out, bool followLinks) override {
+        out = {};
+        struct stat st {};
+        int rc = followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+        if (rc != 0) return errno;
+        Fill(st, out);
+        return 0;
+    }
+
+    int ListFolder(const std::string& path, std::vector<FolderEntry>& out) override {
+        out.clear();
+        int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return errno;
+        DIR* dir = ::fdopendir(fd);
+        if (!dir) {
+            int saved = errno;
+            ::close(fd);
+            return saved;
+        }
+        for (;;) {
+            errno = 0;
+            dirent* entry = ::readdir(dir);
+            if (!entry) break;
+            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+            FolderEntry e{entry->d_name, FileType::kNone};
+            switch (entry->d_type) {
+                case DT_REG:
+                    e.type = FileType::kFile;
+                    break;
+                case DT_DIR:
+                    e.type = FileType::kFolder;
+                    break;
+                case DT_LNK:
+                    e.type = FileType::kLink;
+                    break;
+                default: {
+                    // File systems that do not fill d_type: ask, without following a link.
+                    struct stat st {};
+                    e.type = ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 ? TypeOf(st.st_mode)
+                                                                                        : FileType::kOther;
+                }
+            }
+            out.push_back(std::move(e));
+        }
+        int saved = errno;
+        ::closedir(dir);
+        return saved;
+    }
+
+    int Open(const std::string& path, unsigned flags, uint32_t mode) override {
+        int f = O_CLOEXEC;
+        if ((flags & kOpenRead) && (flags & kOpenWrite))
+            f |= O_RDWR;
+        else if (flags & kOpenWrite)
+            f |= O_WRONLY;
+        else
+            f |= O_RDONLY;
+        if (flags & kOpenCreate) f |= O_CREAT;
+        if (flags & kOpenExclusive) f |= O_EXCL;
+        if (flags & kOpenTruncate) f |= O_TRUNC;
+        if (flags & kOpenNonBlocking) f |= O_NONBLOCK;
+        if (flags & kOpenNoFollow) f |= O_NOFOLLOW;
+        int fd = ::open(path.c_str(), f, static_cast<mode_t>(mode));
+        return fd >= 0 ? fd : -errno;
+    }
+
+    int StatOpen(int fd, FileStat& out) override {
+        out = {};
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) return errno;
+        Fill(st, out);
+        return 0;
+    }
+
+    ssize_t Read(int fd, void* buffer, size_t size) override {
+        for (;;) {
+            ssize_t n = ::read(fd, buffer, size);
+            if (n >= 0) return n;
+            if (errno != EINTR) return -errno;
+        }
+    }
+
+    ssize_t Write(int fd, const void* data, size_t size) override {
+        for (;;) {
+            ssize_t n = ::write(fd, data, size);
+            if (n >= 0) return n;
+            if (errno != EINTR) return -errno;
+        }
+    }
+
+    int FlushRange(int fd, uint64_t from, uint64_t length, bool wait) override {
+        if (length == 0) return 0;
+        unsigned how = wait ? SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER
+                            : SYNC_FILE_RANGE_WRITE;
+        if (::sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(length), how) == 0) return 0;
+        // File systems without the call: a full data flush when the caller waits.
+        if (errno == ENOSYS || errno == EINVAL || errno == ESPIPE || errno == EOPNOTSUPP) {
+            if (!wait) return 0;
+            return ::fdatasync(fd) == 0 || errno == EINVAL ? 0 : errno;
+        }
+        return errno;
+    }
+
+    int SetTimes(int fd, const FileStat& times) override {
+        struct timespec t[2] = {{static_cast<time_t>(times.atimeSeconds), static_cast<long>(times.atimeNanoseconds)},
+                                {static_cast<time_t>(times.mtimeSeconds), static_cast<long>(times.mtimeNanoseconds)}};
+        return Result(::futimens(fd, t));
+    }
+
+    int Close(int fd) override { return Result(::close(fd)); }
+    int Rename(const std::string& from, const std::string& to) override {
+        return Result(::rename(from.c_str(), to.c_str()));
+    }
+    int Unlink(const std::string& path) override { return Result(::unlink(path.c_str())); }
+    int MakeFolder(const std::string& path, uint32_t mode) override {
+        return Result(::mkdir(path.c_str(), static_cast<mode_t>(mode)));
+    }
+    int RemoveFolder(const std::string& path) override { return Result(::rmdir(path.c_str())); }
+    int SetMode(const std::string& path, uint32_t mode) override {
+        return Result(::chmod(path.c_str(), static_cast<mode_t>(mode)));
+    }
+
+    int Space(const std::string& path, SpaceInfo& out) override {
+        out = {};
+        struct statvfs st {};
+        if (::statvfs(path.c_str(), &st) != 0) return errno;
+        out.freeBytes = static_cast<uint64_t>(st.f_bavail) * static_cast<uint64_t>(st.f_frsize);
+        out.clusterBytes = st.f_bsize ? static_cast<uint64_t>(st.f_bsize) : static_cast<uint64_t>(st.f_frsize);
+        out.maxNameBytes = st.f_namemax ? static_cast<uint64_t>(st.f_namemax) : 255;
+        return 0;
+    }
+
+    int FlushFileSystem(const std::string& path) override {
+        int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return errno;
+        int rc = ::syncfs(fd) == 0 ? 0 : errno;
+        ::close(fd);
+        return rc;
+    }
+};
+
+cRealFiles g_real;
+std::atomic<iFiles*> g_current{nullptr};
+
+}  // namespace
+
+iFiles& RealFiles() {
+    return g_real;
+}
+
+iFiles& Files() {
+    iFiles* files = g_current.load(std::memory_order_acquire);
+    return files ? *files : g_real;
+}
+
+void SetFiles(iFiles* files) {
+    g_current.store(files, std::memory_order_release);
+}
+
+bool StatPath(const std::string& path, FileStat& out, bool followLinks) {
+    return Files().Stat(path, out, followLinks) == 0;
+}
+
+int ReadWholeFile(const std::string& path, std::string& out, uint64_t maxBytes) {
+    out.clear();
+    cFileHandle file(Files().Open(path, kOpenRead | kOpenNonBlocking));
+    if (!file.Valid()) return -file.Get();
+    FileStat st;
+    if (int rc = Files().StatOpen(file.Get(), st)) return rc;
+    if (st.type != FileType::kFile) return EINVAL;
+    if (st.size > maxBytes) return EFBIG;
+    out.reserve(static_cast<size_t>(st.size));
+    char buffer[64 * 1024];
+    for (;;) {
+        ssize_t n = Files().Read(file.Get(), buffer, sizeof buffer);
+        if (n < 0) return static_cast<int>(-n);
+        if (n == 0) break;
+        if (out.size() + static_cast<size_t>(n) > maxBytes) return EFBIG;  // grew while read
+        out.append(buffer, static_cast<size_t>(n));
+    }
+    return 0;
+}
+
+}  // namespace platform

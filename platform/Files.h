@@ -1,0 +1,127 @@
+// The one file interface of the engine: every stat, open, read, write, rename, unlink and
+// folder call of core/, sync/ and media/ goes through iFiles, so a test can put a file system
+// in its place that fills up, turns read-only, loses its root or fails a read on command.
+// Paths are native (UTF-8 bytes as the kernel takes them). Results are 0 or an errno value.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+enum class FileType { kNone, kFile, kFolder, kLink, kOther };
+
+struct FileStat {
+    FileType type = FileType::kNone;
+    uint64_t size = 0;
+    int64_t mtimeSeconds = 0;
+    int64_t mtimeNanoseconds = 0;
+    int64_t atimeSeconds = 0;
+    int64_t atimeNanoseconds = 0;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint32_t mode = 0;  // permission bits
+};
+
+struct FolderEntry {
+    std::string name;                   // raw bytes of the name
+    FileType type = FileType::kNone;    // as lstat sees it: a link is kLink, never its target
+};
+
+struct SpaceInfo {
+    uint64_t freeBytes = 0;     // for an unprivileged user
+    uint64_t clusterBytes = 0;  // the allocation unit every file is rounded up to
+    uint64_t maxNameBytes = 255;
+};
+
+// Flags of Open, a subset of open(2)'s that every implementation understands.
+enum OpenFlags : unsigned {
+    kOpenRead = 1u << 0,
+    kOpenWrite = 1u << 1,
+    kOpenCreate = 1u << 2,
+    kOpenExclusive = 1u << 3,  // with kOpenCreate: fails with EEXIST when the name is taken
+    kOpenTruncate = 1u << 4,
+    kOpenNonBlocking = 1u << 5,  // a FIFO or a device never blocks the open or a read
+    kOpenNoFollow = 1u << 6,
+};
+
+class iFiles {
+public:
+    virtual ~iFiles() = default;
+
+    // stat (followLinks) or lstat.
+    virtual int Stat(const std::string& path, FileStat& out, bool followLinks) = 0;
+    // The entries of a folder, "." and ".." left out, in the order the folder gives them.
+    virtual int ListFolder(const std::string& path, std::vector<FolderEntry>& out) = 0;
+
+    // A file descriptor, or -errno.
+    virtual int Open(const std::string& path, unsigned flags, uint32_t mode = 0644) = 0;
+    virtual int StatOpen(int fd, FileStat& out) = 0;
+    // Bytes read (0 at the end), or -errno.
+    virtual ssize_t Read(int fd, void* buffer, size_t size) = 0;
+    // Bytes written, or -errno.
+    virtual ssize_t Write(int fd, const void* data, size_t size) = 0;
+    // Starts writing [from, from+length) to the device; with wait, returns once it is there.
+    virtual int FlushRange(int fd, uint64_t from, uint64_t length, bool wait) = 0;
+    virtual int SetTimes(int fd, const FileStat& times) = 0;
+    virtual int Close(int fd) = 0;
+
+    virtual int Rename(const std::string& from, const std::string& to) = 0;
+    virtual int Unlink(const std::string& path) = 0;
+    virtual int MakeFolder(const std::string& path, uint32_t mode = 0755) = 0;
+    virtual int RemoveFolder(const std::string& path) = 0;
+    virtual int SetMode(const std::string& path, uint32_t mode) = 0;
+
+    virtual int Space(const std::string& path, SpaceInfo& out) = 0;
+    // Flushes the whole file system that holds path to its device.
+    virtual int FlushFileSystem(const std::string& path) = 0;
+};
+
+// The operating system's own file system.
+iFiles& RealFiles();
+// The file system the engine uses right now: the real one unless a test put another in place.
+iFiles& Files();
+// Puts files in place of the real file system (null restores it). For tests; not thread-safe
+// against calls running at the same moment.
+void SetFiles(iFiles* files);
+
+// Convenience over Files().
+bool StatPath(const std::string& path, FileStat& out, bool followLinks = true);
+inline bool IsFolderPath(const std::string& path) {
+    FileStat st;
+    return StatPath(path, st, true) && st.type == FileType::kFolder;
+}
+inline bool IsFilePath(const std::string& path) {
+    FileStat st;
+    return StatPath(path, st, true) && st.type == FileType::kFile;
+}
+
+// Closes a descriptor of Files() when it goes out of scope.
+class cFileHandle {
+public:
+    explicit cFileHandle(int fd = -1) : m_fd(fd) {}
+    ~cFileHandle() { Close(); }
+    cFileHandle(const cFileHandle&) = delete;
+    cFileHandle& operator=(const cFileHandle&) = delete;
+    int Get() const { return m_fd; }
+    bool Valid() const { return m_fd >= 0; }
+    // 0, or the errno of a failed close (a write the device refused late).
+    int Close() {
+        if (m_fd < 0) return 0;
+        int rc = Files().Close(m_fd);
+        m_fd = -1;
+        return rc;
+    }
+
+private:
+    int m_fd;
+};
+
+// Reads a whole regular file of at most maxBytes (opened non-blocking, so a FIFO never hangs
+// the caller). 0, or an errno: EFBIG when larger, EINVAL when not a regular file.
+int ReadWholeFile(const std::string& path, std::string& out, uint64_t maxBytes);
+
+}  // namespace platform
