@@ -72,6 +72,10 @@ void Log(const char16_t* text, bool withSystemError) {
     AppendLine(line);
 }
 
+void LogAlways(std::u16string_view text) {
+    AppendLine(platform::ToUtf8(text) + "\r\n");
+}
+
 void LogFList(const char16_t* format, const FormatArg* args, size_t count) {
     if (!DebugOn()) return;
     cTextBuffer buffer(511);

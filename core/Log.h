@@ -19,6 +19,10 @@ void LogF(const char16_t* format, const A&... args) {
 }
 void LogFList(const char16_t* format, const FormatArg* args, size_t count);
 
+// A line written whatever DebugMode says: for what the user must be able to look up later
+// (a file a sync could not copy or remove, and why).
+void LogAlways(std::u16string_view text);
+
 // Where log.txt lives: start-up sets the program folder when it is writable, else the
 // app-data folder. Until then it is "log.txt" in the current folder.
 void SetLogPath(const std::string& path);

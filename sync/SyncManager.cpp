@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 
 #include "core/FileSystem.h"
+#include "core/Log.h"
 #include "core/TextBuffer.h"
 #include "platform/Drives.h"
 #include "platform/FileCopy.h"
@@ -83,6 +85,33 @@ void cSyncManager::KeepStatusText(const char16_t* second) {
 void cSyncManager::SetStatus(const char16_t* text, const char16_t* second) {
     KeepStatusText(second);
     Sink().SetStatus(text, second);
+}
+
+void cSyncManager::AddFailure(std::u16string_view path, std::u16string_view reason) {
+    std::u16string line = u"Not synced: ";
+    line.append(platform::WithoutRawBytes(path));
+    line.append(u" (");
+    line.append(reason);
+    line.append(u")");
+    LogAlways(line);
+    std::lock_guard guard(m_lock);
+    m_failures.push_back({std::u16string(path), std::u16string(reason)});
+}
+
+void cSyncManager::AddFailure(std::u16string_view path, int error) {
+    char buffer[256];
+    const char* text = strerror_r(error, buffer, sizeof buffer);  // GNU: may not be buffer
+    AddFailure(path, platform::FromUtf8(text ? text : ""));
+}
+
+std::vector<cSyncFailure> cSyncManager::Failures() const {
+    std::lock_guard guard(m_lock);
+    return m_failures;
+}
+
+void cSyncManager::ClearFailures() {
+    std::lock_guard guard(m_lock);
+    m_failures.clear();
 }
 
 bool cSyncManager::FirstSyncNeeded() {

@@ -33,6 +33,12 @@ void RegisterSyncModule(eModuleKind kind, ModuleFactory factory);
 // one, without trailing separators: places to look for a stick besides the removable mounts.
 std::vector<std::u16string> ExtraStickFolders();
 
+// One thing a sync could not do: the file (source or stick path) and why.
+struct cSyncFailure {
+    std::u16string path;
+    std::u16string reason;
+};
+
 // What Rescan found.
 struct cStickCandidate {
     std::u16string root;
@@ -59,6 +65,14 @@ public:
     int32_t AddDone(int32_t n) { return m_done += n; }
     int32_t GetTotalKB() const { return m_totalKB; }
     std::u16string GetStatusText() const;
+
+    // The run's list of files it could not copy or remove. Each entry is also written to the
+    // log, whatever DebugMode says. Cleared when a run starts; thread-safe.
+    void AddFailure(std::u16string_view path, std::u16string_view reason);
+    // The reason as the system's text for an errno value.
+    void AddFailure(std::u16string_view path, int error);
+    std::vector<cSyncFailure> Failures() const;
+    void ClearFailures();
 
     bool FirstSyncNeeded();
     uint64_t FreeSpace();
@@ -103,6 +117,7 @@ private:
     std::u16string m_drive;
     std::u16string m_statusText;
     std::u16string m_launcherSource;
+    std::vector<cSyncFailure> m_failures;
     std::atomic<bool> m_connected{false};
     std::atomic<bool> m_syncing{false};
     std::atomic<bool> m_starting{false};
