@@ -175,7 +175,7 @@ void cSyncBackup::Load() {
             auto* item = new cSaveFile();
             item->m_fileName.Set(files.GetFileName());
             item->m_saveDirectory.Set(saveDirectory);
-            item->SetSize(static_cast<int32_t>(files.GetFileSize()));
+            item->SetSize(static_cast<int64_t>(files.GetFileSize64()));
             item->m_stickTime = files.GetLastWriteTime();
             item->m_backupTime = m_backupTime;
             m_items.Add(item);

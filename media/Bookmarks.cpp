@@ -150,7 +150,7 @@ void cBookmarksLoader::WriteBookmarks(cLinkList& groups, cLinkList& items) {
     }
     EndFile();
     auto* file = new cBookmarksFile();
-    file->SetSize(static_cast<int32_t>(m_written));
+    file->SetSize(static_cast<int64_t>(m_written));
     items.Add(file);
 }
 

@@ -151,7 +151,7 @@ void AddPhotos(const cPhotosDir& folder, cLinkList& items) {
         const char16_t* name = search.GetFileName();
         if (!IsPhotoFile(name)) continue;
         auto* photo = new cPhotoFile();
-        photo->SetSize(static_cast<int32_t>(search.GetFileSize()));
+        photo->SetSize(static_cast<int64_t>(search.GetFileSize64()));
         photo->m_album.Set(folder.m_name.View());
         photo->m_fileName.Set(name);
         photo->m_folder.Set(folder.m_path.View());

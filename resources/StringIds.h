@@ -104,3 +104,11 @@ inline constexpr unsigned IDS_RESTORE_CONNECT_PSP = 255;
 inline constexpr unsigned IDS_RESTORE_WAIT_FOR_SYNC = 256;
 inline constexpr unsigned IDS_DEFAULT_PHOTO_FOLDER = 257;
 inline constexpr unsigned IDS_NO_STICK_FOUND = 258;
+
+// How a run ended when not everything could be synced, and why a file was not.
+inline constexpr unsigned IDS_SYNC_FINISHED_WITH_ERRORS = 360;
+inline constexpr unsigned IDS_SOURCE_CHANGED_WHILE_COPIED = 361;
+inline constexpr unsigned IDS_NOT_A_REGULAR_FILE = 362;
+inline constexpr unsigned IDS_SYNC_ERRORS_TITLE = 363;
+inline constexpr unsigned IDS_SYNC_ERRORS_TEXT = 364;
+inline constexpr unsigned IDS_SYNC_ERRORS_MORE_FMT = 365;
