@@ -192,6 +192,9 @@ ui::LResult cCorvCore::OnMessage(Window window, unsigned message, WParam w, LPar
         case UM_OPEN_MAIN:
             ShowMainWindow(true);
             return 1;
+        case UM_SHOW_SYNC_FAILURES:
+            ShowSyncFailures();
+            return 1;
         default:
             return 0;
     }
@@ -339,9 +342,35 @@ void cCorvCore::SyncStarted() {
 void cCorvCore::SyncFinished() {
     KillTimer(m_coreWindow, kAnimationTimer);
     if (m_mainWindow) Send(m_mainWindow, UM_SYNC_STATE, 0, 0);
-    m_tray.SetIcon(kTrayConnected);
+    const bool withErrors = cSyncManager::Instance()->LastResult() == eSyncResult::kFinishedWithErrors;
+    m_tray.SetIcon(withErrors ? kTraySyncErrors : kTrayConnected);
     m_tray.EnableItem(ID_TRAY_SYNC_NOW, true);
     m_tray.EnableItem(ID_TRAY_QUIT, true);
+    // Posted, so the sync thread ends now rather than when the user closes the list.
+    if (withErrors) Post(m_coreWindow, UM_SHOW_SYNC_FAILURES);
+}
+
+void cCorvCore::ShowSyncFailures() {
+    // The first few, with their reasons; log.txt has every one.
+    constexpr size_t kShown = 10;
+    std::vector<cSyncFailure> failures = cSyncManager::Instance()->Failures();
+    if (failures.empty()) return;
+    cTextBuffer heading(256);
+    std::u16string text(heading.LoadString(IDS_SYNC_ERRORS_TEXT));
+    text += u"\n";
+    for (size_t i = 0; i < failures.size() && i < kShown; ++i) {
+        text += u"\n";
+        text += platform::WithoutRawBytes(failures[i].path);
+        text += u": ";
+        text += failures[i].reason;
+    }
+    if (failures.size() > kShown) {
+        cTextBuffer more(256);
+        more.FormatString(IDS_SYNC_ERRORS_MORE_FMT, static_cast<int>(failures.size() - kShown));
+        text += u"\n\n";
+        text += more.TextOrEmpty();
+    }
+    ShowMessageText(IDS_SYNC_ERRORS_TITLE, text.c_str(), true);
 }
 
 void cCorvCore::ShowBusy() {

@@ -57,6 +57,8 @@ public:
     // iStatusSink (also called on the sync thread)
     void SyncStarted() override;
     void SyncFinished() override;
+    // The files the last run could not sync, in a message box.
+    void ShowSyncFailures();
     void SetProgressMarquee(bool on) override;
     void SetProgressRange(int maximum) override;
     void SetProgressPos(int position) override;

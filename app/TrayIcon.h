@@ -1,5 +1,5 @@
-// The tray icon: fourteen states (not connected, connected, and the frames of the sync
-// animation), a tooltip that repeats the status line, and the menu whose commands go to the
+// The tray icon: fifteen states (not connected, connected, the frames of the sync animation,
+// and a sync that finished with errors), a tooltip that repeats the status line, and the menu whose commands go to the
 // core window. Every operation may be called from any thread; the work is done on the window
 // thread.
 #pragma once
@@ -15,10 +15,11 @@ class QMenu;
 class QSystemTrayIcon;
 class QAction;
 
-inline constexpr int kTrayStateCount = 14;
+inline constexpr int kTrayStateCount = 15;
 inline constexpr int kTrayNotConnected = 0;
 inline constexpr int kTrayConnected = 1;
-inline constexpr int kTraySyncing = 2;
+inline constexpr int kTraySyncing = 2;  // and the eleven frames after it
+inline constexpr int kTraySyncErrors = 14;
 // At most this many characters of the status line show in the tooltip.
 inline constexpr size_t kTrayTipMax = 63;
 

@@ -40,6 +40,8 @@ inline constexpr unsigned UM_OWNER_ACTIVATED = WM_APP + 0x68;
 inline constexpr unsigned UM_ENABLE_BUTTON = WM_APP + 0x69;
 inline constexpr unsigned UM_OPEN_MAIN = WM_APP + 0x6A;
 inline constexpr unsigned UM_SYNC_STATE = WM_APP + 0x6B;
+// To the core window: the run that just ended could not sync everything; show the list.
+inline constexpr unsigned UM_SHOW_SYNC_FAILURES = WM_APP + 0x6C;
 
 // WM_ACTIVATE states.
 inline constexpr int WA_INACTIVE = 0;

@@ -182,3 +182,20 @@ TEST_F(CliTest, SyncGivesTheTreeAndASecondSyncChangesNothing) {
     EXPECT_FALSE(fs::exists(stick / "PSP/MUSIC/Band"));
     EXPECT_FALSE(fs::exists(stick / "PSP/MUSIC/Unsorted"));
 }
+
+TEST_F(CliTest, SyncWithFilesLeftOutListsThemAndExitsFour) {
+    Library();
+    ASSERT_EQ(Cli({"playlists", "choose", "Mix"}).exitCode, 0);
+    fs::path gone = world.Home() / "Music/Songs/a b.mp3";
+    fs::remove(gone);  // chosen, but no longer on the computer
+    testsupport::CliResult sync = Cli({"--yes", "sync"});
+    EXPECT_EQ(sync.exitCode, 4) << sync.output;
+    EXPECT_NE(sync.output.find("Sync Finished with Errors\n"), std::string::npos) << sync.output;
+    EXPECT_EQ(sync.output.find("Sync Successful"), std::string::npos);
+    EXPECT_NE(sync.output.find("These files could not be synced:\n  " + gone.string() + ": No such file or directory\n"),
+              std::string::npos)
+        << sync.output;
+    EXPECT_EQ(Tree()["PSP/MUSIC/Unsorted/AC_DC_ Live_.mp3"], std::string(200, 's'));  // the rest is there
+    EXPECT_NE(Cli({"sync", "--help"}).output.find("4 when it finished with errors"), std::string::npos);
+    EXPECT_NE(Cli({"--help"}).output.find("4 a sync finished with errors"), std::string::npos);
+}
