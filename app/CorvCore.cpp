@@ -351,7 +351,7 @@ void cCorvCore::SyncFinished() {
 }
 
 void cCorvCore::ShowSyncFailures() {
-    // The first few, with their reasons; log.txt has every one.
+    // The first few, with their reasons; log.txt has every one, with its whole path.
     constexpr size_t kShown = 10;
     std::vector<cSyncFailure> failures = cSyncManager::Instance()->Failures();
     if (failures.empty()) return;
@@ -359,8 +359,10 @@ void cCorvCore::ShowSyncFailures() {
     std::u16string text(heading.LoadString(IDS_SYNC_ERRORS_TEXT));
     text += u"\n";
     for (size_t i = 0; i < failures.size() && i < kShown; ++i) {
+        // The name only, so that a line fits the box; the log and the terminal give the path.
+        std::u16string_view path(failures[i].path);
         text += u"\n";
-        text += platform::WithoutRawBytes(failures[i].path);
+        text += platform::WithoutRawBytes(path.substr(path.rfind(u'/') + 1));
         text += u": ";
         text += failures[i].reason;
     }

@@ -13,6 +13,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -474,6 +475,14 @@ int main(int argc, char** argv) {
 
     failures += !SaveModal("message-box.png", InstanceWindow<cMessageBoxDialog>,
                            [&] { core->ShowMessage(IDS_FIRST_SYNC_TITLE, IDS_FIRST_SYNC_TEXT, false); });
+
+    // What a sync that finished with errors lists: a full stick, a file that changed.
+    cSyncManager* sync = cSyncManager::Instance();
+    sync->AddFailure(u"/home/me/Documents/Corvane/Dropboxes/Music/Live at the Hall.mp3", u"The file changed while it was copied");
+    for (int i = 1; i <= 13; ++i)
+        sync->AddFailure(u"/home/me/Music/Songs/Track " + std::u16string(1, char16_t(u'A' + i)) + u".mp3", ENOSPC);
+    failures += !SaveModal("sync-failures.png", InstanceWindow<cMessageBoxDialog>, [&] { core->ShowSyncFailures(); });
+    sync->ClearFailures();
 
     core->Shutdown();
     std::error_code ec;

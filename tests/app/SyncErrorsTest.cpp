@@ -94,9 +94,9 @@ TEST(SyncErrorsTest, TrayShowsTheErrorStateAndTheWindowListsTheFiles) {
     EXPECT_EQ(title, u"Files Not Synced");
     // The first ten of the twelve, with the reason; the rest are counted and left to the log.
     EXPECT_EQ(text.rfind(u"These files could not be synced:", 0), 0u) << platform::ToUtf8(text);
-    EXPECT_NE(text.find(W(MissingSongs::s_songs / "song1.mp3") + u": No such file or directory"), std::u16string::npos);
-    EXPECT_NE(text.find(W(MissingSongs::s_songs / "song10.mp3")), std::u16string::npos);
-    EXPECT_EQ(text.find(W(MissingSongs::s_songs / "song11.mp3")), std::u16string::npos);
+    EXPECT_NE(text.find(u"\nsong1.mp3: No such file or directory\n"), std::u16string::npos);
+    EXPECT_NE(text.find(u"\nsong10.mp3: "), std::u16string::npos);
+    EXPECT_EQ(text.find(u"song11.mp3"), std::u16string::npos);
     EXPECT_NE(text.find(u"... and 2 more. The log file (log.txt) lists them all."), std::u16string::npos);
     EXPECT_EQ(testsupport::TestWorld::ReadFile(stick / "PSP/MUSIC/song0.mp3"), "good");
 
