@@ -261,10 +261,17 @@ bool cSyncBackup::Restore(const char16_t* saveDirectory, int32_t backupTime) {
 
     SetBasePath(u"PSP/SAVEDATA");
     std::u16string target = JoinPath({m_basePath.View(), saveDirectory});
+    // A stick that went without a device event (a lazy unmount) would have the save written
+    // onto the bare mount point: the stick is checked before the folder and every file.
+    if (!manager->RememberStick()) {
+        m_basePath.Free();
+        return false;
+    }
     CreateFolderChain((target + u"/").c_str());
     cFileSearch files;
     if (files.First(source.c_str(), FindFiles, true)) {
         do {
+            if (!manager->StickStillThere()) break;
             std::u16string to = JoinPath({target, files.GetFileName()});
             if (LexistsNative(to)) continue;  // a file already on the stick is never replaced
             std::u16string from = JoinPath({source, files.GetFileName()});
