@@ -1,7 +1,7 @@
 // The tray icon: fifteen states (not connected, connected, the frames of the sync animation,
-// and a sync that finished with errors), a tooltip that repeats the status line, and the menu whose commands go to the
-// core window. Every operation may be called from any thread; the work is done on the window
-// thread.
+// and a sync that finished with errors), a tooltip that repeats the status line, and the menu
+// whose commands go to the core window. Every operation may be called from any thread; the
+// work is done on the window thread.
 #pragma once
 
 #include <QIcon>

@@ -852,7 +852,8 @@ int WriteAll(const fs::path& out) {
 // 16-pixel ones only, each pixel enlarged.
 int WriteSheet(const fs::path& file, int zoom) {
     std::vector<std::function<Canvas(int)>> all;
-    for (int state = 0; state < kTrayStates; ++state) all.push_back([state](int s) { return TrayState(state, s); });
+    for (int state = 0; state < kTrayStates; ++state)
+        all.push_back([state](int s) { return TrayState(state, s); });
     for (const IconEntry& icon : Icons()) all.push_back(icon.draw);
     for (int month = 1; month <= 12; ++month) all.push_back([month](int s) { return MonthIcon(month, s); });
     if (zoom > 1) {

@@ -125,11 +125,13 @@ constexpr StringEntry kStrings[] = {
     {IDS_DEFAULT_PHOTO_FOLDER, "IDS_DEFAULT_PHOTO_FOLDER", u"My Pictures"},
     {IDS_NO_STICK_FOUND, "IDS_NO_STICK_FOUND", u"No Memory Stick found."},
     {IDS_SYNC_FINISHED_WITH_ERRORS, "IDS_SYNC_FINISHED_WITH_ERRORS", u"Sync Finished with Errors"},
-    {IDS_SOURCE_CHANGED_WHILE_COPIED, "IDS_SOURCE_CHANGED_WHILE_COPIED", u"The file changed while it was copied"},
+    {IDS_SOURCE_CHANGED_WHILE_COPIED, "IDS_SOURCE_CHANGED_WHILE_COPIED",
+     u"The file changed while it was copied"},
     {IDS_NOT_A_REGULAR_FILE, "IDS_NOT_A_REGULAR_FILE", u"Not a regular file"},
     {IDS_SYNC_ERRORS_TITLE, "IDS_SYNC_ERRORS_TITLE", u"Files Not Synced"},
     {IDS_SYNC_ERRORS_TEXT, "IDS_SYNC_ERRORS_TEXT", u"These files could not be synced:"},
-    {IDS_SYNC_ERRORS_MORE_FMT, "IDS_SYNC_ERRORS_MORE_FMT", u"... and %d more. The log file (log.txt) lists them all."},
+    {IDS_SYNC_ERRORS_MORE_FMT, "IDS_SYNC_ERRORS_MORE_FMT",
+     u"... and %d more. The log file (log.txt) lists them all."},
 };
 
 constexpr bool SortedById() {

@@ -152,7 +152,8 @@ bool cSyncManager::StickStillThere() {
         if (!m_stickKnown) return false;  // already told
         m_stickKnown = false;
     }
-    LogAlways(u"The Memory Stick at " + platform::WithoutRawBytes(root) + u" is gone: nothing more is written");
+    LogAlways(u"The Memory Stick at " + platform::WithoutRawBytes(root) +
+              u" is gone: nothing more is written");
     m_cancel = true;
     return false;
 }
@@ -332,8 +333,9 @@ void cSyncManager::RunSync() {
             std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<long>(1000 * m_waitScale)));
         sink.SetStatusIds(IDS_SYNC_CANCELLED, IDS_MUST_RESYNC);
     }
-    m_result = m_cancel ? eSyncResult::kCancelled
-                        : withErrors ? eSyncResult::kFinishedWithErrors : eSyncResult::kSuccessful;
+    m_result = m_cancel     ? eSyncResult::kCancelled
+               : withErrors ? eSyncResult::kFinishedWithErrors
+                            : eSyncResult::kSuccessful;
     sink.ResetProgress();
     m_busy = false;
     if (m_result == eSyncResult::kSuccessful && config->GetBool(u"PlaySyncSound", kSectionProfile, true))
@@ -397,7 +399,8 @@ bool cSyncManager::Phase2(std::vector<std::unique_ptr<iSyncModule>>& modules) {
         return true;
     }
     sink.SetStatusIds(IDS_SYNC_CANCELLED_TOO_LARGE, 0);
-    std::u16string wanted = FormatSize(onStick), room = FormatSize(static_cast<int64_t>(free > INT64_MAX ? INT64_MAX : free));
+    std::u16string wanted = FormatSize(onStick),
+                   room = FormatSize(static_cast<int64_t>(free > INT64_MAX ? INT64_MAX : free));
     cTextBuffer text(512);
     text.FormatString(IDS_SYNC_TOO_LARGE_TEXT, wanted, room);
     sink.ShowMessageText(IDS_SYNC_TOO_LARGE_TITLE, text.Text(), true);

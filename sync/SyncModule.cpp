@@ -130,9 +130,13 @@ void iSyncModule::ComputeTotal() {
     if (!m_items.First()) return;
     cSyncManager* manager = cSyncManager::Instance();
     const int64_t cluster = static_cast<int64_t>(manager->ClusterBytes());
-    auto onDisk = [cluster](int64_t bytes) { return cluster > 0 ? (bytes + cluster - 1) / cluster * cluster : bytes; };
+    auto onDisk = [cluster](int64_t bytes) {
+        return cluster > 0 ? (bytes + cluster - 1) / cluster * cluster : bytes;
+    };
     // A FAT folder entry takes 32 bytes, and one more for each 13 characters of a long name.
-    auto entryBytes = [](std::u16string_view name) { return static_cast<int64_t>(32 * (1 + (name.size() + 12) / 13)); };
+    auto entryBytes = [](std::u16string_view name) {
+        return static_cast<int64_t>(32 * (1 + (name.size() + 12) / 13));
+    };
     std::unordered_set<std::u16string> seenFolders;
     do {
         auto* item = m_items.CurrentAs<iContainer>();

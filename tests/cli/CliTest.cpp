@@ -192,7 +192,8 @@ TEST_F(CliTest, SyncWithFilesLeftOutListsThemAndExitsFour) {
     EXPECT_EQ(sync.exitCode, 4) << sync.output;
     EXPECT_NE(sync.output.find("Sync Finished with Errors\n"), std::string::npos) << sync.output;
     EXPECT_EQ(sync.output.find("Sync Successful"), std::string::npos);
-    EXPECT_NE(sync.output.find("These files could not be synced:\n  " + gone.string() + ": No such file or directory\n"),
+    EXPECT_NE(sync.output.find("These files could not be synced:\n  " + gone.string() +
+                               ": No such file or directory\n"),
               std::string::npos)
         << sync.output;
     EXPECT_EQ(Tree()["PSP/MUSIC/Unsorted/AC_DC_ Live_.mp3"], std::string(200, 's'));  // the rest is there

@@ -2,9 +2,9 @@
 
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <cstring>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -177,7 +177,8 @@ protected:
     // Everything below a folder, as paths relative to it.
     static std::vector<std::string> Contents(const fs::path& folder) {
         std::vector<std::string> found;
-        for (auto& e : fs::recursive_directory_iterator(folder)) found.push_back(fs::relative(e.path(), folder));
+        for (auto& e : fs::recursive_directory_iterator(folder))
+            found.push_back(fs::relative(e.path(), folder));
         return found;
     }
     static std::u16string Reason(int error) { return platform::FromUtf8(std::strerror(error)); }
@@ -442,7 +443,8 @@ TEST_F(SyncTest, VanishedStickGetsNothingMoreWritten) {
 TEST_F(SyncTest, LazilyUnmountedStickLeavesTheMountPointEmpty) {
     fs::path point = world.Root() / "media-psp";
     fs::create_directories(point);
-    if (mount("tmpfs", point.c_str(), "tmpfs", 0, "size=4m") != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
+    if (mount("tmpfs", point.c_str(), "tmpfs", 0, "size=4m") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
     fs::create_directories(point / "PSP");
     fs::create_directories(point / ".corvane");
     TestWorld::WriteFile(point / "MEMSTICK.IND", "");
@@ -467,8 +469,9 @@ TEST_F(SyncTest, LazilyUnmountedStickLeavesTheMountPointEmpty) {
 TEST_F(SyncTest, FailedCopiesEndTheRunWithErrors) {
     struct Case {
         const char* name;
-        std::function<void(testsupport::FaultyFiles&, const std::string& stickMusic, const std::string& bad)> fault;
-        int error;             // the reason's errno, or 0 for a text of the program's
+        std::function<void(testsupport::FaultyFiles&, const std::string& stickMusic, const std::string& bad)>
+            fault;
+        int error;  // the reason's errno, or 0 for a text of the program's
         unsigned reasonId;
     };
     const Case cases[] = {
@@ -514,9 +517,11 @@ TEST_F(SyncTest, FailedCopiesEndTheRunWithErrors) {
         ASSERT_EQ(failures.size(), 1u);
         EXPECT_EQ(failures[0].path, W(bad));
         core::cTextBuffer text(256);
-        EXPECT_EQ(failures[0].reason, c.error ? Reason(c.error) : std::u16string(text.LoadString(c.reasonId)));
+        EXPECT_EQ(failures[0].reason,
+                  c.error ? Reason(c.error) : std::u16string(text.LoadString(c.reasonId)));
         EXPECT_EQ(TestWorld::ReadFile(stick / "PSP/MUSIC/good.mp3"), "good");
-        EXPECT_EQ(Contents(stick / "PSP/MUSIC"), std::vector<std::string>{"good.mp3"});  // nothing half-written
+        EXPECT_EQ(Contents(stick / "PSP/MUSIC"),
+                  std::vector<std::string>{"good.mp3"});  // nothing half-written
     }
     // The next run starts with an empty list.
     ListModule::s_items.pop_back();
@@ -529,7 +534,8 @@ TEST_F(SyncTest, FailedCopiesEndTheRunWithErrors) {
 // are listed, but no further copy onto the stick is tried.
 TEST_F(SyncTest, FullOrReadOnlyStickStopsTheCopying) {
     Accept();
-    for (int i = 0; i < 20; ++i) Drop((i < 10 ? "f0" : "f") + std::to_string(i) + ".mp3", std::string(10000, 'x'));
+    for (int i = 0; i < 20; ++i)
+        Drop((i < 10 ? "f0" : "f") + std::to_string(i) + ".mp3", std::string(10000, 'x'));
     for (int error : {ENOSPC, EROFS}) {
         SCOPED_TRACE(error);
         fs::remove_all(stick / "PSP/MUSIC");
@@ -594,7 +600,8 @@ TEST_F(SyncTest, SizeCheckSumsWholeSizesAndClusters) {
         ASSERT_TRUE(Sync());
         files.Uninstall();
         EXPECT_EQ(sink.Saw(IDS_SYNC_CANCELLED_TOO_LARGE), c.refused);
-        EXPECT_EQ(sink.messages, c.refused ? std::vector<unsigned>{IDS_SYNC_TOO_LARGE_TITLE} : std::vector<unsigned>{});
+        EXPECT_EQ(sink.messages,
+                  c.refused ? std::vector<unsigned>{IDS_SYNC_TOO_LARGE_TITLE} : std::vector<unsigned>{});
         EXPECT_EQ(sink.Saw(IDS_SYNC_SUCCESSFUL), !c.refused);
         if (c.refused) {
             EXPECT_FALSE(fs::exists(stick / "PSP/MUSIC/Dropbox"));
@@ -625,7 +632,8 @@ TEST_F(SyncTest, ProgressMovesForAThreeGigabyteFile) {
 TEST_F(SyncTest, ManySmallFilesOnASmallDeviceAreRefused) {
     fs::path small = world.Root() / "small";
     fs::create_directories(small);
-    if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=2m") != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
+    if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=2m") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
     fs::create_directories(small / "PSP");
     fs::create_directories(small / ".corvane");
     TestWorld::WriteFile(small / "MEMSTICK.IND", "");
