@@ -2,6 +2,7 @@
 // tray's error state and the list of what was left out.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTimer>
 #include <filesystem>
 #include <string>
@@ -51,6 +52,11 @@ public:
 
 TEST(SyncErrorsTest, TrayShowsTheErrorStateAndTheWindowListsTheFiles) {
     testsupport::EnsureApplication();
+    // A test before this one in the process may have ended the application (its shutdown quits
+    // the event loop), which makes every modal loop return at once: one short run of the
+    // application's loop clears that.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QApplication::exec();
     testsupport::TestWorld world;
     fs::path stick = world.Root() / "stick";
     fs::create_directories(stick / "PSP");
