@@ -475,9 +475,17 @@ void cMovieConvert::Convert(std::unique_ptr<cMovieConvertItem> item) {
     // Held shared for the whole conversion: other programs see that one runs for as long as it
     // does, and no longer, whatever way this one ends.
     CreateFolderChain(m_workBase.c_str());
+    // A shared lock is only kept waiting by another program asking whether one runs, which lets
+    // go at once; the wait is bounded all the same, as the lock only informs.
     platform::cFileLock running;
-    if (int error = running.Acquire(NativePath(CacheFolder() + kRunningLockName), true, true))
-        LogF(u"ERR: could not lock %s: %s", kRunningLockName, platform::FromUtf8(std::strerror(error)));
+    const std::string lockPath = NativePath(CacheFolder() + kRunningLockName);
+    int lockError = running.Acquire(lockPath, true, false);
+    for (int i = 0; i < 40 && lockError == EWOULDBLOCK && !m_cancel.load(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        lockError = running.Acquire(lockPath, true, false);
+    }
+    if (lockError != 0)
+        LogF(u"ERR: could not lock %s: %s", kRunningLockName, platform::FromUtf8(std::strerror(lockError)));
 
     const std::u16string mp4Work = m_workBase + u".MP4";
     const std::u16string thmWork = m_workBase + u".THM";
@@ -561,8 +569,8 @@ void cMovieConvert::Convert(std::unique_ptr<cMovieConvertItem> item) {
             reason = std::u16string(code.View());
         }
         const std::u16string output = OneLine(TailOfFile(logWork, kScriptOutputLogged));
-        LogAlways(u"Movie not converted: " + std::u16string(item->GetSourcePath()) + u" (" + reason + u")" +
-                  (output.empty() ? u"" : u": " + output));
+        LogAlways(OneLine(platform::ToUtf8(u"Movie not converted: " + std::u16string(item->GetSourcePath()) + u" (" +
+                                           reason + u")" + (output.empty() ? u"" : u": " + output))));
     }
     for (const char16_t* suffix : kWorkSuffixes) RemoveFile(m_workBase + suffix);
     m_currentDuration.store(-1);
