@@ -174,9 +174,10 @@ cMovieProbe ProbeMovie(const std::u16string& path, const std::atomic<bool>* canc
     name.Format(u"PROBE-%d-%d.txt", static_cast<int>(::getpid()), static_cast<int>(g_nextProbe.fetch_add(1)));
     const std::u16string outputPath = cache + std::u16string(name.View());
     RemoveFile(outputPath);
-    // "file:" keeps a name such as "-i x" or "http:x" a plain file name.
+    // "file:" keeps a name such as "-i x" or "http:x" a plain file name; with no messages at all
+    // nothing but the answer (which holds no file name) reaches the output.
     const std::vector<std::string> arguments = {
-        "-v", "error", "-show_entries", "stream=codec_type:stream_disposition=attached_pic:format=duration",
+        "-v", "quiet", "-show_entries", "stream=codec_type:stream_disposition=attached_pic:format=duration",
         "-of", "compact", "file:" + NativePath(path)};
     platform::cProcess process;
     if (!process.Start(ffprobe, arguments, NativePath(outputPath))) {
