@@ -286,8 +286,15 @@ TEST_F(CliTest, ConfigFailsWhenNothingIsWrittenOrNothingIsSet) {
     }
     EXPECT_EQ(CliSplit({"config", "get", "Value"}).out, "two lines\n");
 
-    // The settings folder cannot be made: a file stands in its place.
+    // A settings file far over the size a settings file can have is never rewritten.
     fs::path folder = world.Home() / ".config/Halvorn";
+    fs::resize_file(folder / "Corvane.ini", uintmax_t{64} << 20);
+    Split tooLarge = CliSplit({"config", "set", "SortMusic", "1"});
+    EXPECT_EQ(tooLarge.exitCode, 1);
+    EXPECT_NE(tooLarge.err.find("SortMusic"), std::string::npos) << tooLarge.err;
+    EXPECT_EQ(fs::file_size(folder / "Corvane.ini"), uintmax_t{64} << 20);
+
+    // The settings folder cannot be made: a file stands in its place.
     fs::remove_all(folder);
     TestWorld::WriteFile(folder, "not a folder");
     Split blocked = CliSplit({"config", "set", "SortMusic", "1"});
