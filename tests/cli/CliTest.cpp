@@ -17,7 +17,9 @@
 #include <string>
 #include <thread>
 
+#include "platform/Ini.h"
 #include "platform/Process.h"
+#include "platform/Text.h"
 #include "tests/backup/SfoBuilder.h"
 #include "tests/support/CliRun.h"
 #include "tests/support/TestWorld.h"
@@ -235,14 +237,14 @@ TEST_F(CliTest, VersionAndBareUsage) {
 
 TEST_F(CliTest, PlaylistsChooseTakesOnlyLibraryNamesAndCountsWhatIsStored) {
     Library();
-    fs::path ini = world.Home() / ".config/Halvorn/Corvane.ini";
+    // The choice as the settings file holds it: Playlist_0, Playlist_1, ... of section Music.
     auto stored = [&] {
-        std::string text = TestWorld::ReadFile(ini), names;
-        for (size_t at = text.find("\nPlaylist_"); at != std::string::npos;
-             at = text.find("\nPlaylist_", at + 1))
-            names +=
-                text.substr(text.find('=', at) + 1, text.find('\n', at + 1) - text.find('=', at) - 1) + ";";
-        return names;
+        std::string ini = (world.Home() / ".config/Halvorn/Corvane.ini").string(), names;
+        for (int i = 0;; ++i) {
+            auto name = platform::IniRead(ini, u"Music", platform::FromUtf8("Playlist_" + std::to_string(i)));
+            if (!name) return names;
+            names += platform::ToUtf8(*name) + ";";
+        }
     };
     ASSERT_EQ(Cli({"playlists", "choose", "Mix"}).exitCode, 0);
     const std::vector<std::vector<std::string>> refused = {
