@@ -67,7 +67,8 @@ std::string FindOnSearchPath(const char* name) {
         if (folder.empty()) folder = ".";
         std::string candidate = folder + "/" + name;
         platform::FileStat st;
-        if (platform::StatPath(candidate, st) && st.type == platform::FileType::kFile && (st.mode & 0111) != 0)
+        if (platform::StatPath(candidate, st) && st.type == platform::FileType::kFile &&
+            (st.mode & 0111) != 0)
             return candidate;
         if (colon == std::string_view::npos) return {};
         folders.remove_prefix(colon + 1);
@@ -77,7 +78,8 @@ std::string FindOnSearchPath(const char* name) {
 // The last maxBytes of a file (all of it when shorter); "" when it cannot be read.
 std::string TailOfFile(const std::u16string& path, size_t maxBytes) {
     platform::iFiles& files = platform::Files();
-    platform::cFileHandle file(files.Open(NativePath(path), platform::kOpenRead | platform::kOpenNonBlocking));
+    platform::cFileHandle file(
+        files.Open(NativePath(path), platform::kOpenRead | platform::kOpenNonBlocking));
     if (!file.Valid()) return {};
     std::string tail;
     char buffer[16384];
@@ -177,8 +179,13 @@ cMovieProbe ProbeMovie(const std::u16string& path, const std::atomic<bool>* canc
     // "file:" keeps a name such as "-i x" or "http:x" a plain file name; with no messages at all
     // nothing but the answer (which holds no file name) reaches the output.
     const std::vector<std::string> arguments = {
-        "-v", "quiet", "-show_entries", "stream=codec_type:stream_disposition=attached_pic:format=duration",
-        "-of", "compact", "file:" + NativePath(path)};
+        "-v",
+        "quiet",
+        "-show_entries",
+        "stream=codec_type:stream_disposition=attached_pic:format=duration",
+        "-of",
+        "compact",
+        "file:" + NativePath(path)};
     platform::cProcess process;
     if (!process.Start(ffprobe, arguments, NativePath(outputPath))) {
         Log(u"ERR: ffprobe could not be started - ", true);
@@ -299,7 +306,8 @@ bool cMovieConvertItem::ReserveOutputName() {
             return true;
         }
         if (error != EEXIST) {
-            LogF(u"ERR: could not make the library folder %s: %s", name, platform::FromUtf8(std::strerror(error)));
+            LogF(u"ERR: could not make the library folder %s: %s", name,
+                 platform::FromUtf8(std::strerror(error)));
             return false;
         }
     }
@@ -570,8 +578,8 @@ void cMovieConvert::Convert(std::unique_ptr<cMovieConvertItem> item) {
             reason = std::u16string(code.View());
         }
         const std::u16string output = OneLine(TailOfFile(logWork, kScriptOutputLogged));
-        LogAlways(OneLine(platform::ToUtf8(u"Movie not converted: " + std::u16string(item->GetSourcePath()) + u" (" +
-                                           reason + u")" + (output.empty() ? u"" : u": " + output))));
+        LogAlways(OneLine(platform::ToUtf8(u"Movie not converted: " + std::u16string(item->GetSourcePath()) +
+                                           u" (" + reason + u")" + (output.empty() ? u"" : u": " + output))));
     }
     for (const char16_t* suffix : kWorkSuffixes) RemoveFile(m_workBase + suffix);
     m_currentDuration.store(-1);

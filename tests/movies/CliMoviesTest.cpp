@@ -50,16 +50,16 @@ protected:
         fs::path bin = m_world.Root() / "bin";
         std::string real = Capture("command -v ffmpeg");
         while (!real.empty() && real.back() == '\n') real.pop_back();
-        testsupport::TestWorld::WriteFile(bin / "ffmpeg",
-                                          "#!/bin/sh\nREAL_FFMPEG=" + platform::ShellQuote(real) + "\n" + body);
+        testsupport::TestWorld::WriteFile(
+            bin / "ffmpeg", "#!/bin/sh\nREAL_FFMPEG=" + platform::ShellQuote(real) + "\n" + body);
         fs::permissions(bin / "ffmpeg", fs::perms::owner_all);
         return bin.string() + ":" + std::getenv("PATH");
     }
 
     // corvane-cli started in the background with the given search path, its output (both
     // streams) going to output, in English.
-    std::unique_ptr<platform::cProcess> StartCli(const std::vector<std::string>& args, const std::string& output,
-                                                 const std::string& path) {
+    std::unique_ptr<platform::cProcess> StartCli(const std::vector<std::string>& args,
+                                                 const std::string& output, const std::string& path) {
         cScopedEnv searchPath("PATH", path), language("LC_ALL", "C");
         auto process = std::make_unique<platform::cProcess>();
         if (!process->Start(BinDir() + "/corvane-cli", args, output)) return nullptr;
@@ -75,7 +75,9 @@ protected:
         return false;
     }
 
-    static size_t Lines(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
+    static size_t Lines(const std::string& text) {
+        return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+    }
 };
 
 // The stand-in ffmpeg waits at the start of each movie (not of a thumbnail) until told to go,
@@ -180,7 +182,8 @@ TEST_F(CliMoviesTest, CtrlCCancelsTheRunningAndTheWaitingConversions) {
         args.push_back((m_world.Root() / "in" / (std::string(name) + ".avi")).string());
     }
     fs::path pids = m_world.Root() / "ffmpeg.pids", out = m_world.Root() / "cli.out";
-    std::string path = PathWithFfmpeg("echo $$ >> " + platform::ShellQuote(pids.string()) + "\nexec sleep 10\n");
+    std::string path =
+        PathWithFfmpeg("echo $$ >> " + platform::ShellQuote(pids.string()) + "\nexec sleep 10\n");
     auto cli = StartCli(args, out.string(), path);
     ASSERT_TRUE(cli);
     ASSERT_TRUE(WaitForText(out, "[1/3] a: converting"));
@@ -208,7 +211,8 @@ TEST_F(CliMoviesTest, ProgressIsShownAsAPercentageOnATerminal) {
         "prev=; for a; do [ \"$prev\" = -progress ] && report=${a#file:}; prev=$a; last=$a; done\n"
         "case $last in *.MP4)\n"
         "    printf 'out_time_us=500000\\nprogress=continue\\n' > \"$report\"\n"
-        "    i=0; while [ ! -f " + platform::ShellQuote(go.string()) +
+        "    i=0; while [ ! -f " +
+        platform::ShellQuote(go.string()) +
         " ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done ;;\n"
         "esac\n"
         "exec \"$REAL_FFMPEG\" \"$@\"\n");

@@ -131,9 +131,10 @@ TEST_F(ConvertScriptTest, QueueTakesEveryContainerWithAVideoStream) {
         {"notes.mkv", nullptr, false},
     };
     MakeMovie(in / "tone.m4a", "-map 1:a -c:a aac");
-    Capture("ffmpeg -v error -y -f lavfi -i sine=duration=1 -f lavfi -i color=c=red:s=64x64:d=1 -map 0:a "
-            "-map 1:v -frames:v 1 -c:a libmp3lame -c:v mjpeg -disposition:v:0 attached_pic " +
-            platform::ShellQuote((in / "cover.mp3").string()));
+    Capture(
+        "ffmpeg -v error -y -f lavfi -i sine=duration=1 -f lavfi -i color=c=red:s=64x64:d=1 -map 0:a "
+        "-map 1:v -frames:v 1 -c:a libmp3lame -c:v mjpeg -disposition:v:0 attached_pic " +
+        platform::ShellQuote((in / "cover.mp3").string()));
     testsupport::TestWorld::WriteFile(in / "notes.mkv", "a text, not a movie");
 
     cMovieConvert queue;

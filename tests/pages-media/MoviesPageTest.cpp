@@ -276,14 +276,17 @@ TEST_F(MoviesPageTest, OptionsStoreTheirSettingsAndShowTheEstimate) {
 TEST_F(MoviesPageTest, TheRunningConversionShowsItsPercentage) {
     const fs::path clip = m_world.Root() / "in" / "two seconds.avi";
     fs::create_directories(clip.parent_path());
-    ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i testsrc=duration=2:size=160x120:rate=10 -c:v mpeg4 " +
-                           platform::ShellQuote(clip.string()))
-                              .c_str()),
-              0);
+    ASSERT_EQ(
+        std::system(("ffmpeg -v error -y -f lavfi -i testsrc=duration=2:size=160x120:rate=10 -c:v mpeg4 " +
+                     platform::ShellQuote(clip.string()))
+                        .c_str()),
+        0);
     const fs::path go = m_world.Root() / "GO", script = m_world.Root() / "convert.sh";
     testsupport::TestWorld::WriteFile(
-        script, "#!/bin/sh\nprintf 'out_time_us=1000000\\nprogress=continue\\n' > \"$3.progress\"\n"
-                "while [ ! -f " + platform::ShellQuote(go.string()) + " ]; do sleep 0.02; done\n");
+        script,
+        "#!/bin/sh\nprintf 'out_time_us=1000000\\nprogress=continue\\n' > \"$3.progress\"\n"
+        "while [ ! -f " +
+            platform::ShellQuote(go.string()) + " ]; do sleep 0.02; done\n");
     fs::permissions(script, fs::perms::owner_all);
     cMovieConvert* queue = cMovieConvert::Instance();
     queue->SetScriptPath(script.string());
