@@ -70,7 +70,7 @@ int List() {
     for (const cLibraryMovie& m : movies)
         std::printf("%s  %-10s  %s%s\n", cli::Utf8(m.outputName).c_str(),
                     cli::Utf8(core::FormatSize(static_cast<int64_t>(m.size))).c_str(),
-                    cli::Utf8(m.title).c_str(), chosen.count(m.outputName) ? "  [chosen]" : "");
+                    cli::Printable(m.title).c_str(), chosen.count(m.outputName) ? "  [chosen]" : "");
     // The queue belongs to the program that fills it; another one converting shows by the
     // lock it holds while it converts.
     cMovieConvert* queue = cMovieConvert::Instance();
@@ -116,7 +116,7 @@ int Add(const std::vector<std::string>& files) {
             result = cli::kExitRefused;
             continue;
         }
-        added.push_back({item->GetId(), cli::Utf8(item->GetTitle())});
+        added.push_back({item->GetId(), cli::Printable(item->GetTitle())});
         queue->Enqueue(std::move(item));
     }
     if (added.empty()) {
