@@ -36,6 +36,10 @@ struct SetFolder {
 // every file of it arrived, so a set cut off half-way is never taken for a backup.
 constexpr std::u16string_view kPartialPrefix = u".partial-";
 
+// A set being removed is first renamed, so that a removal cut off half-way leaves no
+// numbered set with files missing; the next sync removes the rest.
+constexpr std::u16string_view kRemovingPrefix = u".removing-";
+
 std::u16string PartialSetName(int32_t backupTime) {
     return std::u16string(kPartialPrefix) + Decimal(backupTime);
 }
@@ -75,6 +79,14 @@ bool RemoveFolderTree(const std::u16string& path) {
     DeleteTree(path.c_str());
     platform::Files().RemoveFolder(NativePath(path));  // DeleteTree keeps an empty folder
     return !LinkExists(path);
+}
+
+// Removes one set of the save folder: out of the list first, then from the disk.
+bool DiscardSet(const std::u16string& saveFolder, const std::u16string& name) {
+    std::u16string path = JoinPath({saveFolder, name});
+    std::u16string hidden = JoinPath({saveFolder, std::u16string(kRemovingPrefix) + name});
+    if (!LinkExists(hidden) && RenamePath(path, hidden)) path = hidden;
+    return RemoveFolderTree(path);
 }
 
 // A save folder in the backup tree that holds nothing is no backed-up save.
@@ -193,12 +205,13 @@ void cSyncBackup::RemoveUnfinishedSets() {
         if (search.First(folder.c_str(), FindAny, true)) {
             do {
                 std::u16string_view name = search.GetFileName();
-                if (name.starts_with(kPartialPrefix)) unfinished.emplace_back(name);
+                if (name.starts_with(kPartialPrefix) || name.starts_with(kRemovingPrefix))
+                    unfinished.emplace_back(name);
             } while (search.NextAny());
         }
         search.Close();
         for (const std::u16string& name : unfinished) {
-            LogF(u"Removing the unfinished backup set %s of %s", name.c_str(), save.c_str());
+            LogF(u"Removing %s, left unfinished in the backups of %s", name.c_str(), save.c_str());
             RemoveFolderTree(JoinPath({folder, name}));
         }
         RemoveIfEmpty(folder);
@@ -349,7 +362,7 @@ void cSyncBackup::PruneSets(const std::u16string& saveDirectory, int keep) {
     for (size_t i = 0; i < excess; ++i) {
         if (sets[i].number == m_backupTime) continue;  // the set this sync made always stays
         LogF(u"Removing old backup set %s of %s", sets[i].name.c_str(), saveDirectory.c_str());
-        RemoveFolderTree(JoinPath({folder, sets[i].name}));
+        DiscardSet(folder, sets[i].name);
     }
 }
 
@@ -409,5 +422,11 @@ bool cSyncBackup::Restore(const char16_t* saveDirectory, int32_t backupTime) {
 
 bool cSyncBackup::RemoveBackups(const char16_t* name) {
     if (!name || !IsSafeSaveName(name)) return false;
-    return RemoveFolderTree(JoinPath({GameSavesFolder(), name}));
+    // Set by set, each out of the list before its files go, so that a removal cut off half-way
+    // leaves only whole sets.
+    const std::u16string folder = JoinPath({GameSavesFolder(), name});
+    cPathInfo info;
+    if (GetPathInfo(folder, info, false) && info.IsFolder())
+        for (const SetFolder& set : ListSets(name)) DiscardSet(folder, set.name);
+    return RemoveFolderTree(folder);
 }

@@ -218,12 +218,13 @@ TEST_F(BackupTest, RemoveBackupsDeletesOnlyThatSave) {
 
 namespace {
 
-// The real file system, except that the process kills itself at one chosen moment of writing
+// The real file system, except that the process kills itself at one chosen moment of changing
 // the backup tree: before the n-th block written to a file there, before the n-th file of the
-// set is renamed into place, or before the set itself gets its number.
+// set is renamed into place, before the set itself gets its number, or before the n-th file
+// there is deleted.
 class KillingFiles : public testsupport::FaultyFiles {
 public:
-    enum eWhen { kBeforeWrite, kBeforeFileRename, kBeforeSetRename };
+    enum eWhen { kBeforeWrite, kBeforeFileRename, kBeforeSetRename, kBeforeUnlink };
     KillingFiles(std::string tree, eWhen when, int n) : m_tree(std::move(tree)), m_when(when), m_n(n) {}
 
     int Open(const std::string& path, unsigned flags, uint32_t mode) override {
@@ -238,6 +239,10 @@ public:
     ssize_t Write(int fd, const void* data, size_t size) override {
         if (m_writing.count(fd) && m_when == kBeforeWrite && ++m_seen == m_n) ::raise(SIGKILL);
         return FaultyFiles::Write(fd, data, size);
+    }
+    int Unlink(const std::string& path) override {
+        if (path.starts_with(m_tree) && m_when == kBeforeUnlink && ++m_seen == m_n) ::raise(SIGKILL);
+        return FaultyFiles::Unlink(path);
     }
     int Rename(const std::string& from, const std::string& to) override {
         if (from.starts_with(m_tree)) {
@@ -309,6 +314,40 @@ TEST_F(BackupTest, AKilledSyncLeavesNoSetThatCountsAndTheNextSyncCleansUp) {
         EXPECT_EQ(Tree(Set("GAME00001", time + 1)), Tree(stick / "PSP/SAVEDATA/GAME00001"));
         time += 10;
     }
+}
+
+TEST_F(BackupTest, AKilledPruneLeavesNoHalfRemovedSet) {
+    PutSave("GAME00001", "GAME00001", {{"DATA.BIN", "v0"}, {"ICON0.PNG", "icon"}});
+    auto change = [&](int n) {
+        TestWorld::WriteFile(stick / "PSP/SAVEDATA/GAME00001/DATA.BIN", "v" + std::to_string(n));
+        fs::last_write_time(stick / "PSP/SAVEDATA/GAME00001/DATA.BIN", Stamp(n));
+    };
+    for (int n = 1; n <= 10; ++n) {
+        change(n);
+        Sync(n * 100);
+    }
+    change(11);
+    ::fflush(nullptr);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        KillingFiles files(saves.string(), KillingFiles::kBeforeUnlink, 2);  // inside the oldest set
+        files.Install();
+        Sync(2000);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+    std::vector<int32_t> sets = BackupSets(u"GAME00001");
+    EXPECT_EQ(sets, (std::vector<int32_t>{200, 300, 400, 500, 600, 700, 800, 900, 1000, 2000}));
+    for (int32_t set : sets) EXPECT_EQ(Tree(Set("GAME00001", set)).size(), 3u) << set;
+    Sync(3000);  // nothing changed: no new set, and what the killed run left goes
+    std::vector<std::string> names;
+    for (int32_t set : sets) names.push_back(std::to_string(set));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(Entries(saves / "GAME00001"), names);
 }
 
 TEST_F(BackupTest, ASetWhoseFilesDidNotAllArriveIsNotKept) {
