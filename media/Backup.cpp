@@ -210,6 +210,7 @@ void cSyncBackup::RemoveUnfinishedSets() {
             } while (search.NextAny());
         }
         search.Close();
+        if (unfinished.empty()) continue;
         for (const std::u16string& name : unfinished) {
             LogF(u"Removing %s, left unfinished in the backups of %s", name.c_str(), save.c_str());
             RemoveFolderTree(JoinPath({folder, name}));
@@ -347,7 +348,10 @@ void cSyncBackup::CompleteSets(bool prune) {
                 if (prune && keep > 0) PruneSets(save, keep);
                 continue;
             }
+            const int error = errno ? errno : EIO;
             LogAlways(u"Backup set " + numbered + u" could not be made from " + partial);
+            cSyncManager* manager = cSyncManager::Instance();
+            if (manager->IsSyncing()) manager->AddFailure(numbered, error);
         }
         RemoveFolderTree(partial);
         RemoveIfEmpty(folder);
