@@ -71,8 +71,8 @@ private:
     int32_t m_backupTime = 0;
     int32_t m_fixedTime = 0;
     std::vector<cSyncFailure> m_restoreFailures;
-    std::set<std::u16string> m_incomplete;            // saves of which a copy failed
-    std::map<std::u16string, int32_t> m_newest;       // save -> its newest complete set
+    std::set<std::u16string> m_incomplete;       // saves of which a copy failed
+    std::map<std::u16string, int32_t> m_newest;  // save -> its newest complete set
 };
 
 // A save's folder name becomes one folder both on the stick and in the backup tree, and it

@@ -240,9 +240,9 @@ void cBookmarksLoader::BeginFile() {
     // The program's own folder below the documents: made when missing, so that the first
     // sync on a new computer already writes the file.
     CreateFolderChain(path.c_str());
-    int fd = platform::Files().Open(NativePath(PartCopyPath()),
-                                    platform::kOpenWrite | platform::kOpenCreate | platform::kOpenTruncate |
-                                        platform::kOpenNoFollow);
+    int fd = platform::Files().Open(NativePath(PartCopyPath()), platform::kOpenWrite | platform::kOpenCreate |
+                                                                    platform::kOpenTruncate |
+                                                                    platform::kOpenNoFollow);
     if (fd < 0) {
         CopyFailed(u"Could not create bookmarks.html - ", path, -fd);
         return;

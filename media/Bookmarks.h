@@ -68,8 +68,8 @@ private:
     void Write(const char* bytes, size_t size);
     int CloseFile();
 
-    int m_fd = -1;      // the copy being written, a descriptor of platform::Files()
-    int m_error = 0;    // the first failed write's errno
+    int m_fd = -1;    // the copy being written, a descriptor of platform::Files()
+    int m_error = 0;  // the first failed write's errno
     uint32_t m_written = 0;
 };
 

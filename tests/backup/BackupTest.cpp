@@ -278,8 +278,10 @@ TEST_F(BackupTest, AKilledSyncLeavesNoSetThatCountsAndTheNextSyncCleansUp) {
     const struct {
         KillingFiles::eWhen when;
         int n;
-    } kills[] = {{KillingFiles::kBeforeWrite, 1}, {KillingFiles::kBeforeWrite, 3},
-                 {KillingFiles::kBeforeFileRename, 1}, {KillingFiles::kBeforeFileRename, 3},
+    } kills[] = {{KillingFiles::kBeforeWrite, 1},
+                 {KillingFiles::kBeforeWrite, 3},
+                 {KillingFiles::kBeforeFileRename, 1},
+                 {KillingFiles::kBeforeFileRename, 3},
                  {KillingFiles::kBeforeSetRename, 0}};
     int32_t time = 1000;
     for (const auto& kill : kills) {
