@@ -7,8 +7,6 @@
 #include <QWidget>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
 #include "core/Config.h"
 #include "core/FileSystem.h"
@@ -436,10 +434,8 @@ bool cMoviesDialog::OnTimer(unsigned id) {
 
 bool cMoviesDialog::OnDropFiles(const cDropFiles* drop) {
     if (!drop) return false;
-    for (const std::u16string& path : drop->paths) {
-        std::error_code error;
-        if (std::filesystem::is_regular_file(core::NativePath(path), error)) OfferToQueue(path);
-    }
+    for (const std::u16string& path : drop->paths)
+        if (core::IsRegularFile(path)) OfferToQueue(path);
     return true;
 }
 
