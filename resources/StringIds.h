@@ -112,3 +112,6 @@ inline constexpr unsigned IDS_NOT_A_REGULAR_FILE = 362;
 inline constexpr unsigned IDS_SYNC_ERRORS_TITLE = 363;
 inline constexpr unsigned IDS_SYNC_ERRORS_TEXT = 364;
 inline constexpr unsigned IDS_SYNC_ERRORS_MORE_FMT = 365;
+
+// The movie queue.
+inline constexpr unsigned IDS_CONVERSION_PERCENT_FMT = 420;

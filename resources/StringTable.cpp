@@ -132,6 +132,7 @@ constexpr StringEntry kStrings[] = {
     {IDS_SYNC_ERRORS_TEXT, "IDS_SYNC_ERRORS_TEXT", u"These files could not be synced:"},
     {IDS_SYNC_ERRORS_MORE_FMT, "IDS_SYNC_ERRORS_MORE_FMT",
      u"... and %d more. The log file (log.txt) lists them all."},
+    {IDS_CONVERSION_PERCENT_FMT, "IDS_CONVERSION_PERCENT_FMT", u"Conversion in progress... %d%%"},
 };
 
 constexpr bool SortedById() {
