@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -35,9 +34,15 @@ std::u16string W(const fs::path& p) {
     return platform::FromNativeName(p.string());
 }
 
-ino_t Inode(const fs::path& p) {
-    struct stat st {};
-    return ::lstat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+// Overwrites every file below folder with as many "#" as it has bytes, keeping its time: a
+// sync that copies one of them again brings its contents back.
+void Mark(const fs::path& folder) {
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        if (!e.is_regular_file()) continue;
+        auto time = fs::last_write_time(e.path());
+        TestWorld::WriteFile(e.path(), std::string(fs::file_size(e.path()), '#'));
+        fs::last_write_time(e.path(), time);
+    }
 }
 
 // Every entry below folder (folders end in "/"), with the contents of the files.
@@ -248,33 +253,30 @@ TEST_F(StickWalkTest, DestinationsMeetWithoutRegardToCase) {
     std::set<std::string> numbered{tree[folder + "Song.mp3"], tree[folder + "Song (2).mp3"]};
     EXPECT_EQ(numbered, (std::set<std::string>{"one", "two"}));
 
-    std::map<std::string, ino_t> inodes;
-    for (const auto& [name, bytes] : tree) inodes[name] = Inode(stick / "PSP/MUSIC" / name);
+    Mark(stick / "PSP/MUSIC");
+    const auto marked = Tree(stick / "PSP/MUSIC");
     SyncMusic();
-    EXPECT_EQ(Tree(stick / "PSP/MUSIC"), tree);
-    for (const auto& [name, inode] : inodes) EXPECT_EQ(Inode(stick / "PSP/MUSIC" / name), inode) << name;
+    EXPECT_EQ(Tree(stick / "PSP/MUSIC"), marked);
 }
 
-// A file already on the stick under a name in other letters is renamed, not copied again.
+// A file already on the stick under a name in other letters is renamed, not copied again
+// (same size and time: its contents, marked here, stay).
 TEST_F(StickWalkTest, FileInOtherLettersIsRenamedInPlace) {
     fs::path track = Drop("Music", "Track.mp3", "tune");
     fs::path other = Drop("Music", "Other.mp3", "more");
     auto place = [](const fs::path& source, const fs::path& path) {
-        TestWorld::WriteFile(path, TestWorld::ReadFile(source));
+        TestWorld::WriteFile(path, "####");
         fs::last_write_time(path, fs::last_write_time(source));
-        return Inode(path);
     };
     // Folder and name in other letters, as a case-sensitive file system keeps them apart.
-    const ino_t moved = place(track, stick / "PSP/MUSIC/DROPBOX/TRACK.MP3");
+    place(track, stick / "PSP/MUSIC/DROPBOX/TRACK.MP3");
     // One file under two spellings, as a FAT file system sees a name in other letters.
-    const ino_t respelled = place(other, stick / "PSP/MUSIC/Dropbox/Other.MP3");
+    place(other, stick / "PSP/MUSIC/Dropbox/Other.MP3");
     fs::create_hard_link(stick / "PSP/MUSIC/Dropbox/Other.MP3", stick / "PSP/MUSIC/Dropbox/OTHER.mp3");
     SyncMusic();
     EXPECT_EQ(Tree(stick / "PSP/MUSIC"),
               (std::map<std::string, std::string>{
-                  {"Dropbox/", ""}, {"Dropbox/Track.mp3", "tune"}, {"Dropbox/Other.mp3", "more"}}));
-    EXPECT_EQ(Inode(stick / "PSP/MUSIC/Dropbox/Track.mp3"), moved);
-    EXPECT_EQ(Inode(stick / "PSP/MUSIC/Dropbox/Other.mp3"), respelled);
+                  {"Dropbox/", ""}, {"Dropbox/Track.mp3", "####"}, {"Dropbox/Other.mp3", "####"}}));
 }
 
 // Items of one source share a destination; the numbers never take a name an item has by
@@ -310,9 +312,9 @@ TEST_F(StickWalkTest, NamesThatAreNotUtf8AreWrittenAsUtf8) {
                                              {"Dropbox/caf\xEF\xBF\xBD.mp3", "latin-1"},
                                              {"B\xEF\xBF\xBD/", ""},
                                              {"B\xEF\xBF\xBD/x.mp3", "folder"}}));
-    const ino_t copied = Inode(stick / "PSP/MUSIC/Dropbox/caf\xEF\xBF\xBD.mp3");
+    Mark(stick / "PSP/MUSIC");
     SyncMusic();
-    EXPECT_EQ(Inode(stick / "PSP/MUSIC/Dropbox/caf\xEF\xBF\xBD.mp3"), copied);
+    EXPECT_EQ(TestWorld::ReadFile(stick / "PSP/MUSIC/Dropbox/caf\xEF\xBF\xBD.mp3"), "#######");
 }
 
 // Only regular files are taken from a dropbox; one that leads nowhere is a failure. Folder
