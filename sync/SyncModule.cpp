@@ -189,8 +189,7 @@ bool iSyncModule::ManagedFoldersAreReal(bool record) {
                 cPathInfo info;
                 if (GetPathInfo(path, info, false) && info.IsLink()) {
                     if (record) {
-                        LogAlways(u"Not synced: " + platform::WithoutRawBytes(path) +
-                                  u" is a symbolic link, so nothing is written or removed through it");
+                        LogF(u"%s is a symbolic link: nothing is written or removed through it", path.c_str());
                         cSyncManager::Instance()->AddFailure(path, ELOOP);
                     }
                     return false;
