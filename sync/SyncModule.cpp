@@ -41,22 +41,32 @@ size_t Utf8Size(std::u16string_view text) {
     return platform::ToUtf8(text).size();
 }
 
-// path with " (n)" before the extension of its last part, the name cut to fit the stick.
-std::u16string Numbered(std::u16string_view path, int n) {
-    size_t slash = path.rfind(u'/');
-    std::u16string_view folder = slash == std::u16string_view::npos ? std::u16string_view() : path.substr(0, slash + 1);
-    std::u16string_view name = path.substr(folder.size());
+// Where the extension of a name begins (its size when it has none; a leading dot is no
+// extension's).
+size_t ExtensionStart(std::u16string_view name) {
     size_t dot = name.rfind(u'.');
-    if (dot == 0 || dot == std::u16string_view::npos) dot = name.size();
-    std::u16string stem(name.substr(0, dot));
-    const std::u16string tail = u" (" + platform::FromUtf8(std::to_string(n)) + u")" + std::u16string(name.substr(dot));
+    return dot == 0 || dot == std::u16string_view::npos ? name.size() : dot;
+}
+
+// stem + tail within the stick's name limit: the stem is cut, never inside a surrogate pair.
+std::u16string Fitted(std::u16string stem, std::u16string_view tail) {
     const size_t tailBytes = Utf8Size(tail);
     while (!stem.empty() && Utf8Size(stem) + tailBytes > kMaxNameBytes) {
         bool pair = stem.size() >= 2 && stem.back() >= 0xDC00 && stem.back() <= 0xDFFF &&
                     stem[stem.size() - 2] >= 0xD800 && stem[stem.size() - 2] <= 0xDBFF;
         stem.resize(stem.size() - (pair ? 2 : 1));
     }
-    return std::u16string(folder) + stem + tail;
+    return stem + std::u16string(tail);
+}
+
+// path with " (n)" before the extension of its last part, the name cut to fit the stick.
+std::u16string Numbered(std::u16string_view path, int n) {
+    size_t slash = path.rfind(u'/');
+    std::u16string_view folder = slash == std::u16string_view::npos ? std::u16string_view() : path.substr(0, slash + 1);
+    std::u16string_view name = path.substr(folder.size());
+    const size_t dot = ExtensionStart(name);
+    const std::u16string tail = u" (" + platform::FromUtf8(std::to_string(n)) + u")" + std::u16string(name.substr(dot));
+    return std::u16string(folder) + Fitted(std::u16string(name.substr(0, dot)), tail);
 }
 
 bool SameSource(iContainer* a, iContainer* b) {
@@ -110,6 +120,18 @@ std::u16string StickName(std::u16string_view name) {
             c = u'_';
         else if (c == u'"')
             c = u'\'';
+    }
+    // FAT drops dots and blanks at the end of a name; without them here, the stick holds the
+    // very name the next sync looks for.
+    while (!out.empty() && (out.back() == u'.' || out.back() == u' ')) out.pop_back();
+    if (out.empty()) return u"_";
+    // U+FFFD takes three bytes where the raw byte took one: the name is cut to the limit
+    // before its extension.
+    if (Utf8Size(out) > kMaxNameBytes) {
+        const size_t dot = ExtensionStart(out);
+        std::u16string extension = out.substr(dot);
+        if (Utf8Size(extension) >= kMaxNameBytes / 2) extension.clear();
+        out = Fitted(out.substr(0, dot), extension);
     }
     return out;
 }

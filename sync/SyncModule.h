@@ -12,9 +12,11 @@
 #include "core/String.h"
 #include "sync/Container.h"
 
-// A file or folder name as the stick's FAT file system takes it: valid UTF-8 (raw bytes of a
-// name that is not UTF-8 become U+FFFD) and none of the characters FAT refuses (control
-// characters and \ : * ? < > | become "_", a double quote a single one).
+// A file or folder name as the stick's FAT file system takes it and keeps it: valid UTF-8 (raw
+// bytes of a name that is not UTF-8 become U+FFFD), none of the characters FAT refuses (control
+// characters and \ : * ? < > | become "_", a double quote a single one), no dots or blanks at
+// its end (FAT drops them; a name of nothing else becomes "_"), at most 255 bytes with its
+// extension kept.
 std::u16string StickName(std::u16string_view name);
 
 // The stick's file system compares names without regard to letter case: the key two names

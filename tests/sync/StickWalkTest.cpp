@@ -345,6 +345,13 @@ TEST(StickName, KeepsWhatFatTakesAndReplacesTheRest) {
     EXPECT_EQ(StickName(u"tab\there"), u"tab_here");
     EXPECT_EQ(StickName(platform::FromNativeName("caf\xE9")), u"caf\uFFFD");
     EXPECT_EQ(StickName(u"Björk — Jóga (1997) [#1]"), u"Björk — Jóga (1997) [#1]");
+    // FAT would drop these ends, and the next sync would not find the name it wrote.
+    EXPECT_EQ(StickName(u"Live. . "), u"Live");
+    for (const char16_t* nothing : {u"", u".", u"..", u" . "}) EXPECT_EQ(StickName(nothing), u"_");
+    // 200 raw bytes become 600 bytes of U+FFFD: cut to 255 before the extension.
+    const std::u16string wide = StickName(platform::FromNativeName(std::string(200, '\xE9') + ".mp3"));
+    EXPECT_EQ(platform::ToUtf8(wide).size(), 253u);
+    EXPECT_EQ(wide, std::u16string(83, u'\uFFFD') + u".mp3");
     EXPECT_EQ(FoldedName(u"ÀBC Été Ωμ Жук Ÿ"), FoldedName(u"àbc éTÉ ωΜ жУК ÿ"));
     EXPECT_NE(FoldedName(u"a"), FoldedName(u"á"));
 }
