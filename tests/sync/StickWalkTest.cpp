@@ -23,6 +23,7 @@
 #include "platform/Text.h"
 #include "sync/SyncManager.h"
 #include "sync/SyncModule.h"
+#include "tests/support/FaultyFiles.h"
 #include "tests/support/TestWorld.h"
 
 namespace fs = std::filesystem;
@@ -199,6 +200,21 @@ TEST_F(StickWalkTest, LinksOnTheStickAreRemovedNeverFollowed) {
     EXPECT_EQ(Tree(stick / "PSP/MUSIC"),
               (std::map<std::string, std::string>{{"Dropbox/", ""}, {"Dropbox/a.mp3", "aaaa"}}));
     EXPECT_TRUE(manager->Failures().empty());
+}
+
+// What the clean-up cannot remove (a stick turned read-only) is on the run's list of failures.
+TEST_F(StickWalkTest, UnremovableFileIsAFailure) {
+    TestWorld::WriteFile(stick / "PSP/MUSIC/Old/unwanted.mp3", "old");
+    testsupport::FaultyFiles faulty;
+    faulty.ReadOnly(stick.string());
+    faulty.Install();
+    cSyncMusic music;
+    music.Load();
+    music.Prepare();
+    faulty.Uninstall();
+    EXPECT_TRUE(fs::exists(stick / "PSP/MUSIC/Old/unwanted.mp3"));
+    ASSERT_EQ(manager->Failures().size(), 1u);
+    EXPECT_EQ(manager->Failures()[0].path, W(stick / "PSP/MUSIC/Old/unwanted.mp3"));
 }
 
 TEST(SameFileTime, AllowsFatRoundingAndWholeHourShifts) {
