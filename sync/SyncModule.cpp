@@ -128,10 +128,9 @@ std::u16string StickName(std::u16string_view name) {
     // U+FFFD takes three bytes where the raw byte took one: the name is cut to the limit
     // before its extension.
     if (Utf8Size(out) > kMaxNameBytes) {
-        const size_t dot = ExtensionStart(out);
-        std::u16string extension = out.substr(dot);
-        if (Utf8Size(extension) >= kMaxNameBytes / 2) extension.clear();
-        out = Fitted(out.substr(0, dot), extension);
+        size_t dot = ExtensionStart(out);
+        if (Utf8Size(std::u16string_view(out).substr(dot)) >= kMaxNameBytes / 2) dot = out.size();  // no extension
+        out = Fitted(out.substr(0, dot), std::u16string_view(out).substr(dot));
     }
     return out;
 }

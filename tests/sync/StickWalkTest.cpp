@@ -368,6 +368,7 @@ TEST(StickName, KeepsWhatFatTakesAndReplacesTheRest) {
     const std::u16string wide = StickName(platform::FromNativeName(std::string(200, '\xE9') + ".mp3"));
     EXPECT_EQ(platform::ToUtf8(wide).size(), 253u);
     EXPECT_EQ(wide, std::u16string(83, u'\uFFFD') + u".mp3");
+    EXPECT_EQ(StickName(u"a." + std::u16string(300, u'x')), u"a." + std::u16string(253, u'x'));
     EXPECT_EQ(FoldedName(u"ÀBC Été Ωμ Жук Ÿ"), FoldedName(u"àbc éTÉ ωΜ жУК ÿ"));
     EXPECT_NE(FoldedName(u"a"), FoldedName(u"á"));
 }
