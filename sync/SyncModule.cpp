@@ -62,10 +62,12 @@ std::u16string Fitted(std::u16string stem, std::u16string_view tail) {
 // path with " (n)" before the extension of its last part, the name cut to fit the stick.
 std::u16string Numbered(std::u16string_view path, int n) {
     size_t slash = path.rfind(u'/');
-    std::u16string_view folder = slash == std::u16string_view::npos ? std::u16string_view() : path.substr(0, slash + 1);
+    std::u16string_view folder =
+        slash == std::u16string_view::npos ? std::u16string_view() : path.substr(0, slash + 1);
     std::u16string_view name = path.substr(folder.size());
     const size_t dot = ExtensionStart(name);
-    const std::u16string tail = u" (" + platform::FromUtf8(std::to_string(n)) + u")" + std::u16string(name.substr(dot));
+    const std::u16string tail =
+        u" (" + platform::FromUtf8(std::to_string(n)) + u")" + std::u16string(name.substr(dot));
     return std::u16string(folder) + Fitted(std::u16string(name.substr(0, dot)), tail);
 }
 
@@ -129,7 +131,8 @@ std::u16string StickName(std::u16string_view name) {
     // before its extension.
     if (Utf8Size(out) > kMaxNameBytes) {
         size_t dot = ExtensionStart(out);
-        if (Utf8Size(std::u16string_view(out).substr(dot)) >= kMaxNameBytes / 2) dot = out.size();  // no extension
+        if (Utf8Size(std::u16string_view(out).substr(dot)) >= kMaxNameBytes / 2)
+            dot = out.size();  // no extension
         out = Fitted(out.substr(0, dot), std::u16string_view(out).substr(dot));
     }
     return out;
@@ -151,7 +154,8 @@ int64_t UnixNanoseconds(const cFileTime& time) {
 }
 
 bool SameFileTime(int64_t sourceNanoseconds, int64_t stickNanoseconds) {
-    if (sourceNanoseconds == iContainer::kUnknownTime || stickNanoseconds == iContainer::kUnknownTime) return false;
+    if (sourceNanoseconds == iContainer::kUnknownTime || stickNanoseconds == iContainer::kUnknownTime)
+        return false;
     constexpr int64_t kSlack = 2 * kNanosecondsPerSecond;
     constexpr int64_t kHour = 3600 * kNanosecondsPerSecond;
     constexpr int kMaxHours = 13;
@@ -210,7 +214,8 @@ bool iSyncModule::ManagedFoldersAreReal(bool record) {
                 cPathInfo info;
                 if (GetPathInfo(path, info, false) && info.IsLink()) {
                     if (record) {
-                        LogF(u"%s is a symbolic link: nothing is written or removed through it", path.c_str());
+                        LogF(u"%s is a symbolic link: nothing is written or removed through it",
+                             path.c_str());
                         cSyncManager::Instance()->AddFailure(path, ELOOP);
                     }
                     return false;
@@ -295,7 +300,8 @@ void iSyncModule::SeparateDestinations() {
         std::u16string_view wanted(item->GetDestination());
         std::u16string path;
         size_t start = 0;
-        for (size_t slash; (slash = wanted.find(u'/', start)) != std::u16string_view::npos; start = slash + 1) {
+        for (size_t slash; (slash = wanted.find(u'/', start)) != std::u16string_view::npos;
+             start = slash + 1) {
             path.append(wanted.substr(start, slash - start));
             auto [spelled, added] = folders.try_emplace(FoldedName(path), path);
             if (!added) path = spelled->second;

@@ -76,7 +76,7 @@ protected:
 
 private:
     struct Index;
-    Index* m_index = nullptr;  // destinations and sources, built on the first FindItem
+    Index* m_index = nullptr;               // destinations and sources, built on the first FindItem
     std::vector<std::u16string> m_managed;  // relative to the stick's root
     void DropIndex();
     void BuildIndex();

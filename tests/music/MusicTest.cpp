@@ -286,6 +286,7 @@ TEST_F(MusicTest, AlbumsInOtherLettersShareAFolder) {
         fs::last_write_time(path, time);
     }
     sync();
-    EXPECT_EQ(tree(), (std::map<std::string, std::string>{
-                          {"Abba", "/"}, {"Abba/Waterloo.mp3", "#####"}, {"Abba/Waterloo (2).mp3", "######"}}));
+    EXPECT_EQ(tree(),
+              (std::map<std::string, std::string>{
+                  {"Abba", "/"}, {"Abba/Waterloo.mp3", "#####"}, {"Abba/Waterloo (2).mp3", "######"}}));
 }

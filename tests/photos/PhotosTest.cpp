@@ -207,10 +207,9 @@ TEST_F(PhotosTest, SourcesAreLiteralRegularFiles) {
     }
     cSyncManager::Instance()->ClearFailures();
     Sync();
-    EXPECT_EQ(Tree(stick / "PSP/PHOTO"), (std::set<std::pair<std::string, std::string>>{
-                                             {"Trip_/a.jpg", "a"},
-                                             {"Trip_/linked.jpg", "a"},
-                                             {"Trip_/p\xEF\xBF\xBD.jpg", "latin-1"}}));
+    EXPECT_EQ(Tree(stick / "PSP/PHOTO"),
+              (std::set<std::pair<std::string, std::string>>{
+                  {"Trip_/a.jpg", "a"}, {"Trip_/linked.jpg", "a"}, {"Trip_/p\xEF\xBF\xBD.jpg", "latin-1"}}));
     std::set<std::u16string> failed;
     for (const cSyncFailure& f : cSyncManager::Instance()->Failures()) failed.insert(f.path);
     EXPECT_EQ(failed, (std::set<std::u16string>{platform::FromNativeName((trip / "gone.jpg").string()),

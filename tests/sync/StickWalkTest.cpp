@@ -149,14 +149,20 @@ TEST_F(StickWalkTest, ManagedFolderThatIsALinkIsRefused) {
         const char* link;
         Factory make;
     } cases[] = {
-        {"PSP", music},           {"PSP/MUSIC", music},          {"PSP/PHOTO", photos},
-        {"MP_ROOT", movies},      {"MP_ROOT/101MNV01", movies},  {"MP_ROOT/100MNV01", movies},
-        {"PSP/SYSTEM", bookmarks}, {"PSP/SYSTEM/BROWSER", bookmarks},
+        {"PSP", music},
+        {"PSP/MUSIC", music},
+        {"PSP/PHOTO", photos},
+        {"MP_ROOT", movies},
+        {"MP_ROOT/101MNV01", movies},
+        {"MP_ROOT/100MNV01", movies},
+        {"PSP/SYSTEM", bookmarks},
+        {"PSP/SYSTEM/BROWSER", bookmarks},
     };
     Drop("Music", "new.mp3", "new");
     Drop("Photos", "new.jpg", "new");
     Drop("Movies", "new.mp4", "new");
-    TestWorld::WriteFile(world.Home() / "Favorites/site.url", "[InternetShortcut]\nURL=http://example.com/\n");
+    TestWorld::WriteFile(world.Home() / "Favorites/site.url",
+                         "[InternetShortcut]\nURL=http://example.com/\n");
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.link);
@@ -223,9 +229,18 @@ TEST(SameFileTime, AllowsFatRoundingAndWholeHourShifts) {
         int64_t stick;
         bool same;
     } cases[] = {
-        {t, true},           {t + 2 * s, true},           {t - 2 * s, true},          {t - 2 * s - 1, false},
-        {t + 3 * s, false},  {t + h, true},                {t - h + s, true},          {t + 13 * h + 2 * s, true},
-        {t - 13 * h, true},  {t + 14 * h, false},          {t + h + 3 * s, false},     {t + h / 2, false},
+        {t, true},
+        {t + 2 * s, true},
+        {t - 2 * s, true},
+        {t - 2 * s - 1, false},
+        {t + 3 * s, false},
+        {t + h, true},
+        {t - h + s, true},
+        {t + 13 * h + 2 * s, true},
+        {t - 13 * h, true},
+        {t + 14 * h, false},
+        {t + h + 3 * s, false},
+        {t + h / 2, false},
         {iContainer::kUnknownTime, false},
     };
     for (const auto& c : cases) EXPECT_EQ(SameFileTime(t, c.stick), c.same) << (c.stick - t) / double(s);
@@ -244,7 +259,8 @@ TEST_F(StickWalkTest, CurrentMeansSameSizeAndTime) {
         fs::last_write_time(path, time);
     };
     onStick("edited.mp3", "old!", fs::last_write_time(edited) - std::chrono::seconds(100));
-    onStick("shifted.mp3", "SAME", fs::last_write_time(shifted) + std::chrono::hours(1) + std::chrono::seconds(1));
+    onStick("shifted.mp3", "SAME",
+            fs::last_write_time(shifted) + std::chrono::hours(1) + std::chrono::seconds(1));
     onStick("rounded.mp3", "SAME", fs::last_write_time(rounded) - std::chrono::milliseconds(1500));
     SyncMusic();
     EXPECT_EQ(TestWorld::ReadFile(stick / "PSP/MUSIC/Dropbox/edited.mp3"), "new!");
@@ -301,17 +317,18 @@ TEST_F(StickWalkTest, NumberedNamesAvoidEveryWantedName) {
     const std::u16string longName = std::u16string(251, u'x') + u".mp3";
     HandModule module;
     module.wanted = {
-        {u"/src/1", u"Mix/a.mp3"},  {u"/src/1", u"Mix/a.mp3"},      // one song in two playlists
-        {u"/src/2", u"MIX/A.mp3"},  {u"/src/3", u"Mix/a (2).mp3"},  // numbered past "a (2)"
-        {u"/src/4", u"mix/.hidden"}, {u"/src/5", u"Mix/.HIDDEN"},   // no extension to keep
+        {u"/src/1", u"Mix/a.mp3"},       {u"/src/1", u"Mix/a.mp3"},      // one song in two playlists
+        {u"/src/2", u"MIX/A.mp3"},       {u"/src/3", u"Mix/a (2).mp3"},  // numbered past "a (2)"
+        {u"/src/4", u"mix/.hidden"},     {u"/src/5", u"Mix/.HIDDEN"},    // no extension to keep
         {u"/src/6", u"Mix/" + longName}, {u"/src/7", u"Mix/" + longName},
     };
     module.Load();
     module.Prepare();
     const std::vector<std::u16string> expected = {
-        u"Mix/a.mp3",      u"Mix/a.mp3",     u"Mix/A (3).mp3", u"Mix/a (2).mp3",
-        u"Mix/.hidden",    u"Mix/.HIDDEN (2)", u"Mix/" + longName,
-        u"Mix/" + std::u16string(247, u'x') + u" (2).mp3",
+        u"Mix/a.mp3",       u"Mix/a.mp3",
+        u"Mix/A (3).mp3",   u"Mix/a (2).mp3",
+        u"Mix/.hidden",     u"Mix/.HIDDEN (2)",
+        u"Mix/" + longName, u"Mix/" + std::u16string(247, u'x') + u" (2).mp3",
     };
     EXPECT_EQ(module.Destinations(), expected);
 }
@@ -323,11 +340,11 @@ TEST_F(StickWalkTest, NamesThatAreNotUtf8AreWrittenAsUtf8) {
     Drop("Music", "B\xFF/x.mp3", "folder");
     TestWorld::WriteFile(stick / "PSP/MUSIC/Dropbox/old\xFF.mp3", "old");
     SyncMusic();
-    EXPECT_EQ(Tree(stick / "PSP/MUSIC"), (std::map<std::string, std::string>{
-                                             {"Dropbox/", ""},
-                                             {"Dropbox/caf\xEF\xBF\xBD.mp3", "latin-1"},
-                                             {"B\xEF\xBF\xBD/", ""},
-                                             {"B\xEF\xBF\xBD/x.mp3", "folder"}}));
+    EXPECT_EQ(Tree(stick / "PSP/MUSIC"),
+              (std::map<std::string, std::string>{{"Dropbox/", ""},
+                                                  {"Dropbox/caf\xEF\xBF\xBD.mp3", "latin-1"},
+                                                  {"B\xEF\xBF\xBD/", ""},
+                                                  {"B\xEF\xBF\xBD/x.mp3", "folder"}}));
     Mark(stick / "PSP/MUSIC");
     SyncMusic();
     EXPECT_EQ(TestWorld::ReadFile(stick / "PSP/MUSIC/Dropbox/caf\xEF\xBF\xBD.mp3"), "#######");
