@@ -4,6 +4,7 @@
 
 #include "cli/Cli.h"
 #include "core/Config.h"
+#include "sync/SyncManager.h"
 
 namespace {
 
@@ -43,8 +44,22 @@ int RunConfig(cli::cContext& context) {
         if (!SectionFor(key, a.size() == 4 ? &a[3] : nullptr, section))
             return cli::UsageError("unknown section '" + a[3] + "'", "config");
         cli::StartEngine(context);
-        core::cConfig::Instance()->SetString(key.c_str(), section, cli::Wide(a[2]).c_str());
-        return cli::kExitOk;
+        core::cConfig* config = core::cConfig::Instance();
+        if (config->StoreString(key.c_str(), section, cli::Wide(a[2]).c_str())) return cli::kExitOk;
+        std::string path = config->IniPath(section);
+        cSyncManager* manager = cSyncManager::Instance();
+        if (section != core::kSectionCorvane && config->IsUsingProfiles() && manager->IsConnected() &&
+            manager->FirstSyncNeeded())
+            std::fprintf(stderr,
+                         "corvane-cli: the stick at %s is not managed by Corvane yet; its settings can be "
+                         "set once it has been synced (corvane-cli sync)\n",
+                         cli::Utf8(manager->GetDrive()).c_str());
+        else
+            std::fprintf(stderr,
+                         "corvane-cli: %s could not be written (it cannot be read or replaced, or is too large "
+                         "to be a settings file); nothing changed\n",
+                         path.c_str());
+        return cli::kExitRefused;
     }
     return cli::UsageError("usage: config get KEY [SECTION] | config set KEY VALUE [SECTION]", "config");
 }
@@ -55,7 +70,8 @@ const cli::cRegistrar reg(
      "       corvane-cli config set KEY VALUE [SECTION]\n"
      "SECTION is one of Corvane, Profile, Music, Photos, Movies, Bookmarks; without it\n"
      "the program-wide keys go to Corvane and the rest to Profile. With per-stick\n"
-     "profiles on and a stick connected, the sections other than Corvane are the stick's.\n",
+     "profiles on and a stick connected, the sections other than Corvane are the stick's\n"
+     "(set only once the stick has been synced). Exit 1 when the value could not be written.\n",
      &RunConfig});
 
 }  // namespace

@@ -169,9 +169,9 @@ bool cSyncManager::Rescan() {
         unformatted = true;
     }
     SetConnected(stick != nullptr);
+    // Finding a stick changes nothing on it: it is prepared by a sync the user has accepted.
     if (stick) {
         SetDrive(stick->root);
-        PrepareStick();
     } else if (unformatted && cConfig::Instance()->GetBool(u"FormatWarning", kSectionCorvane, true)) {
         Sink().ShowMessage(IDS_UNFORMATTED_STICK_TITLE, IDS_UNFORMATTED_STICK_TEXT, true);
     }
@@ -229,6 +229,8 @@ bool cSyncManager::StartSync() {
         m_starting = false;
         return false;
     }
+    // The stick is managed from here on: give it its autorun.inf and launcher.
+    PrepareStick();
     m_syncing = true;
     m_thread = std::thread([this] { RunSync(); });
     return true;

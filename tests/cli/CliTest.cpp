@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -125,6 +126,46 @@ TEST_F(CliTest, FirstSyncNeedsAnAnswer) {
     testsupport::CliResult refused = Cli({"sync"});  // no terminal, no --yes
     EXPECT_EQ(refused.exitCode, 1) << refused.output;
     EXPECT_FALSE(fs::exists(stick / ".corvane"));
+}
+
+// With profiles on, a stick never synced before is left exactly as it is by everything but an
+// accepted sync: no settings read or write, no status, no refused sync marks it as managed.
+TEST_F(CliTest, NewStickIsUntouchedUntilTheFirstSyncIsAccepted) {
+    ASSERT_EQ(Cli({"config", "set", "UseProfiles", "True"}).exitCode, 0);
+    ASSERT_EQ(Cli({"config", "set", "FirstSync", "False"}).exitCode, 0);  // another stick was accepted once
+    TestWorld::WriteFile(stick / "PSP/MUSIC/MyAlbum/song.mp3", "the user's song");
+    auto listing = [this] {
+        std::vector<std::string> names;
+        for (auto& e : fs::recursive_directory_iterator(stick)) names.push_back(e.path().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = listing();
+    EXPECT_EQ(Cli({"status"}).exitCode, 0);
+    EXPECT_EQ(Cli({"config", "get", "SortMusic"}).output, "\n");
+    testsupport::CliResult set = Cli({"config", "set", "SortMusic", "2"});
+    EXPECT_EQ(set.exitCode, 1) << set.output;  // the stick has no profile until it is managed
+    EXPECT_NE(set.output.find("not managed"), std::string::npos) << set.output;
+    testsupport::CliResult refused = Cli({"sync"});
+    EXPECT_EQ(refused.exitCode, 1) << refused.output;
+    EXPECT_NE(refused.output.find("First Sync Warning"), std::string::npos) << refused.output;
+    EXPECT_EQ(listing(), before);
+    EXPECT_EQ(TestWorld::ReadFile(stick / "PSP/MUSIC/MyAlbum/song.mp3"), "the user's song");
+
+    testsupport::CliResult accepted = Cli({"--yes", "sync"});
+    ASSERT_EQ(accepted.exitCode, 0) << accepted.output;
+    EXPECT_TRUE(fs::is_directory(stick / ".corvane"));
+    EXPECT_TRUE(fs::exists(stick / "autorun.inf"));
+    EXPECT_EQ(Cli({"config", "set", "SortMusic", "2"}).exitCode, 0);
+    EXPECT_NE(TestWorld::ReadFile(stick / ".corvane/Corvane.ini").find("SortMusic=2"), std::string::npos);
+
+    // A managed stick is prepared by a sync only: status and settings leave it alone.
+    fs::remove(stick / "autorun.inf");
+    EXPECT_EQ(Cli({"status"}).exitCode, 0);
+    EXPECT_EQ(Cli({"config", "get", "SortMusic"}).output, "2\n");
+    EXPECT_FALSE(fs::exists(stick / "autorun.inf"));
+    ASSERT_EQ(Cli({"sync"}).exitCode, 0);
+    EXPECT_TRUE(fs::exists(stick / "autorun.inf"));
 }
 
 TEST_F(CliTest, SyncGivesTheTreeAndASecondSyncChangesNothing) {
