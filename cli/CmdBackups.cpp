@@ -38,14 +38,15 @@ int List() {
         cParamSfo newest;
         core::cTextBuffer line(512);
         if (ReadSet(save, sets.back(), newest)) {
-            std::printf("%s\n", cli::Utf8(newest.GetTitle()).c_str());
+            std::printf("%s\n", cli::Printable(newest.GetTitle()).c_str());
             std::u16string_view title = newest.GetSaveTitle();
-            std::printf("  %s\n", title.empty() ? "No description available" : cli::Utf8(title).c_str());
+            std::printf("  %s\n", title.empty() ? "No description available" : cli::Printable(title).c_str());
         } else {
-            std::printf("%s\n  (its newest backup has no readable PARAM.SFO)\n", cli::Utf8(save).c_str());
+            std::printf("%s\n  (its newest backup has no readable PARAM.SFO)\n",
+                        cli::Printable(save).c_str());
         }
         line.FormatTime(IDS_LAST_BACKUP_TIME_FMT, sets.back());
-        std::printf("  %s\n  Folder: %s\n", cli::Utf8(line.View()).c_str(), cli::Utf8(save).c_str());
+        std::printf("  %s\n  Folder: %s\n", cli::Utf8(line.View()).c_str(), cli::Printable(save).c_str());
         for (auto it = sets.rbegin(); it != sets.rend(); ++it) {
             cParamSfo sfo;
             std::u16string description;
@@ -55,7 +56,7 @@ int List() {
             }
             line.FormatTime(IDS_BACKUP_DATE_FMT, *it);
             std::printf("    %d\t%s\t%s\n", *it, cli::Utf8(line.View()).c_str(),
-                        cli::Utf8(OneLine(description)).c_str());
+                        cli::Printable(OneLine(description)).c_str());
         }
     }
     if (!any) std::printf("No game saves backed up.\n");
