@@ -347,6 +347,37 @@ TEST_F(CliTest, ConfigFailsWhenNothingIsWrittenOrNothingIsSet) {
     EXPECT_EQ(CliSplit({"config", "get", "SortMusic"}).exitCode, 1);
 }
 
+// Two corvane-cli processes setting keys at the same moment: every key of both is kept, and so
+// is everything the file held before.
+TEST_F(CliTest, TwoProgramsSettingAtOnceLoseNoKey) {
+    ASSERT_EQ(Cli({"config", "set", "SortMusic", "2"}).exitCode, 0);
+    const char* bin = std::getenv("CORVANE_BIN_DIR");
+    std::string cli = "CORVANE_SYNC_WAIT_SCALE=0 LC_ALL=C " +
+                      platform::ShellQuote(std::string(bin ? bin : ".") + "/corvane-cli");
+    std::string script;
+    for (const char* who : {"a", "b"})
+        script += "(for i in $(seq 1 100); do " + cli + " config set Key_" + who + "_$i $i Music </dev/null ||" +
+                  " echo failed; done) & ";
+    script += "wait";
+    std::FILE* pipe = ::popen(script.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[256];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    EXPECT_EQ(::pclose(pipe), 0);
+    EXPECT_EQ(output, "");
+    const std::string ini = (world.Home() / ".config/Halvorn/Corvane.ini").string();
+    for (const char* who : {"a", "b"})
+        for (int i = 1; i <= 100; ++i) {
+            std::string key = std::string("Key_") + who + "_" + std::to_string(i);
+            EXPECT_EQ(platform::IniGetString(ini, u"Music", platform::FromUtf8(key), u""),
+                      platform::FromUtf8(std::to_string(i)))
+                << key;
+        }
+    EXPECT_EQ(Cli({"config", "get", "SortMusic"}).output, "2\n");
+    EXPECT_EQ(Cli({"config", "get", "ExtraStick_0"}).output, stick.string() + "\n");
+}
+
 namespace {
 
 // Answers every connection on 127.0.0.1 with one canned HTTP reply, until it is destroyed.
