@@ -221,7 +221,13 @@ bool cSyncManager::StartSync() {
             m_starting = false;
             return false;
         }
+        // The stick may have gone while the question was open: where it was is the computer's
+        // own disk now, and nothing is written there.
         std::u16string root = GetDrive();
+        if (!root.empty() && !DriveFileExists(root.c_str(), u"MEMSTICK.IND")) {
+            m_starting = false;
+            return false;
+        }
         if (!root.empty()) CreateFolderChain(JoinPath({root, u".corvane", u""}).c_str());
         cConfig::Instance()->SetBool(u"FirstSync", kSectionCorvane, false);
     }
