@@ -192,7 +192,8 @@ bool WriteTarget(const std::string& path, std::string& target) {
         if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) return false;
         std::string link(buffer, static_cast<size_t>(n));
         size_t slash = target.rfind('/');
-        target = link.front() == '/' || slash == std::string::npos ? link : target.substr(0, slash + 1) + link;
+        target =
+            link.front() == '/' || slash == std::string::npos ? link : target.substr(0, slash + 1) + link;
     }
     return false;
 }
@@ -256,7 +257,8 @@ bool Save(const std::string& target, const Parsed& p) {
     std::string tmp;
     int fd = -EEXIST;
     for (int attempt = 0; attempt < 100 && fd == -EEXIST; ++attempt) {
-        tmp = folder + ".~" + name + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+        tmp = folder + ".~" + name + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) +
+              ".tmp";
         fd = Files().Open(tmp, kOpenWrite | kOpenCreate | kOpenExclusive | kOpenNoFollow, 0644);
     }
     if (fd < 0) return false;
@@ -275,27 +277,17 @@ bool Save(const std::string& target, const Parsed& p) {
     return ok;
 }
 
-enum class Change { kNone, kSave, kFail };
-
-// Reads, changes and writes back the file under its lock, so that what another writer stored
-// in between is read again and kept. True when the file is as wanted afterwards; on false it
-// is as it was.
-bool Modify(const std::string& path, const std::function<Change(Parsed&)>& change) {
+// Reads the file again under its lock, lets change alter it (false: nothing to alter) and
+// writes it back, so that what another writer stored in between is kept. True when the file is
+// as wanted afterwards; on false it is as it was.
+bool Modify(const std::string& path, const std::function<bool(Parsed&)>& change) {
     std::string target;
     if (!WriteTarget(path, target)) return false;
     cWriteLock lock(target);
     if (!lock.Held()) return false;
     Parsed p = Load(target);
     if (p.tooLarge || p.unreadable) return false;
-    switch (change(p)) {
-        case Change::kNone:
-            return true;
-        case Change::kFail:
-            return false;
-        case Change::kSave:
-            break;
-    }
-    return Save(target, p);
+    return !change(p) || Save(target, p);
 }
 
 // A section header or key line added to a file whose last line has no line end needs one first.
@@ -355,13 +347,14 @@ bool IniWriteString(const std::string& path, std::u16string_view section, std::u
         } else if (f.sectionLine >= 0) {
             size_t at = static_cast<size_t>(f.lastEntryLine);
             if (p.lines[at].ending.empty()) p.lines[at].ending = p.newline;
-            p.lines.insert(p.lines.begin() + static_cast<long>(at) + 1, Line{keyText + "=" + valueText, p.newline});
+            p.lines.insert(p.lines.begin() + static_cast<long>(at) + 1,
+                           Line{keyText + "=" + valueText, p.newline});
         } else {
             EnsureLastLineEnded(p);
             p.lines.push_back(Line{"[" + Sanitize(section) + "]", p.newline});
             p.lines.push_back(Line{keyText + "=" + valueText, p.newline});
         }
-        return Change::kSave;
+        return true;
     });
 }
 
@@ -373,9 +366,9 @@ bool IniDeleteKey(const std::string& path, std::u16string_view section, std::u16
     if (Find(first, section, key).keyLine < 0) return true;
     return Modify(path, [&](Parsed& p) {
         Found f = Find(p, section, key);
-        if (f.keyLine < 0) return Change::kNone;
+        if (f.keyLine < 0) return false;
         p.lines.erase(p.lines.begin() + f.keyLine);
-        return Change::kSave;
+        return true;
     });
 }
 
@@ -405,7 +398,7 @@ bool IniDeleteSection(const std::string& path, std::u16string_view section) {
     if (!first.exists) return true;
     if (first.tooLarge || first.unreadable) return false;
     if (!DropSection(first, section)) return true;
-    return Modify(path, [&](Parsed& p) { return DropSection(p, section) ? Change::kSave : Change::kNone; });
+    return Modify(path, [&](Parsed& p) { return DropSection(p, section); });
 }
 
 }  // namespace platform

@@ -356,8 +356,8 @@ TEST_F(CliTest, TwoProgramsSettingAtOnceLoseNoKey) {
                       platform::ShellQuote(std::string(bin ? bin : ".") + "/corvane-cli");
     std::string script;
     for (const char* who : {"a", "b"})
-        script += "(for i in $(seq 1 100); do " + cli + " config set Key_" + who + "_$i $i Music </dev/null ||" +
-                  " echo failed; done) & ";
+        script += "(for i in $(seq 1 100); do " + cli + " config set Key_" + who +
+                  "_$i $i Music </dev/null || echo failed; done) & ";
     script += "wait";
     std::FILE* pipe = ::popen(script.c_str(), "r");
     ASSERT_NE(pipe, nullptr);

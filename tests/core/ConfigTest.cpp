@@ -137,8 +137,8 @@ TEST_F(ConfigTest, ReadingMakesNoFolderAndWritingMakesItsOwn) {
 // Values that a plain "key=value" line would not give back (blanks at the ends are trimmed and
 // a pair of quotes taken off) are stored so that they read back as they were.
 TEST_F(ConfigTest, TextsReadBackExactly) {
-    const std::u16string values[] = {u"Mix ", u" Mix", u"  ", u"\tTab\t", u"\"Best\"", u"'Quoted'",
-                                     u"\"", u"\"half", u"a \"b\" c", u""};
+    const std::u16string values[] = {u"Mix ",     u" Mix", u"  ",     u"\tTab\t",   u"\"Best\"",
+                                     u"'Quoted'", u"\"",   u"\"half", u"a \"b\" c", u""};
     {
         cConfig config;
         for (size_t i = 0; i < std::size(values); ++i) {

@@ -37,7 +37,8 @@ protected:
         config->Reload();
         config->SetString(u"ExtraStick_0", core::kSectionCorvane, platform::FromUtf8(stick.string()).c_str());
         config->SetBool(u"FirstSync", core::kSectionCorvane, false);  // another stick was accepted once
-        for (const char16_t* key : {u"SyncMusic", u"SyncPhotos", u"SyncMovies", u"SyncBookmarks", u"SyncBackup"})
+        for (const char16_t* key :
+             {u"SyncMusic", u"SyncPhotos", u"SyncMovies", u"SyncBookmarks", u"SyncBackup"})
             config->SetBool(key, core::kSectionProfile, false);
         manager = cSyncManager::Instance();
         manager->SetWaitScale(0);
