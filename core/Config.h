@@ -1,6 +1,7 @@
 // The one store of the program's settings: INI files read through a cache and written
 // through at once. Sections other than "Corvane" go to the stick's own profile file while
-// profiles are on and a stick is connected.
+// profiles are on and a stick is connected. Nothing is created by a read; a stick that is not
+// managed yet (no .corvane folder) has no profile: it reads as defaults and takes no writes.
 #pragma once
 
 #include <cstdint>
