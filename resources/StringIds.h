@@ -104,3 +104,6 @@ inline constexpr unsigned IDS_RESTORE_CONNECT_PSP = 255;
 inline constexpr unsigned IDS_RESTORE_WAIT_FOR_SYNC = 256;
 inline constexpr unsigned IDS_DEFAULT_PHOTO_FOLDER = 257;
 inline constexpr unsigned IDS_NO_STICK_FOUND = 258;
+
+// The movie queue.
+inline constexpr unsigned IDS_CONVERSION_PERCENT_FMT = 420;

@@ -124,6 +124,7 @@ constexpr StringEntry kStrings[] = {
     {IDS_RESTORE_WAIT_FOR_SYNC, "IDS_RESTORE_WAIT_FOR_SYNC", u"Please wait for sync to complete."},
     {IDS_DEFAULT_PHOTO_FOLDER, "IDS_DEFAULT_PHOTO_FOLDER", u"My Pictures"},
     {IDS_NO_STICK_FOUND, "IDS_NO_STICK_FOUND", u"No Memory Stick found."},
+    {IDS_CONVERSION_PERCENT_FMT, "IDS_CONVERSION_PERCENT_FMT", u"Conversion in progress... %d%%"},
 };
 
 constexpr bool SortedById() {
