@@ -220,9 +220,9 @@ bool cSyncManager::Rescan() {
         unformatted = true;
     }
     SetConnected(stick != nullptr);
+    // Finding a stick changes nothing on it: it is prepared by a sync the user has accepted.
     if (stick) {
         SetDrive(stick->root);
-        PrepareStick();
     } else if (unformatted && cConfig::Instance()->GetBool(u"FormatWarning", kSectionCorvane, true)) {
         Sink().ShowMessage(IDS_UNFORMATTED_STICK_TITLE, IDS_UNFORMATTED_STICK_TEXT, true);
     }
@@ -238,10 +238,13 @@ void cSyncManager::PrepareStick() {
     std::string autorun = NativePath(JoinPath({root, u"autorun.inf"}));
     cTextBuffer icon(64);
     icon.Format(u".corvane\\corvane-launcher,%d", local.tm_mon + 1);
-    platform::IniWriteString(autorun, u"autorun", u"label", u"Sony PSP");
-    platform::IniWriteString(autorun, u"autorun", u"icon", icon.View());
-    platform::IniWriteString(autorun, u"autorun", u"open", u".corvane\\corvane-launcher");
-    platform::IniWriteString(autorun, u"autorun", u"action", u"Open Corvane");
+    // Each write asks for the stick first: one that went leaves its bare mount point untouched.
+    auto write = [this, &autorun](const char16_t* key, std::u16string_view value) {
+        return StickStillThere() && platform::IniWriteString(autorun, u"autorun", key, value);
+    };
+    if (!write(u"label", u"Sony PSP") || !write(u"icon", icon.View()) ||
+        !write(u"open", u".corvane\\corvane-launcher") || !write(u"action", u"Open Corvane"))
+        return;
 
     std::u16string source;
     {
@@ -254,7 +257,7 @@ void cSyncManager::PrepareStick() {
     };
     std::u16string target = JoinPath({root, u".corvane", u"corvane-launcher"});
     uint64_t have = source.empty() ? 0 : sizeOf(source);
-    if (have != sizeOf(target)) {
+    if (have != sizeOf(target) && StickStillThere()) {
         CreateFolderChain(target.c_str());
         if (platform::CopyFileWithProgress(NativePath(source), NativePath(target), nullptr) ==
             platform::CopyResult::kCopied)
@@ -272,7 +275,13 @@ bool cSyncManager::StartSync() {
             m_starting = false;
             return false;
         }
+        // The stick may have gone while the question was open: where it was is the computer's
+        // own disk now, and nothing is written there.
         std::u16string root = GetDrive();
+        if (!root.empty() && !DriveFileExists(root.c_str(), u"MEMSTICK.IND")) {
+            m_starting = false;
+            return false;
+        }
         if (!root.empty()) CreateFolderChain(JoinPath({root, u".corvane", u""}).c_str());
         cConfig::Instance()->SetBool(u"FirstSync", kSectionCorvane, false);
     }
@@ -280,6 +289,10 @@ bool cSyncManager::StartSync() {
         m_starting = false;
         return false;
     }
+    // The stick is managed from here on: give it its autorun.inf and launcher. What is noted
+    // here is the stick the run writes to, and nothing else.
+    RememberStick();
+    PrepareStick();
     m_syncing = true;
     m_thread = std::thread([this] { RunSync(); });
     return true;
@@ -308,8 +321,8 @@ void cSyncManager::RunSync() {
     m_starting = false;
     std::vector<std::unique_ptr<iSyncModule>> modules;
     cConfig* config = cConfig::Instance();
-    // What the run writes goes to this stick and nowhere else.
-    bool ok = RememberStick() && Phase1(modules) && Phase2(modules) && Phase3(modules) && Phase4(modules);
+    // What the run writes goes to the stick StartSync noted and nowhere else.
+    bool ok = StickStillThere() && Phase1(modules) && Phase2(modules) && Phase3(modules) && Phase4(modules);
     if (!ok) m_cancel = true;
     bool withErrors = false;
     if (ok) {

@@ -219,9 +219,13 @@ TEST_F(SyncTest, MirrorsDropboxAndReportsSuccess) {
     Drop("Live/Deeper/c.mp3", "c");  // too deep
     Drop(".hidden.mp3", "h");
     Drop(".Hidden/d.mp3", "d");
-    TestWorld::WriteFile(stick / "PSP/MUSIC/Old/user.mp3", "user file");      // not wanted: deleted
-    TestWorld::WriteFile(stick / "PSP/MUSIC/Dropbox/A.MP3", "case");          // case differs: deleted
-    TestWorld::WriteFile(stick / "PSP/MUSIC/Live/b.mp3", "xx");               // same size: kept as is
+    TestWorld::WriteFile(stick / "PSP/MUSIC/Old/user.mp3", "user file");  // not wanted: deleted
+    TestWorld::WriteFile(stick / "PSP/MUSIC/Dropbox/A.MP3", "case");  // other case, older: renamed, recopied
+    TestWorld::WriteFile(stick / "PSP/MUSIC/Live/b.mp3", "xx");       // same size and time: kept as is
+    fs::last_write_time(stick / "PSP/MUSIC/Dropbox/A.MP3",
+                        fs::file_time_type::clock::now() - std::chrono::hours(30));
+    fs::last_write_time(stick / "PSP/MUSIC/Live/b.mp3",
+                        fs::last_write_time(docs / "Corvane/Dropboxes/Music/Live/b.mp3"));
     TestWorld::WriteFile(stick / "PSP/GAME/keep.bin", "outside the module");  // other folders untouched
     time_t before = time(nullptr);
     ASSERT_TRUE(Sync());
@@ -335,12 +339,17 @@ TEST_F(SyncTest, LauncherCopiedOnlyWhenSizesDiffer) {
     TestWorld::WriteFile(tools, "launcher-v1");
     manager->SetLauncherSource(W(tools));
     ASSERT_TRUE(manager->Rescan());
+    // Finding the stick changes nothing on it: only a sync prepares it.
+    EXPECT_FALSE(fs::exists(stick / ".corvane/corvane-launcher"));
+    EXPECT_FALSE(fs::exists(stick / "autorun.inf"));
+    ASSERT_TRUE(manager->RememberStick());  // as StartSync does: only the noted stick is prepared
+    manager->PrepareStick();
     EXPECT_EQ(TestWorld::ReadFile(stick / ".corvane/corvane-launcher"), "launcher-v1");
     TestWorld::WriteFile(tools, "launcher-v2");  // same size, other bytes: left alone
-    manager->Rescan();
+    manager->PrepareStick();
     EXPECT_EQ(TestWorld::ReadFile(stick / ".corvane/corvane-launcher"), "launcher-v1");
     TestWorld::WriteFile(tools, "launcher-v10");
-    manager->Rescan();
+    manager->PrepareStick();
     EXPECT_EQ(TestWorld::ReadFile(stick / ".corvane/corvane-launcher"), "launcher-v10");
     manager->SetLauncherSource(u"");
 }
@@ -416,27 +425,51 @@ TEST_F(SyncTest, ReadOnlyStickEndsCleanly) {
     umount(locked.c_str());
 }
 
-// The stick goes away between two files (a lazy unmount leaves the bare mount point, which the
-// double stands in for): nothing more is written there, and the run is cancelled at once.
+// The stick goes away (a lazy unmount leaves the bare mount point, which the double stands in
+// for) after it was found, or between two files: nothing more is written there, and the run is
+// cancelled at once.
 TEST_F(SyncTest, VanishedStickGetsNothingMoreWritten) {
     Accept();
     for (int i = 0; i < 6; ++i) Drop("f" + std::to_string(i) + ".mp3", std::string(1000, 'x'));
-    fs::path leftBehind = world.Root() / "mount-point";
-    fs::create_directories(leftBehind);
-    testsupport::FaultyFiles files;
-    files.VanishAfter(stick.string(), 2, leftBehind.string());
-    files.Install();
-    ASSERT_TRUE(Sync());
-    files.Uninstall();
-    EXPECT_TRUE(files.Vanished());
-    EXPECT_TRUE(Contents(leftBehind).empty()) << Contents(leftBehind).front();
-    EXPECT_EQ(files.FilesCreated(), 2);  // no file after the one that saw the stick go
-    EXPECT_TRUE(sink.Saw(IDS_SYNC_CANCELLED));
-    EXPECT_FALSE(sink.Saw(IDS_SYNC_SUCCESSFUL));
-    EXPECT_FALSE(sink.Saw(IDS_SYNC_FINISHED_WITH_ERRORS));
-    EXPECT_EQ(manager->LastResult(), eSyncResult::kCancelled);
-    EXPECT_EQ(sink.sounds, 0);
-    EXPECT_EQ(core::cConfig::Instance()->GetInt(u"LastSync", core::kSectionProfile, 0), 0);
+    for (bool beforeTheRun : {true, false}) {
+        SCOPED_TRACE(beforeTheRun ? "gone before the run" : "gone between two files");
+        fs::remove_all(stick / "PSP/MUSIC");
+        fs::remove(stick / "autorun.inf");
+        fs::path leftBehind = world.Root() / (beforeTheRun ? "mount-point-1" : "mount-point-2");
+        fs::create_directories(leftBehind);
+        testsupport::FaultyFiles files;
+        files.Install();
+        core::cConfig::Instance()->SetInt(u"LastSync", core::kSectionProfile, 0);
+        sink.ids.clear();
+        ASSERT_TRUE(manager->Rescan());
+        if (beforeTheRun) {
+            files.VanishAfter(stick.string(), 0, leftBehind.string());
+        } else {
+            // Counted from the first copy: the second file's creation is the last one.
+            sink.onIds = [&](unsigned id, unsigned) {
+                if (id == IDS_STARTING_SYNC) files.VanishAfter(stick.string(), 2, leftBehind.string());
+            };
+        }
+        // Gone before the run, the stick may be refused at the start (it no longer looks
+        // accepted); once a run starts, it is cancelled.
+        const bool started = manager->StartSync();
+        manager->WaitForSync();
+        files.Uninstall();
+        sink.onIds = nullptr;
+        EXPECT_TRUE(started || beforeTheRun);
+        EXPECT_TRUE(files.Vanished());
+        std::vector<std::string> written = Contents(leftBehind);
+        EXPECT_TRUE(written.empty()) << written.front();
+        EXPECT_EQ(files.FilesCreated(), beforeTheRun ? 0 : 2);  // no file after the stick went
+        EXPECT_EQ(sink.Saw(IDS_SYNC_CANCELLED), started);
+        EXPECT_FALSE(sink.Saw(IDS_SYNC_SUCCESSFUL));
+        EXPECT_FALSE(sink.Saw(IDS_SYNC_FINISHED_WITH_ERRORS));
+        if (started) {
+            EXPECT_EQ(manager->LastResult(), eSyncResult::kCancelled);
+        }
+        EXPECT_EQ(sink.sounds, 0);
+        EXPECT_EQ(core::cConfig::Instance()->GetInt(u"LastSync", core::kSectionProfile, 0), 0);
+    }
 }
 
 // The same on a real device: a tmpfs stick lazily unmounted after its first file.
@@ -540,7 +573,8 @@ TEST_F(SyncTest, FullOrReadOnlyStickStopsTheCopying) {
         SCOPED_TRACE(error);
         fs::remove_all(stick / "PSP/MUSIC");
         testsupport::FaultyFiles files;
-        files.VanishAfter(stick.string(), 1000000, (world.Root() / "never").string());  // counts creations
+        // Counts the files created in the music folder (the stick's autorun.inf is not one).
+        files.VanishAfter((stick / "PSP/MUSIC").string(), 1000000, (world.Root() / "never").string());
         const std::string music = (stick / "PSP/MUSIC/Dropbox").string();
         if (error == ENOSPC) {
             fs::create_directories(music);
