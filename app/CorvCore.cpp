@@ -297,6 +297,10 @@ void cCorvCore::SetStatus(const char16_t* text, const char16_t* subText) {
     // The sync manager keeps the second line for a status strip opened later.
     cSyncManager::Instance()->KeepStatusText(subText);
     if (text) {
+        {
+            std::lock_guard guard(m_statusLock);
+            m_statusLine = text;
+        }
         m_tray.SetTip(text);
         if (m_mainWindow) Send(m_mainWindow, UM_STATUS_TEXT, reinterpret_cast<WParam>(text));
     }
@@ -304,6 +308,11 @@ void cCorvCore::SetStatus(const char16_t* text, const char16_t* subText) {
         Window status = m_statusWindow;
         if (status) RunOnWindowThread([&] { cStatic(status, IDC_STATUS_TEXT).SetText(subText); });
     }
+}
+
+std::u16string cCorvCore::StatusLine() {
+    std::lock_guard guard(m_statusLock);
+    return m_statusLine;
 }
 
 void cCorvCore::ShowFreeSpace() {

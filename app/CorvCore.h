@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,7 @@ public:
     void SetLastSync(int64_t time) override;
     void EnablePageButtons(bool enable) override;
     void EnableBookmarksButton(bool enable) override;
+    std::u16string StatusLine() override;
 
     // iStatusSink (also called on the sync thread)
     void SyncStarted() override;
@@ -98,4 +100,6 @@ private:
     int m_pollMilliseconds = 500;
     std::unique_ptr<QObject> m_accelerators;
     bool m_quitting = false;
+    mutable std::mutex m_statusLock;  // the sync thread sets the line while a window reads it
+    std::u16string m_statusLine;
 };

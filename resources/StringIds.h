@@ -104,3 +104,13 @@ inline constexpr unsigned IDS_RESTORE_CONNECT_PSP = 255;
 inline constexpr unsigned IDS_RESTORE_WAIT_FOR_SYNC = 256;
 inline constexpr unsigned IDS_DEFAULT_PHOTO_FOLDER = 257;
 inline constexpr unsigned IDS_NO_STICK_FOUND = 258;
+
+// The tray application: tooltips, the update check in the background, the second start.
+inline constexpr unsigned IDS_TIP_ADD = 400;
+inline constexpr unsigned IDS_TIP_REMOVE = 401;
+inline constexpr unsigned IDS_TIP_DROPBOX = 402;
+inline constexpr unsigned IDS_TIP_PLAY = 403;
+inline constexpr unsigned IDS_UPDATE_UNREACHABLE_TEXT = 404;
+inline constexpr unsigned IDS_UPDATE_CHECK_TITLE = 405;
+inline constexpr unsigned IDS_ALREADY_RUNNING = 406;
+inline constexpr unsigned IDS_TRAY_TIP_FMT = 407;

@@ -28,7 +28,8 @@ bool cAboutCorvane::OnDestroy() {
 }
 
 bool cAboutCorvane::OnCommand(int, int id, Window) {
-    if (id == IDOK)
+    // Enter and Escape both close the box.
+    if (id == IDOK || id == IDCANCEL)
         DestroyWindow(m_window);
     else if (id == IDC_ABOUT_WEB)
         OpenUrl(WebAddress());

@@ -91,7 +91,8 @@ bool cAdvancedDialog::OnInitDialog(LParam) {
         Button(IDC_ADV_SYNC_DROPBOXES).Enable(false);
         Button(IDC_ADV_USE_PROFILES).Enable(false);
     }
-    CheckIfConfigSet(u"StartOnLogin", kSectionCorvane, IDC_ADV_START_ON_LOGIN);
+    // The entry itself says whether Corvane starts on login, whatever an older run stored.
+    Button(IDC_ADV_START_ON_LOGIN).Check(core::IsRegularFile(AutostartEntryPath()));
     CheckIfConfigSet(u"OpenOnMount", kSectionCorvane, IDC_ADV_OPEN_ON_MOUNT);
     if (config->IsUsingProfiles())
         Button(IDC_ADV_SYNC_ON_MOUNT).Enable(false);
@@ -196,11 +197,12 @@ void cAdvancedDialog::StartOnLoginChanged() {
     std::u16string program = config->GetStringCopy(u"ExeLocation", kSectionCorvane, u"");
     if (program.empty()) program = platform::ProgramPath();
     // The setting follows the entry: when the entry cannot be written or removed, nothing is
-    // stored, and the box only shows the click.
+    // stored, and the box goes back to what the entry says.
     if (on ? WriteAutostartEntry(program) : RemoveAutostartEntry())
         config->SetBool(u"StartOnLogin", kSectionCorvane, on);
     else
         core::Log(u"Unable to change the autostart entry", true);
+    Button(IDC_ADV_START_ON_LOGIN).Check(core::IsRegularFile(AutostartEntryPath()));
 }
 
 void cAdvancedDialog::ChooseDocsFolder() {

@@ -57,6 +57,9 @@ protected:
     void dropEvent(QDropEvent* event) override;
 };
 
+// The tooltip of a button that shows only the icon iconId (empty for an icon without one).
+QString IconTip(unsigned iconId);
+
 // Applies a filled-in look to a control or to the dialog's background.
 void ApplyLook(QWidget* widget, const cStaticLook& look, bool background);
 

@@ -2,7 +2,12 @@
 // button, and one page below it.
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "ui/Dialog.h"
+
+class QObject;
 
 namespace ui {
 
@@ -23,8 +28,14 @@ public:
 
 private:
     void ShowPage(unsigned command);
+    // The next (step 1) or previous (step -1) page whose button is enabled, round the bar.
+    void StepPage(int step);
+    bool PressPageKey(int qtKey);
 
     Window m_currentPage = 0;
+    // Ctrl+Tab, Ctrl+PgDn and the Alt+letter keys of the pages, watched in the whole window.
+    std::unique_ptr<QObject> m_pageKeys;
+    std::vector<int> m_pageLetters;  // per page button, the Qt key of its Alt letter (0: none)
 };
 
 }  // namespace ui

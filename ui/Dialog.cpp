@@ -194,6 +194,7 @@ QWidget* MakeControl(const cControlTemplate& c, Window dialog, QWidget* parent) 
             QObject::connect(button, &QPushButton::clicked,
                              [=] { SendNow(dialog, WM_COMMAND, MakeWParam(unsigned(id), BN_CLICKED)); });
             if (c.icon) button->setIcon(QIcon(ArtIcon(c.icon, 16)));
+            if (c.icon && !(c.text && *c.text)) button->setToolTip(IconTip(c.icon));
             return button;
         }
         case kControlCheckBox: {
@@ -259,6 +260,9 @@ Window BuildDialog(const cDialogTemplate& t, Window parent, WindowProc proc) {
         Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
         if (t.style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
         if (t.style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
+        // Every window has the size its template gives it: none offers to maximize.
+        flags &= ~Qt::WindowMaximizeButtonHint;
+        flags |= Qt::MSWindowsFixedSizeDialogHint;
         widget->setWindowFlags(flags);
     }
     const char16_t* caption = core::LanguageDialogText(t.id, 0, 0);

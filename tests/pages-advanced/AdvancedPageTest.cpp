@@ -139,12 +139,26 @@ TEST_F(AdvancedPageTest, StartOnLoginWritesAndRemovesTheAutostartEntry) {
     EXPECT_FALSE(std::filesystem::exists(Entry()));
     EXPECT_FALSE(Config()->GetBool(u"StartOnLogin", core::kSectionCorvane, true));
 
-    // Where the entry cannot be written nothing is stored; the box still shows the click.
+    // Where the entry cannot be written nothing is stored, and the box says there is none.
     std::filesystem::remove_all(Entry().parent_path());
     testsupport::TestWorld::WriteFile(Entry().parent_path(), "a file where the folder belongs");
     box.Click();
-    EXPECT_TRUE(box.IsChecked());
+    EXPECT_FALSE(box.IsChecked());
     EXPECT_FALSE(Config()->GetBool(u"StartOnLogin", core::kSectionCorvane, true));
+}
+
+TEST_F(AdvancedPageTest, StartOnLoginBoxShowsWhetherTheEntryExists) {
+    // A fresh install: no setting, no entry.
+    std::filesystem::remove(Entry());
+    EXPECT_FALSE(cButton(OpenAdvanced(), IDC_ADV_START_ON_LOGIN).IsChecked());
+    // A stored "on" whose entry was removed outside Corvane, and an entry with the setting off.
+    Config()->SetBool(u"StartOnLogin", core::kSectionCorvane, true);
+    ShowPage(IDC_PAGE_STATUS);
+    EXPECT_FALSE(cButton(ShowPage(IDC_PAGE_ADVANCED), IDC_ADV_START_ON_LOGIN).IsChecked());
+    testsupport::TestWorld::WriteFile(Entry(), "[Desktop Entry]\n");
+    Config()->SetBool(u"StartOnLogin", core::kSectionCorvane, false);
+    ShowPage(IDC_PAGE_STATUS);
+    EXPECT_TRUE(cButton(ShowPage(IDC_PAGE_ADVANCED), IDC_ADV_START_ON_LOGIN).IsChecked());
 }
 
 std::u16string g_chosen;
