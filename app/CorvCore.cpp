@@ -90,7 +90,7 @@ ui::LResult cCorvCore::WindowProc(Window window, unsigned message, WParam w, LPa
 bool cCorvCore::Init(const std::vector<std::string>& args) {
     // Another instance: it opens its window, and this one ends without touching the settings.
     if (!m_instance.Claim([this] { ShowMainWindow(true); })) {
-        m_instance.HandOver();
+        if (m_instance.HandOver()) cSingleInstance::TellAlreadyRunning();
         return false;
     }
     m_args = args;
