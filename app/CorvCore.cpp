@@ -156,6 +156,7 @@ void cCorvCore::Shutdown() {
     m_quitting = true;
     if (m_coreWindow) DestroyWindow(m_coreWindow);
     m_tray.Remove();
+    StopUpdateCheck();  // bounded by the check's time-outs
     m_instance.Release();
     if (sync) sync->SetStatusSink(nullptr);
     SetCoreLink(nullptr);
@@ -215,8 +216,9 @@ void cCorvCore::DailyUpdateCheck() {
     cConfig* config = cConfig::Instance();
     int32_t today = static_cast<int32_t>(time(nullptr) / 86400);
     if (config->GetInt(u"LastUpdateCheck", kSectionCorvane, 0) == today) return;
-    cUpdateBoxes boxes(m_mainWindow ? Window(m_mainWindow) : Window(m_coreWindow));
-    CheckForUpdate(boxes, config->GetBool(u"CheckForUpdates", kSectionCorvane, true), false);
+    // On a worker thread: the tray icon and the window do not wait for the network.
+    StartUpdateCheck(m_mainWindow ? Window(m_mainWindow) : Window(m_coreWindow),
+                     config->GetBool(u"CheckForUpdates", kSectionCorvane, true), false);
 }
 
 void cCorvCore::OnCommand(unsigned code, unsigned id) {

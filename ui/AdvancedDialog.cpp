@@ -152,8 +152,10 @@ bool cAdvancedDialog::OnCommand(int code, int id, Window) {
             OpenPath(platform::FromUtf8(core::LogPath()));
             return true;
         case IDC_ADV_UPDATE_NOW: {
-            cUpdateBoxes boxes(m_window);
-            CheckForUpdate(boxes, true, true);
+            // The check runs aside; the button waits for it, and the page stays usable.
+            const Window page = m_window;
+            if (StartUpdateCheck(page, true, true, [page] { cButton(page, IDC_ADV_UPDATE_NOW).Enable(true); }))
+                Button(IDC_ADV_UPDATE_NOW).Enable(false);
             return true;
         }
         case IDC_ADV_ABOUT: {

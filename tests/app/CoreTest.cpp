@@ -18,12 +18,14 @@
 #include "resources/dialogs/MusicIds.h"
 #include "resources/dialogs/PhotosIds.h"
 #include "sync/SyncManager.h"
+#include "tests/support/SilentServer.h"
 #include "tests/support/TestWorld.h"
 #include "tests/ui/QtSupport.h"
 #include "ui/Controls.h"
 #include "ui/CorvaneDialog.h"
 #include "ui/MessageBox.h"
 #include "ui/StatusDialog.h"
+#include "ui/UpdateUi.h"
 
 namespace fs = std::filesystem;
 using namespace ui;
@@ -377,6 +379,28 @@ TEST_F(CoreTest, IconOnlyButtonsSayWhatTheyDo) {
         ASSERT_NE(button, nullptr) << c.button;
         EXPECT_EQ(button->toolTip().toStdU16String(), c.tip) << c.button;
     }
+}
+
+TEST_F(CoreTest, StartUpDoesNotWaitForASilentUpdateServer) {
+    testsupport::cSilentServer server;
+    ASSERT_GT(server.Port(), 0);
+    core::cConfig* config = core::cConfig::Instance();
+    config->SetString(u"UpdateHost", core::kSectionCorvane, u"127.0.0.1");
+    config->SetInt(u"UpdatePort", core::kSectionCorvane, server.Port());
+    config->SetInt(u"LastUpdateCheck", core::kSectionCorvane, 0);
+    Start();
+    // The tray icon and the window are there while the check still waits for its answer.
+    EXPECT_TRUE(core->Tray().IsCreated());
+    EXPECT_NE(Main(), 0u);
+    ASSERT_TRUE(PumpUntil([&] { return server.Accepted() > 0; }));
+    EXPECT_TRUE(server.ClientHoldsOn());
+    EXPECT_TRUE(IsUpdateCheckRunning());
+    // No answer at all: the start-up check stays silent.
+    server.HangUp();
+    EXPECT_TRUE(PumpUntil([] { return !IsUpdateCheckRunning(); }));
+    testsupport::Pump(50);
+    EXPECT_EQ(cMessageBoxDialog::Instance(), nullptr);
+    config->SetString(u"UpdateHost", core::kSectionCorvane, u"");
 }
 
 }  // namespace

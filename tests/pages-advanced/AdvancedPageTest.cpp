@@ -3,6 +3,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <QApplication>
+#include <QCursor>
 #include <QWidget>
 #include <thread>
 
@@ -11,6 +13,8 @@
 #include "resources/dialogs/AdvancedIds.h"
 #include "sync/SyncModule.h"
 #include "tests/pages-music/PageTestSupport.h"
+#include "tests/support/SilentServer.h"
+#include "tests/ui/QtSupport.h"
 #include "ui/AboutCorvane.h"
 #include "ui/AdvancedDialog.h"
 #include "ui/MessageBox.h"
@@ -290,9 +294,41 @@ TEST_F(AdvancedPageTest, CheckForUpdatesReportsAnUpToDateVersion) {
                   cButton(box, IDOK).Click();
               });
     cButton(page, IDC_ADV_UPDATE_NOW).Click();
-    EXPECT_FALSE(text.empty());
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return !text.empty(); }));
     EXPECT_NE(text, u"Static");
     EXPECT_FALSE(secondButton);  // a report, not a question
+}
+
+TEST_F(AdvancedPageTest, CheckForUpdatesRunsAsideAndSaysWhenNoAnswerCame) {
+    testsupport::cSilentServer server;
+    Config()->SetString(u"UpdateHost", core::kSectionCorvane, u"127.0.0.1");
+    Config()->SetInt(u"UpdatePort", core::kSectionCorvane, server.Port());
+    Window page = OpenAdvanced();
+    cButton check(page, IDC_ADV_UPDATE_NOW);
+    check.Click();
+    // The click has returned while the server keeps silent: the page is busy, not frozen.
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return server.Accepted() > 0; }));
+    EXPECT_TRUE(server.ClientHoldsOn());
+    EXPECT_FALSE(check.IsEnabled());
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    check.Click();  // a second click while one runs starts nothing
+    EXPECT_EQ(server.Accepted(), 1);
+
+    std::u16string title, text;
+    WhenModal([] { return cMessageBoxDialog::Instance() != nullptr; },
+              [&] {
+                  Window box = cMessageBoxDialog::Instance()->GetWindow();
+                  title = cStatic(box, IDC_MESSAGE_TITLE).GetText();
+                  text = cStatic(box, IDC_MESSAGE_TEXT).GetText();
+                  cButton(box, IDOK).Click();
+              });
+    server.HangUp();
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return !text.empty(); }));
+    EXPECT_EQ(title, u"Check For Updates");
+    EXPECT_NE(text.find(u"no answer from the update server"), std::u16string::npos);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(check.IsEnabled());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -351,6 +352,41 @@ TEST_F(UpdateTest, NoConnectionShowsNothingEvenWhenAsked) {
     RecordingUi ui;
     CheckForUpdate(ui, true, true);
     EXPECT_TRUE(ui.events.empty());
+}
+
+// A check the user asked for in the window says when no usable answer came; the start-up
+// check and the terminal's stay silent.
+TEST_F(UpdateTest, ReportSaysNoAnswerOnlyWhenAskedTo) {
+    const std::string said =
+        "tell 405: Corvane got no answer from the update server. Check the connection to the Internet and try "
+        "again later.";
+    struct Case {
+        const char* name;
+        std::string reply;  // empty: no server at all
+        bool tell;
+        std::vector<std::string> events;
+    } cases[] = {
+        {"unreachable, asked", "", true, {said}},
+        {"unreachable, not asked", "", false, {}},
+        {"no body, asked", "HTTP/1.1 200 OK\r\n\r\n", true, {said}},
+        {"not a plist, asked", Reply("<html/>"), true, {said}},
+        {"current, asked", Reply(Plist("2.1.5")), true,
+         {"tell 185: No updates are currently available for Corvane."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<cTestServer> server;
+        if (c.reply.empty()) {
+            config->SetString(u"UpdateHost", core::kSectionCorvane, u"bad host");
+        } else {
+            config->SetString(u"UpdateHost", core::kSectionCorvane, u"127.0.0.1");
+            server = std::make_unique<cTestServer>(c.reply);
+            PointAt(server->Port());
+        }
+        RecordingUi ui;
+        ReportUpdate(ui, RunUpdateCheck(), true, true, c.tell);
+        EXPECT_EQ(ui.events, c.events);
+    }
 }
 
 // corvane-cli check-update: the same check from a terminal, its answers printed.
