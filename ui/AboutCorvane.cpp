@@ -42,6 +42,9 @@ LResult cAboutCorvane::OnCtlColorStatic(cStaticLook* look, int controlId) {
         look->fontWeight = 700;
         look->antialiased = true;
     }
+    // Black on the white box, whatever the desktop's palette would give the text.
+    look->hasTextColor = true;
+    look->textColor = 0x000000;
     look->hasBackground = true;
     look->background = 0xFFFFFF;
     return 1;

@@ -118,12 +118,12 @@ bool cAdvancedDialog::OnInitDialog(LParam) {
 
 LResult cAdvancedDialog::OnCtlColorStatic(cStaticLook* look, int controlId) {
     if (controlId != IDC_ADV_DROPBOX_NOTE && controlId != IDC_ADV_PROFILES_NOTE) return 0;
-    // The two explanations: small dark grey text on the page's own background.
+    // The two explanations: small text in the palette's secondary colour, which reads on a
+    // light and on a dark theme, on the page's own background.
     // A 12-pixel character cell: the font's em is a little smaller than the cell.
     look->fontHeight = 10;
     look->antialiased = true;
-    look->hasTextColor = true;
-    look->textColor = 0x404040;
+    look->muted = true;
     look->transparent = true;
     return 1;
 }

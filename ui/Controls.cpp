@@ -97,9 +97,10 @@ void cControl::SetText(const char16_t* text) const {
     QString value = ToQString(text ? text : u"");
     if (auto* label = qobject_cast<QLabel*>(w))
         label->setText(value);
-    else if (auto* button = qobject_cast<QAbstractButton*>(w))
+    else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
         button->setText(value);
-    else if (auto* edit = qobject_cast<QLineEdit*>(w))
+        RefitButton(button);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(w))
         edit->setText(value);
 }
 

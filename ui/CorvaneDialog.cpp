@@ -18,6 +18,7 @@
 #include "resources/dialogs/Templates.h"
 #include "sync/SyncManager.h"
 #include "ui/Art.h"
+#include "ui/Backend.h"
 #include "ui/ControlWidgets.h"
 #include "ui/CoreLink.h"
 #include "ui/Pages.h"
@@ -70,6 +71,21 @@ private:
     std::function<bool(QKeyEvent*)> m_handle;
 };
 
+// A taller page (or a remembered place) must not put the window's foot below the screen's
+// work area: the window moves up (and left) as far as it needs to.
+void KeepInsideScreen(QWidget* widget) {
+    QScreen* screen = widget->screen() ? widget->screen() : QApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const QRect frame = widget->frameGeometry();
+    int dx = 0, dy = 0;
+    if (frame.right() > area.right()) dx = area.right() - frame.right();
+    if (frame.left() + dx < area.left()) dx = area.left() - frame.left();
+    if (frame.bottom() > area.bottom()) dy = area.bottom() - frame.bottom();
+    if (frame.top() + dy < area.top()) dy = area.top() - frame.top();
+    if (dx || dy) widget->move(widget->pos() + QPoint(dx, dy));
+}
+
 // For each page name, the first letter that no earlier page took, as the Qt key of Alt+letter.
 std::vector<int> ChoosePageLetters(const std::vector<QString>& names) {
     std::vector<int> letters;
@@ -100,6 +116,7 @@ bool cCorvaneDialog::OnInitDialog(LParam) {
     cSyncManager* sync = cSyncManager::Instance();
     core::cConfig* config = core::cConfig::Instance();
 
+    m_templateWidth = WidgetOf(m_window)->width();
     // The tool bar of pages, in one check group.
     CreateToolBar(m_window, IDC_TOOLBAR);
     cToolBar bar = ToolBar();
@@ -163,6 +180,7 @@ bool cCorvaneDialog::OnInitDialog(LParam) {
         if (y >= area.top() + area.height()) y = 50;
         widget->move(x, y);
     }
+    KeepInsideScreen(widget);
 
     if (config->IsUsingProfiles() && !sync->IsConnected()) core.EnablePageButtons(false);
 
@@ -194,7 +212,13 @@ void cCorvaneDialog::ShowPage(unsigned command) {
     ToolBar().CheckButton(command);
     QWidget* page = WidgetOf(m_currentPage);
     QWidget* widget = WidgetOf(m_window);
-    if (page && widget) widget->setFixedHeight(page->geometry().bottom() + 1 + 2 * kBorderHeight);
+    if (page && widget) {
+        // As wide as the template, or as the page when its texts needed more; as tall as the page.
+        const int width = std::max(m_templateWidth, page->geometry().right() + 1);
+        if (width != widget->width()) backend::WidenDialog(widget, width);
+        widget->setFixedHeight(page->geometry().bottom() + 1 + 2 * kBorderHeight);
+        KeepInsideScreen(widget);
+    }
 }
 
 void cCorvaneDialog::StepPage(int step) {

@@ -33,6 +33,7 @@ private:
     bool PressPageKey(int qtKey);
 
     Window m_currentPage = 0;
+    int m_templateWidth = 0;  // the window's width before any page widened it
     // Ctrl+Tab, Ctrl+PgDn and the Alt+letter keys of the pages, watched in the whole window.
     std::unique_ptr<QObject> m_pageKeys;
     std::vector<int> m_pageLetters;  // per page button, the Qt key of its Alt letter (0: none)

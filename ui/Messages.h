@@ -92,6 +92,7 @@ struct cStaticLook {
     bool antialiased = false;
     bool hasTextColor = false;
     uint32_t textColor = 0;  // 0xRRGGBB
+    bool muted = false;      // a secondary text: the palette's placeholder colour, light or dark
     bool transparent = false;
     bool hasBackground = false;
     uint32_t background = 0;  // 0xRRGGBB
