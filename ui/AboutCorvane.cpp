@@ -53,6 +53,8 @@ LResult cAboutCorvane::OnCtlColorStatic(cStaticLook* look, int controlId) {
 LResult cAboutCorvane::HandleMessage(Window window, unsigned message, WParam w, LParam l) {
     if (message == WM_CTLCOLORDLG) {
         auto* look = reinterpret_cast<cStaticLook*>(w);
+        look->hasTextColor = true;
+        look->textColor = 0x000000;
         look->hasBackground = true;
         look->background = 0xFFFFFF;
         return 1;

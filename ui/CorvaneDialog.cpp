@@ -135,11 +135,17 @@ bool cCorvaneDialog::OnInitDialog(LParam) {
                                  QKeySequence(QKeyCombination(Qt::AltModifier, Qt::Key(m_pageLetters[i])))
                                      .toString(QKeySequence::NativeText) +
                                  QStringLiteral(")"));
-    m_pageKeys = std::make_unique<cPageKeyFilter>(WidgetOf(m_window),
-                                                  [this](QKeyEvent* key) { return PressPageKey(key->key() | int(key->modifiers())); });
+    m_pageKeys = std::make_unique<cPageKeyFilter>(
+        WidgetOf(m_window), [this](QKeyEvent* key) { return PressPageKey(key->key() | int(key->modifiers())); });
     qApp->installEventFilter(m_pageKeys.get());
-    if (QWidget* widget = bar.Widget())
+    if (QWidget* widget = bar.Widget()) {
+        // Every page's button shows: a language with longer names widens the window.
+        if (widget->sizeHint().width() > m_templateWidth) {
+            m_templateWidth = widget->sizeHint().width();
+            backend::WidenDialog(WidgetOf(m_window), m_templateWidth);
+        }
         widget->resize(WidgetOf(m_window)->width(), widget->sizeHint().height());
+    }
     if (config->GetInt(u"FirmwareVersion", core::kSectionCorvane, 1) == 0)
         bar.EnableButton(IDC_PAGE_BOOKMARKS, false);
 
@@ -216,6 +222,8 @@ void cCorvaneDialog::ShowPage(unsigned command) {
         // As wide as the template, or as the page when its texts needed more; as tall as the page.
         const int width = std::max(m_templateWidth, page->geometry().right() + 1);
         if (width != widget->width()) backend::WidenDialog(widget, width);
+        // A page narrower than the window stretches to it, as its lists and lines reach its edge.
+        if (page->width() < width) backend::WidenDialog(page, width);
         widget->setFixedHeight(page->geometry().bottom() + 1 + 2 * kBorderHeight);
         KeepInsideScreen(widget);
     }

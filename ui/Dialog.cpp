@@ -150,7 +150,11 @@ void ApplyLook(QWidget* widget, const cStaticLook& look, bool background) {
     }
     QPalette palette = widget->palette();
     auto colour = [](uint32_t rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); };
-    if (look.hasTextColor) palette.setColor(QPalette::WindowText, colour(look.textColor));
+    if (look.hasTextColor) {
+        palette.setColor(QPalette::WindowText, colour(look.textColor));
+        // A dialog's own colours reach its buttons too, so that they read on its background.
+        if (background) palette.setColor(QPalette::ButtonText, colour(look.textColor));
+    }
     if (look.muted) palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
     if (look.hasBackground) {
         palette.setColor(QPalette::Window, colour(look.background));
@@ -338,7 +342,10 @@ eFit FitKind(QWidget* control) {
         case kControlStatic: {
             auto* label = qobject_cast<QLabel*>(control);
             if (!label || !label->pixmap().isNull()) return eFit::kNone;
-            if (!label->wordWrap()) return eFit::kLine;
+            // A wrapped text the template gives one line's height is a caption beside its
+            // control: it widens rather than breaking into lines.
+            if (!label->wordWrap() || label->height() < 2 * label->fontMetrics().lineSpacing())
+                return eFit::kLine;
             // A wrapped text with a word wider than its box cannot be helped by more lines:
             // it widens like a one-line text.
             const QFontMetrics metrics = label->fontMetrics();
@@ -351,6 +358,7 @@ eFit FitKind(QWidget* control) {
             return eFit::kLine;
         case kControlCombo:
         case kControlEdit:
+        case kControlTrackbar:
             return eFit::kFixed;
         default:
             return eFit::kNone;
@@ -515,12 +523,14 @@ void WidenDialog(QWidget* dialog, int width, const std::vector<QWidget*>& placed
         if (!c || dynamic_cast<cDialogWidget*>(c) || std::find(placed.begin(), placed.end(), c) != placed.end())
             continue;
         const QRect r = c->geometry();
-        if (r.right() + 1 < dialog->width() - kSlack) continue;
         const QVariant kind = c->property("corvaneKind");
         const bool stretches = !kind.isValid() || kind.toInt() == kControlListView || kind.toInt() == kControlEdit ||
                                kind.toInt() == kControlEtchedLine || kind.toInt() == kControlProgress ||
                                kind.toInt() == kControlGroupBox || kind.toInt() == kControlTrackbar ||
                                kind.toInt() == kControlPicture || FitKind(c) == eFit::kWrapped;
+        // A field that stops short of the edge for a small button beside it stretches too.
+        const int reach = stretches && kind.isValid() && kind.toInt() == kControlEdit ? 4 * kSlack : kSlack;
+        if (r.right() + 1 < dialog->width() - reach) continue;
         if (stretches && r.left() < dialog->width() / 2)
             c->resize(r.width() + dw, r.height());
         else
