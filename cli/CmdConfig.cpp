@@ -4,6 +4,9 @@
 
 #include "cli/Cli.h"
 #include "core/Config.h"
+#include "core/FileSystem.h"
+#include "platform/Ini.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -23,6 +26,34 @@ bool SectionFor(const std::u16string& key, const std::string* name, core::Config
     return true;
 }
 
+// The key has a line of its own in the file that holds the section (it may be empty).
+bool IsInFile(const std::u16string& key, core::ConfigSection section) {
+    return platform::IniRead(core::cConfig::Instance()->IniPath(section), core::ConfigSectionName(section),
+                             key)
+        .has_value();
+}
+
+// Which file stands under the settings file's name. A write replaces the file whole through a
+// temporary one, and a failed write leaves the old file, so a written value shows as another
+// file under the name; the value itself may read back changed (trimmed, unquoted, its line
+// breaks as blanks) and cannot tell.
+struct FileState {
+    bool exists = false;
+    uint64_t device = 0, inode = 0;
+};
+FileState StateOf(core::ConfigSection section) {
+    core::cPathInfo info;
+    FileState state;
+    if (core::GetPathInfo(platform::FromNativeName(core::cConfig::Instance()->IniPath(section)), info,
+                          false) &&
+        info.Exists())
+        state = {true, info.device, info.inode};
+    return state;
+}
+bool Replaced(const FileState& before, const FileState& after) {
+    return after.exists && (!before.exists || after.device != before.device || after.inode != before.inode);
+}
+
 int RunConfig(cli::cContext& context) {
     const auto& a = context.args;
     if (a.empty()) return cli::UsageError("config needs get or set", "config");
@@ -33,6 +64,12 @@ int RunConfig(cli::cContext& context) {
             return cli::UsageError("unknown section '" + a[2] + "'", "config");
         cli::StartEngine(context);
         std::u16string value = core::cConfig::Instance()->GetStringCopy(key.c_str(), section, u"");
+        // An empty line would not tell a missing key from an empty value.
+        if (!IsInFile(key, section)) {
+            std::fprintf(stderr, "corvane-cli: %s is not set in section %s\n", a[1].c_str(),
+                         cli::Utf8(core::ConfigSectionName(section)).c_str());
+            return cli::kExitRefused;
+        }
         std::printf("%s\n", cli::Utf8(value).c_str());
         return cli::kExitOk;
     }
@@ -43,7 +80,13 @@ int RunConfig(cli::cContext& context) {
         if (!SectionFor(key, a.size() == 4 ? &a[3] : nullptr, section))
             return cli::UsageError("unknown section '" + a[3] + "'", "config");
         cli::StartEngine(context);
+        const FileState before = StateOf(section);
         core::cConfig::Instance()->SetString(key.c_str(), section, cli::Wide(a[2]).c_str());
+        if (!Replaced(before, StateOf(section))) {
+            std::fprintf(stderr, "corvane-cli: %s was not written to %s\n", a[1].c_str(),
+                         core::cConfig::Instance()->IniPath(section).c_str());
+            return cli::kExitRefused;
+        }
         return cli::kExitOk;
     }
     return cli::UsageError("usage: config get KEY [SECTION] | config set KEY VALUE [SECTION]", "config");
@@ -55,7 +98,8 @@ const cli::cRegistrar reg(
      "       corvane-cli config set KEY VALUE [SECTION]\n"
      "SECTION is one of Corvane, Profile, Music, Photos, Movies, Bookmarks; without it\n"
      "the program-wide keys go to Corvane and the rest to Profile. With per-stick\n"
-     "profiles on and a stick connected, the sections other than Corvane are the stick's.\n",
+     "profiles on and a stick connected, the sections other than Corvane are the stick's.\n"
+     "Exit 1 when get finds no such key or set cannot write the settings file.\n",
      &RunConfig});
 
 }  // namespace

@@ -114,3 +114,6 @@ inline constexpr unsigned IDS_UPDATE_UNREACHABLE_TEXT = 404;
 inline constexpr unsigned IDS_UPDATE_CHECK_TITLE = 405;
 inline constexpr unsigned IDS_ALREADY_RUNNING = 406;
 inline constexpr unsigned IDS_TRAY_TIP_FMT = 407;
+
+// The movie queue.
+inline constexpr unsigned IDS_CONVERSION_PERCENT_FMT = 420;

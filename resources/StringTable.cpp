@@ -132,6 +132,7 @@ constexpr StringEntry kStrings[] = {
     {IDS_UPDATE_CHECK_TITLE, "IDS_UPDATE_CHECK_TITLE", u"Check For Updates"},
     {IDS_ALREADY_RUNNING, "IDS_ALREADY_RUNNING", u"Corvane is already running; its window was brought to the front."},
     {IDS_TRAY_TIP_FMT, "IDS_TRAY_TIP_FMT", u"Corvane - %s"},
+    {IDS_CONVERSION_PERCENT_FMT, "IDS_CONVERSION_PERCENT_FMT", u"Conversion in progress... %d%%"},
 };
 
 constexpr bool SortedById() {

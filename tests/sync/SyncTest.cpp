@@ -155,9 +155,13 @@ TEST_F(SyncTest, MirrorsDropboxAndReportsSuccess) {
     Drop("Live/Deeper/c.mp3", "c");  // too deep
     Drop(".hidden.mp3", "h");
     Drop(".Hidden/d.mp3", "d");
-    TestWorld::WriteFile(stick / "PSP/MUSIC/Old/user.mp3", "user file");      // not wanted: deleted
-    TestWorld::WriteFile(stick / "PSP/MUSIC/Dropbox/A.MP3", "case");          // case differs: deleted
-    TestWorld::WriteFile(stick / "PSP/MUSIC/Live/b.mp3", "xx");               // same size: kept as is
+    TestWorld::WriteFile(stick / "PSP/MUSIC/Old/user.mp3", "user file");  // not wanted: deleted
+    TestWorld::WriteFile(stick / "PSP/MUSIC/Dropbox/A.MP3", "case");  // other case, older: renamed, recopied
+    TestWorld::WriteFile(stick / "PSP/MUSIC/Live/b.mp3", "xx");       // same size and time: kept as is
+    fs::last_write_time(stick / "PSP/MUSIC/Dropbox/A.MP3",
+                        fs::file_time_type::clock::now() - std::chrono::hours(30));
+    fs::last_write_time(stick / "PSP/MUSIC/Live/b.mp3",
+                        fs::last_write_time(docs / "Corvane/Dropboxes/Music/Live/b.mp3"));
     TestWorld::WriteFile(stick / "PSP/GAME/keep.bin", "outside the module");  // other folders untouched
     time_t before = time(nullptr);
     ASSERT_TRUE(Sync());
