@@ -1,10 +1,10 @@
 #include "app/SingleInstance.h"
 
-#include <cstdio>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <cstdio>
 
 #include "core/FileSystem.h"
 #include "core/Language.h"

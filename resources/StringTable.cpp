@@ -128,9 +128,12 @@ constexpr StringEntry kStrings[] = {
     {IDS_TIP_REMOVE, "IDS_TIP_REMOVE", u"Remove"},
     {IDS_TIP_DROPBOX, "IDS_TIP_DROPBOX", u"Open the dropbox folder"},
     {IDS_TIP_PLAY, "IDS_TIP_PLAY", u"Play"},
-    {IDS_UPDATE_UNREACHABLE_TEXT, "IDS_UPDATE_UNREACHABLE_TEXT", u"Corvane got no answer from the update server. Check the connection to the Internet and try again later."},
+    {IDS_UPDATE_UNREACHABLE_TEXT, "IDS_UPDATE_UNREACHABLE_TEXT",
+     u"Corvane got no answer from the update server. Check the connection to the Internet and try again "
+     u"later."},
     {IDS_UPDATE_CHECK_TITLE, "IDS_UPDATE_CHECK_TITLE", u"Check For Updates"},
-    {IDS_ALREADY_RUNNING, "IDS_ALREADY_RUNNING", u"Corvane is already running; its window was brought to the front."},
+    {IDS_ALREADY_RUNNING, "IDS_ALREADY_RUNNING",
+     u"Corvane is already running; its window was brought to the front."},
     {IDS_TRAY_TIP_FMT, "IDS_TRAY_TIP_FMT", u"Corvane - %s"},
     {IDS_CONVERSION_PERCENT_FMT, "IDS_CONVERSION_PERCENT_FMT", u"Conversion in progress... %d%%"},
 };

@@ -148,8 +148,8 @@ bool cAdvancedDialog::OnCommand(int code, int id, Window) {
         case IDC_ADV_UPDATE_NOW: {
             // The check runs aside; the button waits for it, and the page stays usable.
             const Window page = m_window;
-            if (StartUpdateCheck(page, true, true, [page] { cButton(page, IDC_ADV_UPDATE_NOW).Enable(true); }))
-                Button(IDC_ADV_UPDATE_NOW).Enable(false);
+            auto ended = [page] { cButton(page, IDC_ADV_UPDATE_NOW).Enable(true); };
+            if (StartUpdateCheck(page, true, true, ended)) Button(IDC_ADV_UPDATE_NOW).Enable(false);
             return true;
         }
         case IDC_ADV_ABOUT: {

@@ -67,8 +67,8 @@ int NeededTextHeight(QWidget* control);
 // what lies below them down, one-line texts widen and push their row apart (packed back from
 // the dialog's edge), and the dialog grows to hold the result.
 void FitDialog(QWidget* dialog);
-// Makes a dialog wider (or narrower again): controls that reached its right edge stretch (lists, fields, lines,
-// pictures, wrapped texts) or move along (the rest), except those in placed.
+// Makes a dialog wider (or narrower again): controls that reached its right edge stretch (lists, fields,
+// lines, pictures, wrapped texts) or move along (the rest), except those in placed.
 void WidenDialog(QWidget* dialog, int width, const std::vector<QWidget*>& placed = {});
 // A push button whose new text is wider than the button widens within its dialog.
 void RefitButton(QWidget* button);

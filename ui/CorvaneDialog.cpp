@@ -135,8 +135,9 @@ bool cCorvaneDialog::OnInitDialog(LParam) {
                                  QKeySequence(QKeyCombination(Qt::AltModifier, Qt::Key(m_pageLetters[i])))
                                      .toString(QKeySequence::NativeText) +
                                  QStringLiteral(")"));
-    m_pageKeys = std::make_unique<cPageKeyFilter>(
-        WidgetOf(m_window), [this](QKeyEvent* key) { return PressPageKey(key->key() | int(key->modifiers())); });
+    m_pageKeys = std::make_unique<cPageKeyFilter>(WidgetOf(m_window), [this](QKeyEvent* key) {
+        return PressPageKey(key->key() | int(key->modifiers()));
+    });
     qApp->installEventFilter(m_pageKeys.get());
     if (QWidget* widget = bar.Widget()) {
         // Every page's button shows: a language with longer names widens the window.
@@ -252,7 +253,8 @@ bool cCorvaneDialog::PressPageKey(int combination) {
                       (key == Qt::Key_Tab && (modifiers & Qt::ShiftModifier));
     if ((modifiers & ~Qt::ShiftModifier) == Qt::ControlModifier &&
         (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_PageDown || key == Qt::Key_PageUp)) {
-        if ((key == Qt::Key_PageDown || key == Qt::Key_PageUp) && (modifiers & Qt::ShiftModifier)) return false;
+        if ((key == Qt::Key_PageDown || key == Qt::Key_PageUp) && (modifiers & Qt::ShiftModifier))
+            return false;
         StepPage(back ? -1 : 1);
         return true;
     }

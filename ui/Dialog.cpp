@@ -376,7 +376,8 @@ int NeededTextWidth(QWidget* control) {
         return label->fontMetrics().horizontalAdvance(label->text()) + m.left() + m.right() +
                2 * label->margin() + 1;
     }
-    if (auto* box = qobject_cast<QCheckBox*>(control)) return box->text().isEmpty() ? 0 : box->sizeHint().width();
+    if (auto* box = qobject_cast<QCheckBox*>(control))
+        return box->text().isEmpty() ? 0 : box->sizeHint().width();
     if (auto* button = qobject_cast<QPushButton*>(control)) {
         // The style's minimum width of a push button is not a need of its text.
         QString text = button->text();
@@ -520,14 +521,16 @@ void WidenDialog(QWidget* dialog, int width, const std::vector<QWidget*>& placed
     for (QObject* object : dialog->children()) {
         auto* c = qobject_cast<QWidget*>(object);
         // Pages inside the main window keep their own width.
-        if (!c || dynamic_cast<cDialogWidget*>(c) || std::find(placed.begin(), placed.end(), c) != placed.end())
+        if (!c || dynamic_cast<cDialogWidget*>(c) ||
+            std::find(placed.begin(), placed.end(), c) != placed.end())
             continue;
         const QRect r = c->geometry();
         const QVariant kind = c->property("corvaneKind");
-        const bool stretches = !kind.isValid() || kind.toInt() == kControlListView || kind.toInt() == kControlEdit ||
-                               kind.toInt() == kControlEtchedLine || kind.toInt() == kControlProgress ||
-                               kind.toInt() == kControlGroupBox || kind.toInt() == kControlTrackbar ||
-                               kind.toInt() == kControlPicture || FitKind(c) == eFit::kWrapped;
+        const bool stretches = !kind.isValid() || kind.toInt() == kControlListView ||
+                               kind.toInt() == kControlEdit || kind.toInt() == kControlEtchedLine ||
+                               kind.toInt() == kControlProgress || kind.toInt() == kControlGroupBox ||
+                               kind.toInt() == kControlTrackbar || kind.toInt() == kControlPicture ||
+                               FitKind(c) == eFit::kWrapped;
         // A field that stops short of the edge for a small button beside it stretches too.
         const int reach = stretches && kind.isValid() && kind.toInt() == kControlEdit ? 4 * kSlack : kSlack;
         if (r.right() + 1 < dialog->width() - reach) continue;
@@ -536,8 +539,10 @@ void WidenDialog(QWidget* dialog, int width, const std::vector<QWidget*>& placed
         else
             c->move(r.x() + dw, r.y());
     }
-    if (dialog->minimumWidth() == dialog->maximumWidth()) dialog->setFixedWidth(width);
-    else dialog->resize(width, dialog->height());
+    if (dialog->minimumWidth() == dialog->maximumWidth())
+        dialog->setFixedWidth(width);
+    else
+        dialog->resize(width, dialog->height());
 }
 
 void RefitButton(QWidget* control) {

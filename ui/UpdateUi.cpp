@@ -72,7 +72,8 @@ bool StartUpdateCheck(Window owner, bool notifyWhenNewer, bool manual, std::func
         std::lock_guard guard(worker.lock);
         worker.thread = std::thread([report] {
             cUpdateResult result = RunUpdateCheck();
-            QMetaObject::invokeMethod(qApp, [report, result] { report(result); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp, [report, result] { report(result); }, Qt::QueuedConnection);
         });
     } catch (const std::system_error&) {
         worker.running = false;

@@ -117,7 +117,7 @@ TEST(InstanceTest, SocketFolderIsTheUsersAlone) {
         const char* name;
         const char* runtime;  // a folder under the world, or null for no XDG_RUNTIME_DIR
         fs::perms rights;
-        bool link;            // XDG_RUNTIME_DIR is a link to the folder
+        bool link;  // XDG_RUNTIME_DIR is a link to the folder
         bool usesRuntime;
     } cases[] = {
         {"unset", nullptr, fs::perms::none, false, false},

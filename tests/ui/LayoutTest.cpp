@@ -103,14 +103,14 @@ TEST_F(LayoutTest, EveryTextFitsItsControlInEveryLanguage) {
                 for (QObject* object : widget->children())
                     if (auto* w = qobject_cast<QWidget*>(object); w && IsText(w)) texts.push_back(w);
                 for (QWidget* w : texts) {
-                    const std::string what = (language.empty() ? "English" : language) + " " +
-                                             std::to_string(points) + "pt, dialog " +
-                                             std::to_string(templates[t].id) + ", control " +
-                                             std::to_string(w->property("corvaneId").toInt()) + " \"" +
-                                             (qobject_cast<QLabel*>(w) ? qobject_cast<QLabel*>(w)->text()
-                                                                       : qobject_cast<QAbstractButton*>(w)->text())
-                                                 .toStdString() +
-                                             "\"";
+                    const std::string what =
+                        (language.empty() ? "English" : language) + " " + std::to_string(points) +
+                        "pt, dialog " + std::to_string(templates[t].id) + ", control " +
+                        std::to_string(w->property("corvaneId").toInt()) + " \"" +
+                        (qobject_cast<QLabel*>(w) ? qobject_cast<QLabel*>(w)->text()
+                                                  : qobject_cast<QAbstractButton*>(w)->text())
+                            .toStdString() +
+                        "\"";
                     EXPECT_EQ(Misfit(w), "") << what;
                     EXPECT_TRUE(widget->rect().contains(w->geometry())) << what << " leaves its dialog";
                     for (QWidget* other : texts) {

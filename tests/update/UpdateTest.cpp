@@ -358,7 +358,8 @@ TEST_F(UpdateTest, NoConnectionShowsNothingEvenWhenAsked) {
 // check and the terminal's stay silent.
 TEST_F(UpdateTest, ReportSaysNoAnswerOnlyWhenAskedTo) {
     const std::string said =
-        "tell 405: Corvane got no answer from the update server. Check the connection to the Internet and try "
+        "tell 405: Corvane got no answer from the update server. Check the connection to the Internet and "
+        "try "
         "again later.";
     struct Case {
         const char* name;
@@ -370,7 +371,9 @@ TEST_F(UpdateTest, ReportSaysNoAnswerOnlyWhenAskedTo) {
         {"unreachable, not asked", "", false, {}},
         {"no body, asked", "HTTP/1.1 200 OK\r\n\r\n", true, {said}},
         {"not a plist, asked", Reply("<html/>"), true, {said}},
-        {"current, asked", Reply(Plist("2.1.5")), true,
+        {"current, asked",
+         Reply(Plist("2.1.5")),
+         true,
          {"tell 185: No updates are currently available for Corvane."}},
     };
     for (const Case& c : cases) {
