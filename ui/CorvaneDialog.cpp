@@ -202,6 +202,7 @@ bool cCorvaneDialog::OnInitDialog(LParam) {
         label->resize(place.right - place.left, place.bottom - place.top);
     }
     widget->show();
+    KeepInsideScreen(widget);  // again, now that the window's frame is known
     return true;
 }
 

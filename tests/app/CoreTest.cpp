@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <filesystem>
@@ -255,6 +256,24 @@ TEST_F(CoreTest, WindowRemembersItsPlace) {
         main = core->ShowMainWindow(true);
         EXPECT_EQ(WidgetOf(main)->pos(), QPoint(c.openX, c.openY)) << c.x << "," << c.y;
         DestroyWindow(main);
+    }
+}
+
+TEST_F(CoreTest, WindowStaysInsideTheScreensWorkArea) {
+    const QRect area = QApplication::primaryScreen()->availableGeometry();
+    // Remembered just above the foot of the work area: on the screen, but a tall page would
+    // take its bottom row off it.
+    core::cConfig::Instance()->SetInt(u"WindowX", core::kSectionCorvane, area.left() + 10);
+    core::cConfig::Instance()->SetInt(u"WindowY", core::kSectionCorvane, area.bottom() - 60);
+    Start();
+    QWidget* main = WidgetOf(Main());
+    EXPECT_LE(main->frameGeometry().bottom(), area.bottom())
+        << main->geometry().y() << "+" << main->height() << " frame " << main->frameGeometry().y() << "+"
+        << main->frameGeometry().height();
+    cToolBar bar = cCorvaneDialog::Instance()->ToolBar();
+    for (unsigned page : {IDC_PAGE_ADVANCED, IDC_PAGE_MUSIC, IDC_PAGE_BACKUP}) {
+        bar.Press(page);
+        EXPECT_TRUE(area.contains(main->frameGeometry())) << page;
     }
 }
 
