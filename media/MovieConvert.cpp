@@ -1,6 +1,5 @@
 #include "media/MovieConvert.h"
 
-#include <unistd.h>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -173,7 +172,7 @@ cMovieProbe ProbeMovie(const std::u16string& path, const std::atomic<bool>* canc
     const std::u16string cache = CacheFolder();
     CreateFolderChain(cache.c_str());
     cTextBuffer name(64);
-    name.Format(u"PROBE-%d-%d.txt", static_cast<int>(::getpid()), static_cast<int>(g_nextProbe.fetch_add(1)));
+    name.Format(u"PROBE-%d-%d.txt", platform::CurrentProcessId(), static_cast<int>(g_nextProbe.fetch_add(1)));
     const std::u16string outputPath = cache + std::u16string(name.View());
     RemoveFile(outputPath);
     // "file:" keeps a name such as "-i x" or "http:x" a plain file name; with no messages at all
@@ -337,9 +336,9 @@ cMovieConvert::cMovieConvert() {
     cTextBuffer base(64);
     const uint32_t queue = g_nextQueue.fetch_add(1);
     if (queue == 1)
-        base.Format(u"TEMP-%d", static_cast<int>(::getpid()));
+        base.Format(u"TEMP-%d", platform::CurrentProcessId());
     else
-        base.Format(u"TEMP-%d-%d", static_cast<int>(::getpid()), static_cast<int>(queue));
+        base.Format(u"TEMP-%d-%d", platform::CurrentProcessId(), static_cast<int>(queue));
     m_workBase = cache + std::u16string(base.View());
     m_scriptPath = NativePath(JoinPath({platform::ProgramFolder(), u"Tools", u"convert.sh"}));
 }

@@ -1,6 +1,5 @@
 #include "media/Movies.h"
 
-#include <unistd.h>
 #include <algorithm>
 
 #include "core/Config.h"
@@ -139,10 +138,13 @@ bool DeleteMovie(const char16_t* outputName) {
     if (title.empty()) return false;
     const std::u16string library = MovieLibraryFolder();
     const std::u16string name(outputName);
+    // The movie is gone only when both of its files are: a file that cannot be removed keeps
+    // the movie in the library, and the caller hears of it.
+    bool removed = true;
     for (const char16_t* extension : {u".MP4", u".THM"})
-        ::unlink(NativePath(JoinPath({library, name, title, name + extension})).c_str());
+        removed = RemoveFile(JoinPath({library, name, title, name + extension})) && removed;
     RemoveEmptyFolders(library.c_str(), true);
-    return true;
+    return removed;
 }
 
 std::vector<cLibraryMovie> ListLibraryMovies() {

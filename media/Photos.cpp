@@ -69,7 +69,7 @@ void cPhotosDir::CountPhotos() {
     cFileSearch search;
     if (!search.First(m_path.Text(), FindFiles, true)) return;
     do {
-        if (IsPhotoFile(search.GetFileName())) ++m_photoCount;
+        if (search.IsRegularFile() && IsPhotoFile(search.GetFileName())) ++m_photoCount;
     } while (search.NextFile());
 }
 

@@ -275,12 +275,16 @@ TEST_F(SyncTest, LauncherCopiedOnlyWhenSizesDiffer) {
     TestWorld::WriteFile(tools, "launcher-v1");
     manager->SetLauncherSource(W(tools));
     ASSERT_TRUE(manager->Rescan());
+    // Finding the stick changes nothing on it: only a sync prepares it.
+    EXPECT_FALSE(fs::exists(stick / ".corvane/corvane-launcher"));
+    EXPECT_FALSE(fs::exists(stick / "autorun.inf"));
+    manager->PrepareStick();
     EXPECT_EQ(TestWorld::ReadFile(stick / ".corvane/corvane-launcher"), "launcher-v1");
     TestWorld::WriteFile(tools, "launcher-v2");  // same size, other bytes: left alone
-    manager->Rescan();
+    manager->PrepareStick();
     EXPECT_EQ(TestWorld::ReadFile(stick / ".corvane/corvane-launcher"), "launcher-v1");
     TestWorld::WriteFile(tools, "launcher-v10");
-    manager->Rescan();
+    manager->PrepareStick();
     EXPECT_EQ(TestWorld::ReadFile(stick / ".corvane/corvane-launcher"), "launcher-v10");
     manager->SetLauncherSource(u"");
 }
