@@ -515,8 +515,9 @@ void FitDialog(QWidget* dialog) {
 void WidenDialog(QWidget* dialog, int width, const std::vector<QWidget*>& placed) {
     const int dw = width - dialog->width();
     if (dw == 0) return;
-    // What reached the old right edge keeps reaching it: lists, fields and lines stretch,
-    // buttons and the like move along.
+    // What reached the old right edge keeps reaching it: what starts in the left half
+    // stretches (lists, fields, lines, texts), push buttons and what starts in the right half
+    // move along.
     constexpr int kSlack = 12;
     for (QObject* object : dialog->children()) {
         auto* c = qobject_cast<QWidget*>(object);
@@ -530,9 +531,9 @@ void WidenDialog(QWidget* dialog, int width, const std::vector<QWidget*>& placed
                                kind.toInt() == kControlEdit || kind.toInt() == kControlEtchedLine ||
                                kind.toInt() == kControlProgress || kind.toInt() == kControlGroupBox ||
                                kind.toInt() == kControlTrackbar || kind.toInt() == kControlPicture ||
-                               FitKind(c) == eFit::kWrapped;
+                               kind.toInt() == kControlStatic || kind.toInt() == kControlCheckBox;
         // A field that stops short of the edge for a small button beside it stretches too.
-        const int reach = stretches && kind.isValid() && kind.toInt() == kControlEdit ? 4 * kSlack : kSlack;
+        const int reach = stretches && kind.isValid() && kind.toInt() == kControlEdit ? 5 * kSlack : kSlack;
         if (r.right() + 1 < dialog->width() - reach) continue;
         if (stretches && r.left() < dialog->width() / 2)
             c->resize(r.width() + dw, r.height());
