@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QCloseEvent>
+#include <QAction>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <filesystem>
@@ -307,6 +311,47 @@ TEST_F(CoreTest, StatusLinesAndTooltip) {
     core->SetStatus(longText.c_str(), nullptr);
     EXPECT_EQ(core->Tray().Tip(), longText.substr(0, kTrayTipMax));
     EXPECT_EQ(StatusLine(), longText);
+}
+
+// Clicks a menu item with the mouse, as the user does: press and release over the item.
+// True when the menu was still there once its own handling of the release was over.
+bool ClickMenuItem(QMenu* menu, QAction* action) {
+    QPointer<QMenu> alive(menu);
+    bool destroyedInsideItsClick = false;
+    QObject::connect(menu, &QObject::destroyed, [&] { destroyedInsideItsClick = true; });
+    const QPoint where = menu->actionGeometry(action).center();
+    const QPoint global = menu->mapToGlobal(where);
+    QMouseEvent press(QEvent::MouseButtonPress, where, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(menu, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, where, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(menu, &release);
+    const bool survived = !destroyedInsideItsClick;
+    if (alive) QObject::disconnect(alive, &QObject::destroyed, nullptr, nullptr);
+    return survived;
+}
+
+TEST_F(CoreTest, QuitFromTheTrayMenuEndsTheProgramAfterTheMenusOwnClick) {
+    PlugIn();
+    Start({"nowindow"});
+    core->ShowMainWindow(true);
+    QMenu* menu = core->Tray().Menu();
+    ASSERT_NE(menu, nullptr);
+    menu->popup(QPoint(200, 200));
+    ASSERT_TRUE(PumpUntil([&] { return menu->isVisible(); }));
+    QAction* quit = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->data().toUInt() == ID_TRAY_QUIT) quit = action;
+    ASSERT_NE(quit, nullptr);
+    QPointer<QMenu> alive(menu);
+
+    // The menu is still handling the click when Quit takes the core window down: it must not
+    // be deleted under itself (its own code goes on after the item's signal).
+    EXPECT_TRUE(ClickMenuItem(menu, quit));
+    EXPECT_EQ(core->CoreWindow(), 0u);
+    EXPECT_EQ(Main(), 0u);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(PumpUntil([&] { return alive.isNull(); }, 2000));  // and it does go
 }
 
 }  // namespace
