@@ -1,6 +1,7 @@
 #include "ui/Window.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -211,6 +212,10 @@ bool DestroyWindow(Window window) {
     // Deleted once control is back in the event loop: the window may be destroyed from inside
     // one of its own event handlers.
     if (widget) {
+        // A desktop dialog the window opened (choosing a file or folder) ends with it, as its
+        // own dialogs do: it answers "cancelled" to the code that waits for it.
+        for (QDialog* dialog : widget->findChildren<QDialog*>())
+            if (!dynamic_cast<cDialogWidget*>(dialog) && dialog->isVisible()) dialog->reject();
         widget->hide();
         widget->deleteLater();
     } else if (object) {

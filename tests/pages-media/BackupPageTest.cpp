@@ -179,4 +179,58 @@ TEST_F(BackupPageTest, RestoreIsReadyWithAPspAndOptionsStoreTheChoice) {
     DestroyWindow(page);
 }
 
+// The page goes while the Restore dialog asks "Restore?": both close, unanswered, and nothing
+// is copied to the PSP.
+TEST_F(BackupPageTest, PageDestroyedUnderTheRestoreQuestionRestoresNothing) {
+    AddSet("ULUS00001", 1000, testsupport::SaveSfo("Game", "ULUS00001"));
+    Window page = Open();
+    bool asked = false;
+    testsupport::Soon([&] {
+        Window w = cRestoreDialog::Instance()->GetWindow();
+        cListView(w, IDC_RESTORE_LIST).ClickRow(0);
+        testsupport::Soon([&] {
+            asked = cMessageBoxDialog::Instance() != nullptr;
+            DestroyWindow(page);
+        });
+        cButton(w, IDOK).Click();
+    });
+    Notify(page, IDC_BACKUP_LIST, NM_DBLCLK, 0);
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(IsWindow(page));
+    EXPECT_EQ(cRestoreDialog::Instance(), nullptr);
+    EXPECT_EQ(cMessageBoxDialog::Instance(), nullptr);
+    EXPECT_FALSE(fs::exists(m_stick / "PSP" / "SAVEDATA" / "ULUS00001"));
+}
+
+// A restore that copies nothing says so and leaves the dialog open to try again.
+TEST_F(BackupPageTest, FailedRestoreSaysSoAndKeepsTheDialogOpen) {
+    AddSet("ULUS00001", 1000, testsupport::SaveSfo("Game", "ULUS00001"));
+    std::u16string told;
+    bool stillOpen = false;
+    testsupport::Soon([&] {
+        Window w = cRestoreDialog::Instance()->GetWindow();
+        cListView(w, IDC_RESTORE_LIST).ClickRow(0);
+        testsupport::Soon([&] {
+            // Under the question the backup's files go: there is nothing left to copy.
+            fs::remove_all(Saves() / "ULUS00001" / "1000" / "ULUS00001");
+            ui::Send(cMessageBoxDialog::Instance()->GetWindow(), WM_COMMAND, MakeWParam(IDOK, BN_CLICKED));
+            testsupport::Soon([&] {
+                cMessageBoxDialog* box = cMessageBoxDialog::Instance();
+                if (!box) return;
+                told = box->Static(IDC_MESSAGE_TITLE).GetText();
+                box->Button(IDOK).Click();
+                testsupport::Soon([&] {
+                    stillOpen = cRestoreDialog::Instance() != nullptr;
+                    if (stillOpen) Send(cRestoreDialog::Instance()->GetWindow(), WM_CLOSE);
+                });
+            });
+        });
+        cButton(w, IDOK).Click();
+    });
+    const std::u16string save = u"ULUS00001";
+    cRestoreDialog::DoModal(0, IDD_RESTORE, reinterpret_cast<LParam>(save.c_str()));
+    EXPECT_EQ(told, u"Restore Failed");
+    EXPECT_TRUE(stillOpen);
+}
+
 }  // namespace
