@@ -134,7 +134,9 @@ bool cCorvCore::Init(const std::vector<std::string>& args) {
 
 int cCorvCore::Run() {
     if (!m_coreWindow) return 0;
+    m_running = true;
     QApplication::exec();
+    m_running = false;
     return 0;
 }
 
@@ -172,7 +174,9 @@ ui::LResult cCorvCore::OnMessage(Window window, unsigned message, WParam w, LPar
             m_tray.Remove();
             m_coreWindow = 0;
             m_quitting = true;
-            QCoreApplication::exit(0);
+            // Only the loop that Run started is ended: told with no loop running, Qt would
+            // end the next one at once, the first modal question included.
+            if (m_running) QCoreApplication::exit(0);
             return 1;
         case WM_COMMAND:
             OnCommand(HighWord(w), LowWord(w));

@@ -98,4 +98,5 @@ private:
     int m_pollMilliseconds = 500;
     std::unique_ptr<QObject> m_accelerators;
     bool m_quitting = false;
+    bool m_running = false;  // inside Run's event loop
 };

@@ -157,10 +157,12 @@ TEST_F(CoreTest, StatusStripOpenedDuringASyncPicksItUp) {
     Start({"nowindow"});
     ASSERT_TRUE(cSyncManager::Instance()->StartSync());
     ASSERT_TRUE(PumpUntil([] { return cSyncManager::Instance()->IsBusy(); }));
-    PumpUntil([] { return !cSyncManager::Instance()->GetStatusText().empty(); });
+    // The line kept from an earlier test's sync is there until this sync reports.
+    core::cTextBuffer gathering(256);
+    gathering.LoadString(IDS_GATHERING_INFORMATION);
+    PumpUntil([&] { return cSyncManager::Instance()->GetStatusText() == gathering.View(); });
     Send(core->CoreWindow(), WM_COMMAND, MakeWParam(ID_TRAY_OPEN, 0));
     ASSERT_NE(core->StatusWindow(), 0u);
-    core::cTextBuffer gathering(256);
     EXPECT_EQ(StripText(), gathering.LoadString(IDS_GATHERING_INFORMATION));
     EXPECT_TRUE(cProgress(core->StatusWindow(), IDC_SYNC_PROGRESS).IsMarquee());
     EXPECT_EQ(cButton(Main(), IDC_SYNC_NOW).GetText(), u"Cancel");
