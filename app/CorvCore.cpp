@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QSocketNotifier>
 #include <QThread>
 #include <chrono>
 #include <ctime>
@@ -15,6 +16,7 @@
 #include "core/TextBuffer.h"
 #include "media/Modules.h"
 #include "media/MovieConvert.h"
+#include "platform/Signals.h"
 #include "platform/Sound.h"
 #include "platform/Text.h"
 #include "resources/StringIds.h"
@@ -81,6 +83,7 @@ cCorvCore::cCorvCore() = default;
 cCorvCore::~cCorvCore() {
     // Shutdown has normally released everything Qt; what is left must not touch Qt any more.
     m_accelerators.release();
+    m_signals.release();
 }
 
 ui::LResult cCorvCore::WindowProc(Window window, unsigned message, WParam w, LParam l) {
@@ -95,6 +98,15 @@ bool cCorvCore::Init(const std::vector<std::string>& args) {
     }
     m_args = args;
     m_quitting = false;
+    // From here a logout's SIGTERM (or Ctrl+C) waits for the event loop, which quits as the
+    // tray's Quit does: the pages store their choices and a running sync is cancelled.
+    const int signalPipe = platform::WatchTerminationSignals();
+    if (signalPipe >= 0) {
+        m_signals = std::make_unique<QSocketNotifier>(signalPipe, QSocketNotifier::Read);
+        QObject::connect(m_signals.get(), &QSocketNotifier::activated, [this, signalPipe] {
+            if (platform::TakeTerminationSignal(signalPipe)) EndOnSignal();
+        });
+    }
 
     std::u16string path = ProgramPath();
     cConfig* config = cConfig::Instance();
@@ -153,6 +165,8 @@ void cCorvCore::Shutdown() {
     }
     if (sync) sync->WaitForSync();
     m_monitor.Stop();
+    m_signals.reset();
+    platform::StopWatchingTerminationSignals();
     if (m_accelerators) qApp->removeEventFilter(m_accelerators.get());
     m_accelerators.reset();
     m_quitting = true;
@@ -257,6 +271,13 @@ void cCorvCore::Quit() {
     }
     m_quitting = true;
     DestroyWindow(m_coreWindow);
+}
+
+void cCorvCore::EndOnSignal() {
+    core::LogAlways(u"Ending on a termination signal");
+    // No question: the session is ending, and a conversion cannot be kept anyway.
+    m_quitting = true;
+    if (m_coreWindow) DestroyWindow(m_coreWindow);
 }
 
 Window cCorvCore::ShowMainWindow(bool create) {

@@ -8,6 +8,9 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <signal.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 
@@ -354,6 +357,16 @@ TEST_F(CoreTest, QuitFromTheTrayMenuEndsTheProgramAfterTheMenusOwnClick) {
     EXPECT_EQ(Main(), 0u);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(PumpUntil([&] { return alive.isNull(); }, 2000));  // and it does go
+}
+
+// A logout's SIGTERM ends the program as Quit does: the open page stores its choices first.
+TEST_F(CoreTest, TermSignalQuitsAndThePageStoresItsChoices) {
+    Start();
+    cCorvaneDialog::Instance()->ToolBar().Press(IDC_PAGE_PHOTOS);
+    EXPECT_EQ(Ini().find("[Photos]"), std::string::npos);
+    ASSERT_EQ(kill(getpid(), SIGTERM), 0);
+    EXPECT_TRUE(PumpUntil([&] { return core->CoreWindow() == 0; }));
+    EXPECT_NE(Ini().find("[Photos]"), std::string::npos) << Ini();
 }
 
 }  // namespace
