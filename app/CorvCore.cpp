@@ -454,6 +454,10 @@ void cCorvCore::DeviceChange(WParam event) {
 void cCorvCore::MountHandling() {
     cConfig* config = cConfig::Instance();
     cSyncManager* sync = cSyncManager::Instance();
+    // With profiles the stick that comes or goes takes its settings with it: an open page
+    // stores its choices into the profile they came from before the store looks again.
+    const bool profiles = config->IsUsingProfiles();
+    if (profiles && m_mainWindow) Send(m_mainWindow, UM_PROFILE_CHANGING);
     config->Reload();
     UpdateWatchedFolders();
     sync->Rescan();
@@ -473,4 +477,5 @@ void cCorvCore::MountHandling() {
         if (config->IsUsingProfiles()) EnablePageButtons(false);
         if (m_mainWindow) cButton(m_mainWindow, IDC_SYNC_NOW).Enable(false);
     }
+    if (profiles && m_mainWindow) Send(m_mainWindow, UM_PROFILE_CHANGED);
 }

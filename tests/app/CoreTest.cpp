@@ -26,6 +26,7 @@
 #include "ui/Controls.h"
 #include "ui/CorvaneDialog.h"
 #include "ui/MessageBox.h"
+#include "resources/dialogs/PhotosIds.h"
 #include "ui/StatusDialog.h"
 
 namespace fs = std::filesystem;
@@ -367,6 +368,42 @@ TEST_F(CoreTest, TermSignalQuitsAndThePageStoresItsChoices) {
     ASSERT_EQ(kill(getpid(), SIGTERM), 0);
     EXPECT_TRUE(PumpUntil([&] { return core->CoreWindow() == 0; }));
     EXPECT_NE(Ini().find("[Photos]"), std::string::npos) << Ini();
+}
+
+// With profiles, stick A's Photos page is open when A is swapped for B: A's choices stay A's,
+// and the page shows, then stores, B's own.
+TEST_F(CoreTest, SwappingSticksKeepsEachProfilesChoices) {
+    const fs::path other = world.Root() / "other";
+    fs::create_directories(other / "PSP");
+    auto profile = [](const fs::path& root) { return root / ".corvane" / "Corvane.ini"; };
+    testsupport::TestWorld::WriteFile(profile(stick), "[Photos]\nPhotoName_0=News\nPhotoCheck_0=1\n");
+    testsupport::TestWorld::WriteFile(profile(other), "[Photos]\nPhotoName_0=Travel\nPhotoCheck_0=1\n");
+    core::cConfig* config = core::cConfig::Instance();
+    config->SetString(u"ExtraStick_1", core::kSectionCorvane, W(other).c_str());
+    config->SetBool(u"UseProfiles", core::kSectionCorvane, true);
+    config->Reload();
+    PlugIn();
+    Start();
+    auto shownFolders = [&] {
+        std::vector<std::u16string> names;
+        cListView list(cCorvaneDialog::Instance()->CurrentPage(), IDC_PHOTOS_LIST);
+        for (int row = 0; row < list.Count(); ++row) names.push_back(list.GetSubItem(row, 1));
+        return names;
+    };
+    cCorvaneDialog::Instance()->ToolBar().Press(IDC_PAGE_PHOTOS);
+    EXPECT_EQ(shownFolders(), std::vector<std::u16string>{u"News"});
+
+    fs::remove(stick / "MEMSTICK.IND");
+    ASSERT_TRUE(PumpUntil([] { return !cSyncManager::Instance()->IsConnected(); }));
+    testsupport::TestWorld::WriteFile(other / "MEMSTICK.IND", "");
+    ASSERT_TRUE(PumpUntil([] { return cSyncManager::Instance()->IsConnected(); }));
+    ASSERT_EQ(cSyncManager::Instance()->GetDrive(), W(other));
+    EXPECT_EQ(cCorvaneDialog::Instance()->ToolBar().CheckedButton(), unsigned(IDC_PAGE_PHOTOS));
+    EXPECT_EQ(shownFolders(), std::vector<std::u16string>{u"Travel"});
+
+    DestroyWindow(Main());
+    EXPECT_NE(testsupport::TestWorld::ReadFile(profile(other)).find("PhotoName_0=Travel"), std::string::npos);
+    EXPECT_NE(testsupport::TestWorld::ReadFile(profile(stick)).find("PhotoName_0=News"), std::string::npos);
 }
 
 }  // namespace
