@@ -17,6 +17,7 @@
 #include "ui/AboutCorvane.h"
 #include "ui/Dialog.h"
 #include "ui/MessageBox.h"
+#include "ui/UpdateUi.h"
 
 using namespace ui;
 using testsupport::Pump;
@@ -349,6 +350,29 @@ TEST_F(DialogTest, AboutBoxShowsVersionOpensOnceAndOpensOnlyWebAddresses) {
         EXPECT_FALSE(OpenUrl(refused))
             << std::string(refused, refused + std::char_traits<char16_t>::length(refused));
     EXPECT_EQ(opened.size(), 1u);
+    SetOpenHook(nullptr);
+}
+
+// A download page that no browser could open is not passed over in silence.
+TEST_F(DialogTest, DownloadPageThatCannotBeOpenedSaysSo) {
+    std::vector<std::u16string> opened;
+    for (bool opens : {true, false}) {
+        SetOpenHook([&](const std::u16string& target) {
+            opened.push_back(target);
+            return opens;
+        });
+        std::u16string told;
+        testsupport::Soon([&] {
+            if (cMessageBoxDialog* box = cMessageBoxDialog::Instance()) {
+                told = box->Static(IDC_MESSAGE_TEXT).GetText();
+                box->Button(IDOK).Click();
+            }
+        });
+        cUpdateBoxes(0).OpenUrl(u"https://example.org/get");
+        Pump(20);
+        EXPECT_EQ(told, opens ? u"" : u"No web browser could open the download page:\nhttps://example.org/get");
+    }
+    EXPECT_EQ(opened.size(), 2u);
     SetOpenHook(nullptr);
 }
 
