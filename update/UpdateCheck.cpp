@@ -290,7 +290,7 @@ cUpdateResult RunUpdateCheck(const cUpdateTimeouts& timeouts) {
 }
 
 namespace {
-constexpr size_t kShownAddressMax = 120;
+constexpr size_t kShownAddressMax = 80;
 }  // namespace
 
 void CheckForUpdate(iUpdateUi& ui, bool notifyWhenNewer, bool alwaysReport) {

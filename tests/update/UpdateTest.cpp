@@ -347,7 +347,7 @@ TEST_F(UpdateTest, AsksReportsAndOpensAsTheCallerWants) {
          true,
          true,
          true,
-         {offer, refused + "ftp://x " + std::string(112, 'a') + "..."}},
+         {offer, refused + "ftp://x " + std::string(72, 'a') + "..."}},
         {"https page",
          Reply(Plist("2.2.0", "HTTPS://x.org/get")),
          true,
