@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <QCloseEvent>
 #include <QAction>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -20,13 +20,13 @@
 #include "platform/Text.h"
 #include "resources/StringIds.h"
 #include "resources/dialogs/DialogIds.h"
+#include "resources/dialogs/PhotosIds.h"
 #include "sync/SyncManager.h"
 #include "tests/support/TestWorld.h"
 #include "tests/ui/QtSupport.h"
 #include "ui/Controls.h"
 #include "ui/CorvaneDialog.h"
 #include "ui/MessageBox.h"
-#include "resources/dialogs/PhotosIds.h"
 #include "ui/StatusDialog.h"
 
 namespace fs = std::filesystem;
