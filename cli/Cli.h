@@ -39,7 +39,14 @@ int UsageError(const std::string& message, const char* command = nullptr);
 
 std::string Utf8(std::u16string_view text);
 std::string Utf8(const char16_t* text);
+// Text from the command line or the environment; raw bytes of a name that is not UTF-8 are kept.
 std::u16string Wide(std::string_view text);
+// Text from outside the program (a server's reply, a save's title, a file, folder, playlist or
+// collection name) as it may be printed: every C0 control, DEL and C1 control, and every
+// unpaired surrogate (a raw byte of a name that is not UTF-8), becomes "?", so that no such text
+// can start a terminal escape sequence or move the cursor. With keepLineFeeds a line feed stays,
+// for texts whose own lines the terminal should show.
+std::string Printable(std::u16string_view text, bool keepLineFeeds = false);
 // A string-table text in the user's language.
 std::string Text(unsigned id);
 

@@ -38,14 +38,15 @@ int List() {
         cParamSfo newest;
         core::cTextBuffer line(512);
         if (ReadSet(save, sets.back(), newest)) {
-            std::printf("%s\n", cli::Utf8(newest.GetTitle()).c_str());
+            std::printf("%s\n", cli::Printable(newest.GetTitle()).c_str());
             std::u16string_view title = newest.GetSaveTitle();
-            std::printf("  %s\n", title.empty() ? "No description available" : cli::Utf8(title).c_str());
+            std::printf("  %s\n", title.empty() ? "No description available" : cli::Printable(title).c_str());
         } else {
-            std::printf("%s\n  (its newest backup has no readable PARAM.SFO)\n", cli::Utf8(save).c_str());
+            std::printf("%s\n  (its newest backup has no readable PARAM.SFO)\n",
+                        cli::Printable(save).c_str());
         }
         line.FormatTime(IDS_LAST_BACKUP_TIME_FMT, sets.back());
-        std::printf("  %s\n  Folder: %s\n", cli::Utf8(line.View()).c_str(), cli::Utf8(save).c_str());
+        std::printf("  %s\n  Folder: %s\n", cli::Utf8(line.View()).c_str(), cli::Printable(save).c_str());
         for (auto it = sets.rbegin(); it != sets.rend(); ++it) {
             cParamSfo sfo;
             std::u16string description;
@@ -55,7 +56,7 @@ int List() {
             }
             line.FormatTime(IDS_BACKUP_DATE_FMT, *it);
             std::printf("    %d\t%s\t%s\n", *it, cli::Utf8(line.View()).c_str(),
-                        cli::Utf8(OneLine(description)).c_str());
+                        cli::Printable(OneLine(description)).c_str());
         }
     }
     if (!any) std::printf("No game saves backed up.\n");
@@ -103,7 +104,13 @@ int Restore(const cli::cContext& context, const std::string& saveText, const std
         cli::Wide(cli::Text(IDS_RESTORE_CONFIRM_TITLE) + "\n" + cli::Text(IDS_RESTORE_CONFIRM_TEXT));
     if (!cli::Confirm(context, question)) return cli::kExitRefused;
     cSyncBackup module;
-    return module.Restore(save.c_str(), set) ? cli::kExitOk : cli::kExitRefused;
+    if (module.Restore(save.c_str(), set)) return cli::kExitOk;
+    for (const cSyncFailure& failure : module.RestoreFailures())
+        std::fprintf(stderr, "corvane-cli: could not restore %s: %s\n", cli::Utf8(failure.path).c_str(),
+                     cli::Utf8(failure.reason).c_str());
+    if (module.RestoreFailures().empty())
+        std::fprintf(stderr, "corvane-cli: set %d of '%s' could not be restored\n", set, saveText.c_str());
+    return cli::kExitRefused;
 }
 
 int Remove(const cli::cContext& context, const std::string& saveText) {
@@ -150,7 +157,8 @@ const cli::cRegistrar reg(
      "and description. restore first backs up what changed on the stick, then copies\n"
      "set SET (the newest when left out) back to the connected stick, writing only the\n"
      "files that are missing there. remove deletes every set of the save. Both ask\n"
-     "first (--yes accepts). Exit 1 when refused, 3 with no stick.\n",
+     "first (--yes accepts). Exit 1 when refused or when a file of the set could not\n"
+     "be restored (each such file is named), 3 with no stick.\n",
      &RunBackups});
 
 }  // namespace

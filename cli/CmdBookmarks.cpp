@@ -16,7 +16,7 @@ int List() {
     cBookmarksLoader loader;
     loader.LoadGroups(groups);
     if (FavoritesFolderOrNone().empty()) {
-        std::printf("No Favorites folder (%s).\n", cli::Utf8(platform::FavoritesFolder()).c_str());
+        std::printf("No Favorites folder (%s).\n", cli::Printable(platform::FavoritesFolder()).c_str());
         return cli::kExitOk;
     }
     bool any = false;
@@ -25,8 +25,9 @@ int List() {
             auto* g = groups.CurrentAs<cBookmarksGroup>();
             if (!g || g->m_name.Length() == 0) continue;
             any = true;
-            std::printf("[%c] %s\t%u\t%s\n", g->m_checked ? 'x' : ' ', cli::Utf8(g->m_name.View()).c_str(),
-                        g->m_count, g->m_single ? "link" : "folder");
+            std::printf("[%c] %s\t%u\t%s\n", g->m_checked ? 'x' : ' ',
+                        cli::Printable(g->m_name.View()).c_str(), g->m_count,
+                        g->m_single ? "link" : "folder");
         } while (groups.Next());
     }
     if (!any) std::printf("No bookmark collections.\n");
@@ -76,7 +77,8 @@ const cli::cRegistrar reg(
      "Without arguments lists each collection of ~/Favorites: [x] when chosen, its name,\n"
      "the number of links and whether it is a single link or a folder. choose stores\n"
      "exactly the named collections as the choice (none: nothing is synced); a name that\n"
-     "is not a collection refuses the change (exit 1).\n",
+     "is not a collection refuses the change (exit 1). Without ~/Favorites a sync leaves\n"
+     "the stick's own bookmarks as they are.\n",
      &RunBookmarks});
 
 }  // namespace

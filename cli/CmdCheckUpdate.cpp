@@ -14,15 +14,15 @@ public:
     bool Ask(unsigned titleId, const std::u16string& text, unsigned, unsigned) override {
         m_answered = true;
         std::printf("%s\n", cli::Text(titleId).c_str());
-        return cli::Confirm(m_context, text);
+        return cli::Confirm(m_context, cli::Wide(cli::Printable(text, true)));
     }
     void Tell(unsigned titleId, const std::u16string& text) override {
         m_answered = true;
-        std::printf("%s\n%s\n", cli::Text(titleId).c_str(), cli::Utf8(text).c_str());
+        std::printf("%s\n%s\n", cli::Text(titleId).c_str(), cli::Printable(text, true).c_str());
     }
     // A terminal has no browser of its own: the address is printed for the user to open.
     void OpenUrl(const std::u16string& url) override {
-        std::printf("Download page: %s\n", cli::Utf8(url).c_str());
+        std::printf("Download page: %s\n", cli::Printable(url).c_str());
     }
 
     bool Answered() const { return m_answered; }

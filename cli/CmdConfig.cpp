@@ -4,6 +4,8 @@
 
 #include "cli/Cli.h"
 #include "core/Config.h"
+#include "platform/Ini.h"
+#include "sync/SyncManager.h"
 
 namespace {
 
@@ -23,6 +25,13 @@ bool SectionFor(const std::u16string& key, const std::string* name, core::Config
     return true;
 }
 
+// The key has a line of its own in the file that holds the section (it may be empty).
+bool IsInFile(const std::u16string& key, core::ConfigSection section) {
+    return platform::IniRead(core::cConfig::Instance()->IniPath(section), core::ConfigSectionName(section),
+                             key)
+        .has_value();
+}
+
 int RunConfig(cli::cContext& context) {
     const auto& a = context.args;
     if (a.empty()) return cli::UsageError("config needs get or set", "config");
@@ -33,6 +42,12 @@ int RunConfig(cli::cContext& context) {
             return cli::UsageError("unknown section '" + a[2] + "'", "config");
         cli::StartEngine(context);
         std::u16string value = core::cConfig::Instance()->GetStringCopy(key.c_str(), section, u"");
+        // An empty line would not tell a missing key from an empty value.
+        if (!IsInFile(key, section)) {
+            std::fprintf(stderr, "corvane-cli: %s is not set in section %s\n", a[1].c_str(),
+                         cli::Utf8(core::ConfigSectionName(section)).c_str());
+            return cli::kExitRefused;
+        }
         std::printf("%s\n", cli::Utf8(value).c_str());
         return cli::kExitOk;
     }
@@ -43,8 +58,21 @@ int RunConfig(cli::cContext& context) {
         if (!SectionFor(key, a.size() == 4 ? &a[3] : nullptr, section))
             return cli::UsageError("unknown section '" + a[3] + "'", "config");
         cli::StartEngine(context);
-        core::cConfig::Instance()->SetString(key.c_str(), section, cli::Wide(a[2]).c_str());
-        return cli::kExitOk;
+        core::cConfig* config = core::cConfig::Instance();
+        if (config->StoreString(key.c_str(), section, cli::Wide(a[2]).c_str())) return cli::kExitOk;
+        cSyncManager* manager = cSyncManager::Instance();
+        if (section != core::kSectionCorvane && config->IsUsingProfiles() && manager->IsConnected() &&
+            manager->FirstSyncNeeded())
+            std::fprintf(stderr,
+                         "corvane-cli: %s was not written: the stick at %s is not managed by Corvane yet; "
+                         "its settings can be set once it has been synced\n",
+                         a[1].c_str(), cli::Printable(manager->GetDrive()).c_str());
+        else
+            std::fprintf(stderr,
+                         "corvane-cli: %s was not written to %s (it cannot be read or replaced, or is too "
+                         "large to be a settings file); nothing changed\n",
+                         a[1].c_str(), config->IniPath(section).c_str());
+        return cli::kExitRefused;
     }
     return cli::UsageError("usage: config get KEY [SECTION] | config set KEY VALUE [SECTION]", "config");
 }
@@ -55,7 +83,9 @@ const cli::cRegistrar reg(
      "       corvane-cli config set KEY VALUE [SECTION]\n"
      "SECTION is one of Corvane, Profile, Music, Photos, Movies, Bookmarks; without it\n"
      "the program-wide keys go to Corvane and the rest to Profile. With per-stick\n"
-     "profiles on and a stick connected, the sections other than Corvane are the stick's.\n",
+     "profiles on and a stick connected, the sections other than Corvane are the stick's\n"
+     "(set only once the stick has been synced). Exit 1 when get finds no such key or set\n"
+     "cannot write the settings file.\n",
      &RunConfig});
 
 }  // namespace

@@ -22,8 +22,8 @@ int List() {
     do {
         auto* f = folders.CurrentAs<cPhotosDir>();
         if (!f) continue;
-        std::printf("[%c] %s\t%u\t%s\n", f->m_checked ? 'x' : ' ', cli::Utf8(f->m_name.View()).c_str(),
-                    f->m_photoCount, cli::Utf8(f->m_path.View()).c_str());
+        std::printf("[%c] %s\t%u\t%s\n", f->m_checked ? 'x' : ' ', cli::Printable(f->m_name.View()).c_str(),
+                    f->m_photoCount, cli::Printable(f->m_path.View()).c_str());
     } while (folders.Next());
     return cli::kExitOk;
 }

@@ -50,15 +50,40 @@ int List(cli::cContext&) {
             if (!p || p->Kind() != kind || p->Name().Length() == 0) continue;
             bool isChosen = picked.count(std::u16string(p->Name().View())) > 0;
             std::printf("[%c] %-40s %-9s %u songs\n", isChosen ? 'x' : ' ',
-                        cli::Utf8(p->Name().View()).c_str(), KindName(kind), p->Count());
+                        cli::Printable(p->Name().View()).c_str(), KindName(kind), p->Count());
         } while (playlists.Next());
     }
     return cli::kExitOk;
 }
 
+// The names the Music page offers: every playlist of the library that has one.
+std::set<std::u16string> LibraryNames() {
+    cITunesLibrary library;
+    core::cLinkList playlists(true);
+    library.GetPlaylists(playlists);
+    std::set<std::u16string> names;
+    if (playlists.First()) {
+        do {
+            auto* p = playlists.CurrentAs<cPlaylist>();
+            if (p && p->Name().Length() > 0) names.emplace(p->Name().View());
+        } while (playlists.Next());
+    }
+    return names;
+}
+
 int Choose(cli::cContext& context) {
+    std::set<std::u16string> library = LibraryNames(), seen;
     core::cLinkList names(true);
-    for (size_t i = 1; i < context.args.size(); ++i) names.Add(new core::cString(cli::Wide(context.args[i])));
+    for (size_t i = 1; i < context.args.size(); ++i) {
+        std::u16string name = cli::Wide(context.args[i]);
+        // A name the library does not have would be stored and then silently sync nothing.
+        if (!library.count(name)) {
+            std::fprintf(stderr, "corvane-cli: no playlist named '%s'; nothing changed\n",
+                         context.args[i].c_str());
+            return cli::kExitRefused;
+        }
+        if (seen.insert(name).second) names.Add(new core::cString(name));
+    }
     SaveChosenPlaylists(names);
     std::printf("%u playlist(s) chosen.\n", names.Count());
     return cli::kExitOk;
@@ -81,7 +106,8 @@ const cli::cRegistrar reg(
      "Usage: corvane-cli playlists\n"
      "       corvane-cli playlists choose NAME...\n"
      "Lists the iTunes library's playlists ([x] = chosen) with their kind and song count,\n"
-     "or makes exactly the NAMEs the chosen ones (no NAME: none).\n",
+     "or makes exactly the NAMEs the chosen ones (no NAME: none). A NAME that is not a\n"
+     "playlist of the library refuses the change (exit 1).\n",
      &RunPlaylists});
 
 }  // namespace

@@ -16,14 +16,14 @@ int RunStatus(cli::cContext& context) {
     std::vector<cStickCandidate> candidates = manager->FindCandidates();
     if (candidates.empty()) std::printf("%s\n", cli::Text(IDS_NO_STICK_FOUND).c_str());
     for (const cStickCandidate& c : candidates)
-        std::printf("Stick: %s (%s)\n", cli::Utf8(c.root).c_str(),
+        std::printf("Stick: %s (%s)\n", cli::Printable(c.root).c_str(),
                     c.formatted ? "formatted" : "not formatted for the PSP");
     if (!manager->IsConnected()) {
         std::printf("%s\n%s\n", cli::Text(IDS_NO_PSP_CONNECTED).c_str(),
                     cli::Text(IDS_CONNECT_PSP_TO_SYNC).c_str());
         return cli::kExitNoStick;
     }
-    std::printf("Chosen: %s\n", cli::Utf8(manager->GetDrive()).c_str());
+    std::printf("Chosen: %s\n", cli::Printable(manager->GetDrive()).c_str());
     core::cTextBuffer line(256);
     line.FormatString(IDS_SPACE_AVAILABLE_FMT, core::FormatSize(static_cast<int64_t>(manager->FreeSpace())));
     std::printf("%s\n", cli::Utf8(line.View()).c_str());

@@ -40,7 +40,25 @@ std::string Utf8(const char16_t* text) {
     return text ? platform::ToUtf8(text) : std::string();
 }
 std::u16string Wide(std::string_view text) {
-    return platform::FromUtf8(text);
+    // Arguments and paths come from the system as bytes: a file name that is not UTF-8 keeps
+    // its bytes, so the file it names can still be opened.
+    return platform::FromNativeName(text);
+}
+
+std::string Printable(std::u16string_view text, bool keepLineFeeds) {
+    std::u16string shown(text);
+    for (size_t i = 0; i < shown.size(); ++i) {
+        char16_t& c = shown[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < shown.size() && shown[i + 1] >= 0xDC00 &&
+            shown[i + 1] <= 0xDFFF) {
+            ++i;  // a pair: one character beyond the first plane
+            continue;
+        }
+        bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
+        bool lone = c >= 0xD800 && c <= 0xDFFF;
+        if ((control && !(keepLineFeeds && c == u'\n')) || lone) c = u'?';
+    }
+    return Utf8(shown);
 }
 
 std::string Text(unsigned id) {

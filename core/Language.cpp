@@ -1,8 +1,6 @@
 #include "core/Language.h"
 
-#include <unistd.h>
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <mutex>
@@ -12,6 +10,7 @@
 #include "core/FileSystem.h"
 #include "core/Log.h"
 #include "core/TextBuffer.h"
+#include "platform/Files.h"
 #include "platform/Text.h"
 
 namespace core {
@@ -94,25 +93,8 @@ std::vector<std::unique_ptr<cLanguagePack>>& KeptPacks() {
 }
 
 bool ReadBounded(const std::string& path, std::string& out) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    out.clear();
-    char chunk[16384];
-    bool ok = true;
-    for (;;) {
-        size_t n = std::fread(chunk, 1, sizeof chunk, file);
-        out.append(chunk, n);
-        if (out.size() > kLanguagePackMaxBytes) {
-            ok = false;
-            break;
-        }
-        if (n < sizeof chunk) {
-            ok = !std::ferror(file);
-            break;
-        }
-    }
-    std::fclose(file);
-    return ok;
+    // A pack is read only when it is a regular file of bounded size; a FIFO never blocks.
+    return platform::ReadWholeFile(path, out, kLanguagePackMaxBytes) == 0;
 }
 
 }  // namespace

@@ -1,12 +1,11 @@
 #include "core/Log.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
 
 #include "core/Config.h"
+#include "platform/Files.h"
 #include "platform/Text.h"
 
 namespace core {
@@ -15,19 +14,19 @@ namespace {
 std::mutex g_pathLock;
 std::string g_path = "log.txt";
 
-// One write with O_APPEND, so lines of several threads never interleave or get lost.
+// One write in append mode, so lines of several threads never interleave or get lost.
 void AppendLine(const std::string& line) {
     std::string path = LogPath();
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) return;
+    platform::iFiles& files = platform::Files();
+    platform::cFileHandle file(
+        files.Open(path, platform::kOpenWrite | platform::kOpenCreate | platform::kOpenAppend, 0644));
+    if (!file.Valid()) return;
     size_t done = 0;
     while (done < line.size()) {
-        ssize_t n = ::write(fd, line.data() + done, line.size() - done);
-        if (n < 0 && errno == EINTR) continue;
+        ssize_t n = files.Write(file.Get(), line.data() + done, line.size() - done);
         if (n <= 0) break;
         done += static_cast<size_t>(n);
     }
-    ::close(fd);
 }
 
 bool DebugOn() {
@@ -44,7 +43,7 @@ void SetLogPath(const std::string& path) {
 
 void ChooseLogPath(const std::u16string& programFolder) {
     std::string folder = platform::ToUtf8(programFolder);
-    if (!folder.empty() && ::access(folder.c_str(), W_OK) == 0) {
+    if (!folder.empty() && platform::Files().CanWrite(folder) == 0) {
         if (folder.back() != '/') folder += '/';
         SetLogPath(folder + "log.txt");
         return;

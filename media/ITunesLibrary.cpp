@@ -1,6 +1,5 @@
 #include "media/ITunesLibrary.h"
 
-#include <sys/stat.h>
 #include <cstdint>
 #include <cstring>
 
@@ -8,6 +7,7 @@
 #include "core/FileSystem.h"
 #include "core/Log.h"
 #include "media/Music.h"
+#include "platform/Files.h"
 #include "platform/KnownFolders.h"
 #include "platform/Text.h"
 
@@ -225,10 +225,12 @@ cITunesLibrary::~cITunesLibrary() = default;
 
 bool cITunesLibrary::LoadFile(const std::string& nativePath) {
     // Only a regular file of sane size: a FIFO would block the read, a device never end it.
-    struct stat st {};
-    if (::stat(nativePath.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxLibraryBytes)
-        return false;
-    m_loaded = m_document.load_file(nativePath.c_str(), kParseOptions, pugi::encoding_auto);
+    // The bytes are parsed where they lie, so the document costs no second copy.
+    m_loaded = false;
+    m_document.reset();
+    m_bytes.clear();
+    if (platform::ReadWholeFile(nativePath, m_bytes, kMaxLibraryBytes) != 0) return false;
+    m_loaded = m_document.load_buffer_inplace(m_bytes.data(), m_bytes.size(), kParseOptions, pugi::encoding_auto);
     if (!m_loaded) m_document.reset();
     return m_loaded;
 }

@@ -50,6 +50,7 @@ private:
     pugi::xml_node Playlists();
     void BuildTrackIndex();
 
+    std::string m_bytes;  // the file as read; the document points into it
     pugi::xml_document m_document;
     bool m_loaded = false;
     pugi::xml_node m_tracks;

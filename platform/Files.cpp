@@ -6,6 +6,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -100,6 +101,7 @@ public:
         if (flags & kOpenTruncate) f |= O_TRUNC;
         if (flags & kOpenNonBlocking) f |= O_NONBLOCK;
         if (flags & kOpenNoFollow) f |= O_NOFOLLOW;
+        if (flags & kOpenAppend) f |= O_APPEND;
         int fd = ::open(path.c_str(), f, static_cast<mode_t>(mode));
         return fd >= 0 ? fd : -errno;
     }
@@ -160,6 +162,8 @@ public:
         return Result(::chmod(path.c_str(), static_cast<mode_t>(mode)));
     }
 
+    int CanWrite(const std::string& folder) override { return Result(::access(folder.c_str(), W_OK)); }
+
     int Space(const std::string& path, SpaceInfo& out) override {
         out = {};
         struct statvfs st {};
@@ -209,15 +213,31 @@ int ReadWholeFile(const std::string& path, std::string& out, uint64_t maxBytes) 
     if (int rc = Files().StatOpen(file.Get(), st)) return rc;
     if (st.type != FileType::kFile) return EINVAL;
     if (st.size > maxBytes) return EFBIG;
-    out.reserve(static_cast<size_t>(st.size));
-    char buffer[64 * 1024];
+    // Read straight into the result, one byte beyond the size so a file that grew is noticed.
+    size_t capacity = static_cast<size_t>(st.size) + 1;
+    out.resize(capacity);
+    size_t have = 0;
     for (;;) {
-        ssize_t n = Files().Read(file.Get(), buffer, sizeof buffer);
-        if (n < 0) return static_cast<int>(-n);
+        if (have == out.size()) {
+            if (out.size() > maxBytes) {
+                out.clear();
+                return EFBIG;  // grew while read
+            }
+            out.resize(std::min<uint64_t>(out.size() * 2, maxBytes + 1));
+        }
+        ssize_t n = Files().Read(file.Get(), out.data() + have, out.size() - have);
+        if (n < 0) {
+            out.clear();
+            return static_cast<int>(-n);
+        }
         if (n == 0) break;
-        if (out.size() + static_cast<size_t>(n) > maxBytes) return EFBIG;  // grew while read
-        out.append(buffer, static_cast<size_t>(n));
+        have += static_cast<size_t>(n);
     }
+    if (have > maxBytes) {
+        out.clear();
+        return EFBIG;
+    }
+    out.resize(have);
     return 0;
 }
 

@@ -46,6 +46,7 @@ enum OpenFlags : unsigned {
     kOpenTruncate = 1u << 4,
     kOpenNonBlocking = 1u << 5,  // a FIFO or a device never blocks the open or a read
     kOpenNoFollow = 1u << 6,
+    kOpenAppend = 1u << 7,  // every write goes to the end, whole, even with other writers
 };
 
 class iFiles {
@@ -74,6 +75,8 @@ public:
     virtual int MakeFolder(const std::string& path, uint32_t mode = 0755) = 0;
     virtual int RemoveFolder(const std::string& path) = 0;
     virtual int SetMode(const std::string& path, uint32_t mode) = 0;
+    // 0 when this user may create files in the folder (access W_OK).
+    virtual int CanWrite(const std::string& folder) = 0;
 
     virtual int Space(const std::string& path, SpaceInfo& out) = 0;
     // Flushes the whole file system that holds path to its device.

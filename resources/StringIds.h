@@ -114,3 +114,6 @@ inline constexpr unsigned IDS_RESTORE_FAILED_TEXT = 384;
 inline constexpr unsigned IDS_DOWNLOAD_FAILED_TITLE = 385;
 inline constexpr unsigned IDS_DOWNLOAD_NOT_WEB_FMT = 386;
 inline constexpr unsigned IDS_DOWNLOAD_NOT_OPENED_FMT = 387;
+
+// The movie queue.
+inline constexpr unsigned IDS_CONVERSION_PERCENT_FMT = 420;

@@ -140,6 +140,7 @@ constexpr StringEntry kStrings[] = {
      u"The update server gave an address that is not a web page, so it was not opened:\n%s"},
     {IDS_DOWNLOAD_NOT_OPENED_FMT, "IDS_DOWNLOAD_NOT_OPENED_FMT",
      u"No web browser could open the download page:\n%s"},
+    {IDS_CONVERSION_PERCENT_FMT, "IDS_CONVERSION_PERCENT_FMT", u"Conversion in progress... %d%%"},
 };
 
 constexpr bool SortedById() {

@@ -7,8 +7,6 @@
 #include <QWidget>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
 #include "core/Config.h"
 #include "core/FileSystem.h"
@@ -41,6 +39,13 @@ constexpr int kThumbX = 22, kThumbWidth = 50;
 constexpr int kCheckBoxLeft = 4, kCheckBoxRight = 15;
 
 const char16_t kMovieFilter[] = u"Movies (*.avi *.asf *.mp2 *.mp4 *.mpeg *.mpg *.mov *.vob *.wmv)";
+
+// What the running conversion's row says: how much is done once that is known.
+const char16_t* ConvertingText(core::cTextBuffer& text) {
+    const int percent = cMovieConvert::Instance()->CurrentProgressPercent();
+    return percent >= 0 ? text.FormatString(IDS_CONVERSION_PERCENT_FMT, percent)
+                        : text.LoadString(IDS_CONVERSION_IN_PROGRESS);
+}
 
 bool IsRemoveKey(int key) {
     return key == Qt::Key_Delete || key == Qt::Key_Backspace;
@@ -242,7 +247,7 @@ void cMoviesDialog::AddRow(eRowKind kind, const std::u16string& title, uint64_t 
         list.InsertRow(-1, title.c_str(), MakeSortKey(title.c_str()), checked ? image + 1 : image);
     core::cTextBuffer text(core::kMaxPath + 64);
     if (kind == kCurrent)
-        list.SetSubItem(row, kColumnSize, text.LoadString(IDS_CONVERSION_IN_PROGRESS));
+        list.SetSubItem(row, kColumnSize, ConvertingText(text));
     else
         list.SetSubItem(row, kColumnSize, text.FormatString(IDS_MOVIE_SIZE_TILE_FMT, double(size) / 1048576.0));
     if (!location.empty()) list.SetSubItem(row, kColumnLocation, text.FormatString(IDS_MOVIE_LOCATION_FMT, location));
@@ -420,12 +425,12 @@ bool cMoviesDialog::OnTimer(unsigned id) {
         if (item == 0) continue;
         const int image = list.GetImage(row);
         if (queue->IsCurrent(item)) {
-            if (image >= kImageConverting && image < kImageFirstMovie) {
+            core::cTextBuffer text(64);
+            list.SetSubItem(row, kColumnSize, ConvertingText(text));
+            if (image >= kImageConverting && image < kImageFirstMovie)
                 list.SetImage(row, image == kImageFirstMovie - 1 ? kImageConverting : image + 1);
-            } else {
-                list.SetSubItem(row, kColumnSize, core::cTextBuffer(64).LoadString(IDS_CONVERSION_IN_PROGRESS));
+            else
                 list.SetImage(row, kImageConverting);
-            }
         } else if (queue->IsQueued(item)) {
             if (image != kImageQueued) list.SetImage(row, kImageQueued);
         } else if (queue->IsFailed(item)) {
@@ -446,10 +451,8 @@ bool cMoviesDialog::OnTimer(unsigned id) {
 
 bool cMoviesDialog::OnDropFiles(const cDropFiles* drop) {
     if (!drop) return false;
-    for (const std::u16string& path : drop->paths) {
-        std::error_code error;
-        if (std::filesystem::is_regular_file(core::NativePath(path), error)) OfferToQueue(path);
-    }
+    for (const std::u16string& path : drop->paths)
+        if (core::IsRegularFile(path)) OfferToQueue(path);
     return true;
 }
 

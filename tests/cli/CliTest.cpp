@@ -1,17 +1,30 @@
 // corvane-cli end to end: the real program on a generated world.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 
+#include "platform/Ini.h"
+#include "platform/Process.h"
+#include "platform/Text.h"
+#include "tests/backup/SfoBuilder.h"
 #include "tests/support/CliRun.h"
 #include "tests/support/TestWorld.h"
+#include "update/UpdateCheck.h"
 
 namespace fs = std::filesystem;
 using testsupport::TestWorld;
@@ -27,6 +40,30 @@ protected:
     }
 
     testsupport::CliResult Cli(const std::vector<std::string>& args) { return testsupport::RunCli(args); }
+
+    // The program's standard output and standard error apart.
+    struct Split {
+        int exitCode = -1;
+        std::string out, err;
+    };
+    Split CliSplit(const std::vector<std::string>& args) {
+        const char* bin = std::getenv("CORVANE_BIN_DIR");
+        std::string errPath = (world.Root() / "stderr.txt").string();
+        std::string command = "CORVANE_SYNC_WAIT_SCALE=0 LC_ALL=C LANG=C " +
+                              platform::ShellQuote(std::string(bin ? bin : ".") + "/corvane-cli");
+        for (const std::string& a : args) command += " " + platform::ShellQuote(a);
+        command += " </dev/null 2>" + platform::ShellQuote(errPath);
+        Split result;
+        std::FILE* pipe = ::popen(command.c_str(), "r");
+        if (!pipe) return result;
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
+        int status = ::pclose(pipe);
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.err = TestWorld::ReadFile(errPath);
+        return result;
+    }
 
     void Song(const std::string& name, size_t bytes) {
         TestWorld::WriteFile(world.Home() / "Music/Songs" / name, std::string(bytes, 's'));
@@ -115,7 +152,7 @@ TEST_F(CliTest, StatusAndConfig) {
     EXPECT_NE(status.output.find("Last Sync: Never"), std::string::npos);
     EXPECT_EQ(Cli({"config", "set", "SortMusic", "2"}).exitCode, 0);
     EXPECT_EQ(Cli({"config", "get", "SortMusic"}).output, "2\n");
-    EXPECT_EQ(Cli({"config", "get", "SortMusic", "Corvane"}).output, "\n");
+    EXPECT_EQ(Cli({"config", "get", "SortMusic", "Corvane"}).exitCode, 1);
     fs::remove(stick / "MEMSTICK.IND");
     EXPECT_EQ(Cli({"status"}).exitCode, 3);
     EXPECT_EQ(Cli({"sync", "--yes"}).exitCode, 3);
@@ -125,6 +162,46 @@ TEST_F(CliTest, FirstSyncNeedsAnAnswer) {
     testsupport::CliResult refused = Cli({"sync"});  // no terminal, no --yes
     EXPECT_EQ(refused.exitCode, 1) << refused.output;
     EXPECT_FALSE(fs::exists(stick / ".corvane"));
+}
+
+// With profiles on, a stick never synced before is left exactly as it is by everything but an
+// accepted sync: no settings read or write, no status, no refused sync marks it as managed.
+TEST_F(CliTest, NewStickIsUntouchedUntilTheFirstSyncIsAccepted) {
+    ASSERT_EQ(Cli({"config", "set", "UseProfiles", "True"}).exitCode, 0);
+    ASSERT_EQ(Cli({"config", "set", "FirstSync", "False"}).exitCode, 0);  // another stick was accepted once
+    TestWorld::WriteFile(stick / "PSP/MUSIC/MyAlbum/song.mp3", "the user's song");
+    auto listing = [this] {
+        std::vector<std::string> names;
+        for (auto& e : fs::recursive_directory_iterator(stick)) names.push_back(e.path().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = listing();
+    EXPECT_EQ(Cli({"status"}).exitCode, 0);
+    EXPECT_EQ(Cli({"config", "get", "SortMusic"}).exitCode, 1);  // not set: the stick has no profile
+    testsupport::CliResult set = Cli({"config", "set", "SortMusic", "2"});
+    EXPECT_EQ(set.exitCode, 1) << set.output;  // the stick has no profile until it is managed
+    EXPECT_NE(set.output.find("not managed"), std::string::npos) << set.output;
+    testsupport::CliResult refused = Cli({"sync"});
+    EXPECT_EQ(refused.exitCode, 1) << refused.output;
+    EXPECT_NE(refused.output.find("First Sync Warning"), std::string::npos) << refused.output;
+    EXPECT_EQ(listing(), before);
+    EXPECT_EQ(TestWorld::ReadFile(stick / "PSP/MUSIC/MyAlbum/song.mp3"), "the user's song");
+
+    testsupport::CliResult accepted = Cli({"--yes", "sync"});
+    ASSERT_EQ(accepted.exitCode, 0) << accepted.output;
+    EXPECT_TRUE(fs::is_directory(stick / ".corvane"));
+    EXPECT_TRUE(fs::exists(stick / "autorun.inf"));
+    EXPECT_EQ(Cli({"config", "set", "SortMusic", "2"}).exitCode, 0);
+    EXPECT_NE(TestWorld::ReadFile(stick / ".corvane/Corvane.ini").find("SortMusic=2"), std::string::npos);
+
+    // A managed stick is prepared by a sync only: status and settings leave it alone.
+    fs::remove(stick / "autorun.inf");
+    EXPECT_EQ(Cli({"status"}).exitCode, 0);
+    EXPECT_EQ(Cli({"config", "get", "SortMusic"}).output, "2\n");
+    EXPECT_FALSE(fs::exists(stick / "autorun.inf"));
+    ASSERT_EQ(Cli({"sync"}).exitCode, 0);
+    EXPECT_TRUE(fs::exists(stick / "autorun.inf"));
 }
 
 TEST_F(CliTest, SyncGivesTheTreeAndASecondSyncChangesNothing) {
@@ -181,4 +258,262 @@ TEST_F(CliTest, SyncGivesTheTreeAndASecondSyncChangesNothing) {
     EXPECT_EQ(got, want);
     EXPECT_FALSE(fs::exists(stick / "PSP/MUSIC/Band"));
     EXPECT_FALSE(fs::exists(stick / "PSP/MUSIC/Unsorted"));
+}
+
+TEST_F(CliTest, VersionAndBareUsage) {
+    Split version = CliSplit({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, std::string("corvane-cli ") + kFullVersion + "\n");
+    EXPECT_EQ(CliSplit({"status", "--version"}).out, version.out);
+
+    // Without a command the usage is an error message: it goes where errors go.
+    Split bare = CliSplit({});
+    EXPECT_EQ(bare.exitCode, 2);
+    EXPECT_EQ(bare.out, "");
+    EXPECT_NE(bare.err.find("Usage: corvane-cli"), std::string::npos) << bare.err;
+    Split help = CliSplit({"--help"});
+    EXPECT_EQ(help.err, "");
+    EXPECT_NE(help.out.find("--version"), std::string::npos) << help.out;
+}
+
+TEST_F(CliTest, PlaylistsChooseTakesOnlyLibraryNamesAndCountsWhatIsStored) {
+    Library();
+    // The choice as the settings file holds it: Playlist_0, Playlist_1, ... of section Music.
+    auto stored = [&] {
+        std::string ini = (world.Home() / ".config/Halvorn/Corvane.ini").string(), names;
+        for (int i = 0;; ++i) {
+            auto name = platform::IniRead(ini, u"Music", platform::FromUtf8("Playlist_" + std::to_string(i)));
+            if (!name) return names;
+            names += platform::ToUtf8(*name) + ";";
+        }
+    };
+    ASSERT_EQ(Cli({"playlists", "choose", "Mix"}).exitCode, 0);
+    const std::vector<std::vector<std::string>> refused = {
+        {"road trip"}, {"Mix", "", "Unused"}, {"Unused", "mix"}};
+    for (const auto& names : refused) {
+        std::vector<std::string> args = {"playlists", "choose"};
+        args.insert(args.end(), names.begin(), names.end());
+        Split run = CliSplit(args);
+        EXPECT_EQ(run.exitCode, 1) << names.size();
+        EXPECT_NE(run.err.find("no playlist named"), std::string::npos) << run.err;
+        EXPECT_EQ(stored(), "Mix;") << "a refused choice changes nothing";
+    }
+
+    Split chosen = CliSplit({"playlists", "choose", "Unused", "Mix", "Unused", "Library"});
+    EXPECT_EQ(chosen.exitCode, 0) << chosen.err;
+    EXPECT_EQ(chosen.out, "3 playlist(s) chosen.\n");
+    EXPECT_EQ(stored(), "Unused;Mix;Library;");
+
+    Split none = CliSplit({"playlists", "choose"});
+    EXPECT_EQ(none.exitCode, 0);
+    EXPECT_EQ(none.out, "0 playlist(s) chosen.\n");
+    EXPECT_EQ(stored(), "");
+
+    fs::remove(world.Home() / "Music/iTunes/iTunes Music Library.xml");
+    EXPECT_EQ(CliSplit({"playlists", "choose", "Mix"}).exitCode, 1);
+    EXPECT_EQ(stored(), "");
+}
+
+TEST_F(CliTest, ConfigFailsWhenNothingIsWrittenOrNothingIsSet) {
+    Split missing = CliSplit({"config", "get", "Nope"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_NE(missing.err.find("Nope"), std::string::npos) << missing.err;
+    EXPECT_EQ(CliSplit({"config", "get", "ExtraStick_0", "Profile"}).exitCode, 1);
+
+    // An empty value, or one the file keeps in another form, is still a written value.
+    for (const char* value : {"", "\"quoted\"", "  padded  ", "two\nlines"}) {
+        EXPECT_EQ(CliSplit({"config", "set", "Value", value}).exitCode, 0) << value;
+        Split got = CliSplit({"config", "get", "Value"});
+        EXPECT_EQ(got.exitCode, 0) << value;
+    }
+    EXPECT_EQ(CliSplit({"config", "get", "Value"}).out, "two lines\n");
+
+    // A settings file far over the size a settings file can have is never rewritten.
+    fs::path folder = world.Home() / ".config/Halvorn";
+    fs::resize_file(folder / "Corvane.ini", uintmax_t{64} << 20);
+    Split tooLarge = CliSplit({"config", "set", "SortMusic", "1"});
+    EXPECT_EQ(tooLarge.exitCode, 1);
+    EXPECT_NE(tooLarge.err.find("SortMusic"), std::string::npos) << tooLarge.err;
+    EXPECT_EQ(fs::file_size(folder / "Corvane.ini"), uintmax_t{64} << 20);
+
+    // The settings folder cannot be made: a file stands in its place.
+    fs::remove_all(folder);
+    TestWorld::WriteFile(folder, "not a folder");
+    Split blocked = CliSplit({"config", "set", "SortMusic", "1"});
+    EXPECT_EQ(blocked.exitCode, 1);
+    EXPECT_NE(blocked.err.find("SortMusic"), std::string::npos) << blocked.err;
+    EXPECT_EQ(TestWorld::ReadFile(folder), "not a folder");
+    EXPECT_EQ(CliSplit({"config", "get", "SortMusic"}).exitCode, 1);
+}
+
+// Two corvane-cli processes setting keys at the same moment: every key of both is kept, and so
+// is everything the file held before.
+TEST_F(CliTest, TwoProgramsSettingAtOnceLoseNoKey) {
+    ASSERT_EQ(Cli({"config", "set", "SortMusic", "2"}).exitCode, 0);
+    const char* bin = std::getenv("CORVANE_BIN_DIR");
+    std::string cli = "CORVANE_SYNC_WAIT_SCALE=0 LC_ALL=C " +
+                      platform::ShellQuote(std::string(bin ? bin : ".") + "/corvane-cli");
+    std::string script;
+    for (const char* who : {"a", "b"})
+        script += "(for i in $(seq 1 100); do " + cli + " config set Key_" + who +
+                  "_$i $i Music </dev/null || echo failed; done) & ";
+    script += "wait";
+    std::FILE* pipe = ::popen(script.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[256];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    EXPECT_EQ(::pclose(pipe), 0);
+    EXPECT_EQ(output, "");
+    const std::string ini = (world.Home() / ".config/Halvorn/Corvane.ini").string();
+    for (const char* who : {"a", "b"})
+        for (int i = 1; i <= 100; ++i) {
+            std::string key = std::string("Key_") + who + "_" + std::to_string(i);
+            EXPECT_EQ(platform::IniGetString(ini, u"Music", platform::FromUtf8(key), u""),
+                      platform::FromUtf8(std::to_string(i)))
+                << key;
+        }
+    EXPECT_EQ(Cli({"config", "get", "SortMusic"}).output, "2\n");
+    EXPECT_EQ(Cli({"config", "get", "ExtraStick_0"}).output, stick.string() + "\n");
+}
+
+namespace {
+
+// Answers every connection on 127.0.0.1 with one canned HTTP reply, until it is destroyed.
+class cReplyServer {
+public:
+    explicit cReplyServer(std::string reply) : m_reply(std::move(reply)) {
+        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(m_listen, 4) != 0 ||
+            ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            ADD_FAILURE() << "test server cannot listen";
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~cReplyServer() {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_listen);
+    }
+    uint16_t Port() const { return m_port; }
+
+private:
+    bool Readable(int fd) {
+        while (!m_stop) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 20) > 0) return true;
+        }
+        return false;
+    }
+    void Serve() {
+        while (Readable(m_listen)) {
+            int client = ::accept(m_listen, nullptr, nullptr);
+            if (client < 0) continue;
+            std::string request;
+            char buffer[512];
+            while (request.find("\r\n\r\n") == std::string::npos && Readable(client)) {
+                ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+                if (n <= 0) break;
+                request.append(buffer, static_cast<size_t>(n));
+            }
+            for (size_t done = 0; done < m_reply.size();) {
+                ssize_t n = ::send(client, m_reply.data() + done, m_reply.size() - done, MSG_NOSIGNAL);
+                if (n <= 0) break;
+                done += static_cast<size_t>(n);
+            }
+            ::close(client);
+        }
+    }
+
+    std::string m_reply;
+    int m_listen = -1;
+    uint16_t m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// The first byte of a terminal control in the output (a C0 control other than the program's own
+// line feeds and tab separators, DEL, or a C1 control in UTF-8), or npos.
+size_t FindControl(const std::string& text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F) return i;
+        if (c == 0xC2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80)
+            return i;
+        if (c >= 0x80 && c <= 0x9F && (i == 0 || static_cast<unsigned char>(text[i - 1]) < 0x80)) return i;
+    }
+    return std::string::npos;
+}
+
+}  // namespace
+
+// Names from disk and libraries, save titles and a server's reply reach the terminal with
+// every control replaced: none of them can move the cursor, retitle the window or clear it.
+TEST_F(CliTest, OutsideTextCannotDriveTheTerminal) {
+    const std::string esc = "\x1b", bel = "\x07", csi = "\xc2\x9b";
+    // A playlist, a bookmark collection, a stick's folder and a backed-up save with hostile names.
+    Song("a b.mp3", 100);
+    TestWorld::WriteFile(
+        world.Home() / "Music/iTunes/iTunes Music Library.xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+        "<key>Tracks</key><dict>" +
+            Track(1, "Song", "Band", "a b.mp3", 100, 1) +
+            "</dict><key>Playlists</key><array><dict><key>Name</key><string>List" + esc + "]0;owned" + bel +
+            "</string><key>Playlist Items</key><array><dict><key>Track "
+            "ID</key><integer>1</integer></dict></array></dict><dict><key>Name</key><string>C1" +
+            csi +
+            "2J&#27;[H&#127;</string><key>Playlist Items</key><array></array></dict>"
+            "</array></dict></plist>\n");
+    fs::create_directories(world.Home() / ("Favorites/Group" + esc + "[31m"));
+    fs::create_directories(world.Home() /
+                           "Favorites/Raw\x9b"
+                           "0m");  // not UTF-8: a C1 byte of its own
+    fs::path stick2 = world.Root() / ("stick" + esc + "[5m");
+    fs::create_directories(stick2 / "PSP");
+    TestWorld::WriteFile(stick2 / "MEMSTICK.IND", "");
+    ASSERT_EQ(Cli({"config", "set", "ExtraStick_1", stick2.string(), "Corvane"}).exitCode, 0);
+    const std::string save = "SAVE" + esc + "[1m";
+    TestWorld::WriteFile(
+        world.Home() / "Documents/Corvane/Backup/Game Saves" / save / "1700000000" / save / "PARAM.SFO",
+        testsupport::SaveSfo("Game" + esc + "[2J", save, "Detail" + csi + "6n\xc2\x85" + bel,
+                             "Slot\x08\x08\x7f"));
+
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> shown;  // what must be there, replaced
+    } cases[] = {
+        {{"playlists"}, {"List?]0;owned?", "C1?2J?[H?"}},
+        {{"bookmarks"}, {"Group?[31m", "Raw?0m"}},
+        {{"status"}, {"stick?[5m"}},
+        {{"backups"}, {"Game?[2J", "Slot???", "SAVE?[1m", "Detail?6n??"}},
+    };
+    for (const auto& c : cases) {
+        testsupport::CliResult run = Cli(c.args);
+        EXPECT_EQ(FindControl(run.output), std::string::npos) << c.args[0] << ":\n" << run.output;
+        for (const std::string& text : c.shown)
+            EXPECT_NE(run.output.find(text), std::string::npos) << text << " in\n" << run.output;
+    }
+
+    // An update server's reply: the version goes into the question, the page is printed.
+    std::string body =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+        "<key>productVersion</key><string>9.9" +
+        esc + "]0;owned" + bel + "</string><key>productPageURL</key><string>http://example.org/" + csi +
+        "6n</string></dict></plist>\n";
+    cReplyServer server("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                        "\r\nContent-Type: text/xml\r\n\r\n" + body);
+    ASSERT_EQ(Cli({"config", "set", "UpdateHost", "127.0.0.1"}).exitCode, 0);
+    ASSERT_EQ(Cli({"config", "set", "UpdatePort", std::to_string(server.Port())}).exitCode, 0);
+    testsupport::CliResult update = Cli({"--yes", "check-update"});
+    EXPECT_EQ(update.exitCode, 0) << update.output;
+    EXPECT_EQ(FindControl(update.output), std::string::npos) << update.output;
+    EXPECT_NE(update.output.find("version 9.9?]0;owned? has"), std::string::npos) << update.output;
+    EXPECT_NE(update.output.find("Download page: http://example.org/?6n"), std::string::npos)
+        << update.output;
 }

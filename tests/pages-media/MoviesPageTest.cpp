@@ -1,8 +1,10 @@
 #include <chrono>
+#include <cstdlib>
 
 #include "core/String.h"
 #include "media/MovieConvert.h"
 #include "media/Movies.h"
+#include "platform/Process.h"
 #include "resources/dialogs/MoviesIds.h"
 #include "tests/pages-media/PageFixture.h"
 #include "ui/MovieOptions.h"
@@ -329,6 +331,38 @@ TEST_F(MoviesPageTest, OptionsStoreTheirSettingsAndShowTheEstimate) {
     });
     EXPECT_EQ(cMovieOptions::DoModal(page, IDD_MOVIE_OPTIONS, 0), 0);
     EXPECT_EQ(video, 0);
+    DestroyWindow(page);
+}
+
+// The running conversion's row tells how much of the movie is done, from the report the
+// script has ffmpeg write beside the work movie.
+TEST_F(MoviesPageTest, TheRunningConversionShowsItsPercentage) {
+    const fs::path clip = m_world.Root() / "in" / "two seconds.avi";
+    fs::create_directories(clip.parent_path());
+    ASSERT_EQ(
+        std::system(("ffmpeg -v error -y -f lavfi -i testsrc=duration=2:size=160x120:rate=10 -c:v mpeg4 " +
+                     platform::ShellQuote(clip.string()))
+                        .c_str()),
+        0);
+    const fs::path go = m_world.Root() / "GO", script = m_world.Root() / "convert.sh";
+    testsupport::TestWorld::WriteFile(
+        script,
+        "#!/bin/sh\nprintf 'out_time_us=1000000\\nprogress=continue\\n' > \"$3.progress\"\n"
+        "while [ ! -f " +
+            platform::ShellQuote(go.string()) + " ]; do sleep 0.02; done\n");
+    fs::permissions(script, fs::perms::owner_all);
+    cMovieConvert* queue = cMovieConvert::Instance();
+    queue->SetScriptPath(script.string());
+
+    Window page = Open();
+    ASSERT_TRUE(cMoviesDialog::Instance()->OfferToQueue(Utf16(clip.string())));
+    cListView list = List(page);
+    EXPECT_TRUE(testsupport::PumpUntil([&] {
+        int row = Find(page, "two seconds");
+        return row >= 0 && Utf8(list.GetSubItem(row, 1)) == "Conversion in progress... 50%";
+    }));
+    testsupport::TestWorld::WriteFile(go, "");
+    EXPECT_TRUE(queue->WaitIdle(10s));
     DestroyWindow(page);
 }
 

@@ -222,6 +222,11 @@ int FaultyFiles::SetMode(const std::string& path, uint32_t mode) {
     return m_real.SetMode(p, mode);
 }
 
+int FaultyFiles::CanWrite(const std::string& folder) {
+    FAULTY_CHANGE(folder)
+    return m_real.CanWrite(p);
+}
+
 #undef FAULTY_CHANGE
 
 int FaultyFiles::Space(const std::string& path, platform::SpaceInfo& out) {

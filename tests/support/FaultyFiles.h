@@ -52,6 +52,7 @@ public:
     int MakeFolder(const std::string& path, uint32_t mode) override;
     int RemoveFolder(const std::string& path) override;
     int SetMode(const std::string& path, uint32_t mode) override;
+    int CanWrite(const std::string& folder) override;
     int Space(const std::string& path, platform::SpaceInfo& out) override;
     int FlushFileSystem(const std::string& path) override;
 

@@ -6,8 +6,10 @@
 #include <unistd.h>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 
 #include "platform/FileCopy.h"
+#include "tests/support/FaultyFiles.h"
 #include "tests/support/TestWorld.h"
 
 namespace fs = std::filesystem;
@@ -93,4 +95,84 @@ TEST(Copy, FullDiskFailsCleanly) {
     EXPECT_TRUE(FreeSpace(mnt.string(), free));
     EXPECT_GT(free, 900u << 10);  // the space of the failed copy was given back
     umount(mnt.c_str());
+}
+
+// The temporary name is short whatever the final one is: a name of 241 to 255 bytes copies.
+TEST(Copy, NamesUpToTheFileSystemLimitCopy) {
+    TestWorld world;
+    fs::path src = world.Root() / "src.mp3";
+    TestWorld::WriteFile(src, "song");
+    for (size_t length : {241u, 250u, 255u}) {
+        std::string name(length - 4, 'n');
+        name += ".mp3";
+        EXPECT_EQ(CopyFileWithProgress(src, world.Root() / name, nullptr), CopyResult::kCopied) << length;
+        EXPECT_EQ(TestWorld::ReadFile(world.Root() / name), "song");
+    }
+    EXPECT_TRUE(NoTemporaryIn(world.Root()));
+    EXPECT_TRUE(IsCopyTemporaryName(".~corvane-12-3.part"));
+    EXPECT_TRUE(IsCopyTemporaryName(".~song.mp3.corvane-part"));  // left by earlier versions
+    EXPECT_FALSE(IsCopyTemporaryName("song.part"));
+}
+
+// A FIFO among the sources fails at once instead of holding the sync forever.
+TEST(Copy, SourcesThatAreNotRegularFilesFailAtOnce) {
+    TestWorld world;
+    fs::path fifo = world.Root() / "pipe.mp3", dst = world.Root() / "dst.mp3";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    EXPECT_EQ(CopyFileWithProgress(fifo, dst, nullptr), CopyResult::kFailed);
+    EXPECT_FALSE(fs::exists(dst));
+    EXPECT_TRUE(NoTemporaryIn(world.Root()));
+}
+
+// A source that shrinks while it is read leaves neither the old nor a mixed file behind.
+TEST(Copy, SourceChangedDuringTheCopyIsNotKept) {
+    TestWorld world;
+    fs::path src = world.Root() / "src.bin", dst = world.Root() / "dst.bin";
+    TestWorld::WriteFile(src, std::string(8 << 20, 's'));
+    TestWorld::WriteFile(dst, "old");
+    bool cut = false;
+    CopyOptions options;
+    options.flushEvery = 1 << 20;
+    EXPECT_EQ(CopyFileWithProgress(src, dst,
+                                   [&](uint64_t, uint64_t) {
+                                       if (!cut) fs::resize_file(src, 1 << 20);
+                                       cut = true;
+                                       return true;
+                                   },
+                                   options),
+              CopyResult::kSourceChanged);
+    EXPECT_EQ(TestWorld::ReadFile(dst), "old");
+    EXPECT_TRUE(NoTemporaryIn(world.Root()));
+}
+
+// Faults a test machine cannot make on demand, through the fault-injecting file system.
+TEST(Copy, DeviceFaultsFailCleanly) {
+    struct Case {
+        const char* what;
+        std::function<void(testsupport::FaultyFiles&, const fs::path& stick, const fs::path& src)> arrange;
+        int error;
+    };
+    const Case cases[] = {
+        {"full", [](auto& f, auto& stick, auto&) { f.FillAfter(stick.string(), 100 << 10); }, ENOSPC},
+        {"read-only", [](auto& f, auto& stick, auto&) { f.ReadOnly(stick.string()); }, EROFS},
+        {"unreadable", [](auto& f, auto&, auto& src) { f.FailReads(src.string(), EIO); }, EIO},
+        {"short read", [](auto& f, auto&, auto& src) { f.ShortReads(src.string(), 4096); }, EAGAIN},
+    };
+    for (const Case& c : cases) {
+        TestWorld world;
+        fs::path stick = world.Root() / "stick", src = world.Root() / "src.bin";
+        fs::create_directories(stick);
+        TestWorld::WriteFile(src, std::string(1 << 20, 'q'));
+        TestWorld::WriteFile(stick / "dst.bin", "old");
+        testsupport::FaultyFiles faulty;
+        c.arrange(faulty, stick, src);
+        faulty.Install();
+        CopyResult result = CopyFileWithProgress(src, stick / "dst.bin", nullptr);
+        int error = errno;
+        faulty.Uninstall();
+        EXPECT_NE(result, CopyResult::kCopied) << c.what;
+        EXPECT_EQ(error, c.error) << c.what;
+        EXPECT_EQ(TestWorld::ReadFile(stick / "dst.bin"), "old") << c.what;
+        EXPECT_TRUE(NoTemporaryIn(stick)) << c.what;
+    }
 }
