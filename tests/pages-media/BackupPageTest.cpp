@@ -4,6 +4,7 @@
 #include "resources/dialogs/BackupIds.h"
 #include "tests/backup/SfoBuilder.h"
 #include "tests/pages-media/PageFixture.h"
+#include "tests/support/FaultyFiles.h"
 #include "ui/BackupDialog.h"
 #include "ui/RestoreDialog.h"
 
@@ -231,6 +232,33 @@ TEST_F(BackupPageTest, FailedRestoreSaysSoAndKeepsTheDialogOpen) {
     cRestoreDialog::DoModal(0, IDD_RESTORE, reinterpret_cast<LParam>(save.c_str()));
     EXPECT_EQ(told, u"Restore Failed");
     EXPECT_TRUE(stillOpen);
+}
+
+// Backups that could not be removed keep their tile, and the user is told.
+TEST_F(BackupPageTest, FailedRemovalKeepsTheTileAndSaysSo) {
+    AddSet("ULUS00001", 1000, testsupport::SaveSfo("Game", "ULUS00001"));
+    Window page = Open();
+    List(page).ClickRow(0);
+    testsupport::FaultyFiles faults;
+    faults.ReadOnly(Saves().string());
+    faults.Install();
+    std::u16string told;
+    testsupport::Soon([&] {
+        ASSERT_NE(cMessageBoxDialog::Instance(), nullptr);
+        testsupport::Soon([&] {
+            if (cMessageBoxDialog* box = cMessageBoxDialog::Instance()) {
+                told = box->Static(IDC_MESSAGE_TITLE).GetText();
+                box->Button(IDOK).Click();
+            }
+        });
+        cMessageBoxDialog::Instance()->Button(IDOK).Click();  // "Yes, remove"
+    });
+    cButton(page, IDC_BACKUP_REMOVE).Click();
+    faults.Uninstall();
+    EXPECT_EQ(told, u"Could Not Remove");
+    EXPECT_EQ(List(page).Count(), 1);
+    EXPECT_TRUE(fs::exists(Saves() / "ULUS00001" / "1000" / "ULUS00001" / "DATA.BIN"));
+    DestroyWindow(page);
 }
 
 }  // namespace

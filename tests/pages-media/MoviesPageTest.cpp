@@ -7,6 +7,7 @@
 #include "platform/Process.h"
 #include "resources/dialogs/MoviesIds.h"
 #include "tests/pages-media/PageFixture.h"
+#include "tests/support/FaultyFiles.h"
 #include "ui/MovieOptions.h"
 #include "ui/MoviesDialog.h"
 
@@ -152,8 +153,10 @@ TEST_F(MoviesPageTest, FailedRemovalKeepsTheTileAndSaysSo) {
     Window page = Open();
     List(page).ClickRow(0);
     std::u16string title;
+    testsupport::FaultyFiles faults;
+    faults.ReadOnly(Library().string());
+    faults.Install();
     testsupport::Soon([&] {
-        fs::remove_all(Library() / "M4V00001" / "Stuck");  // gone under the question: nothing to delete
         ui::Send(cMessageBoxDialog::Instance()->GetWindow(), WM_COMMAND, MakeWParam(IDOK, BN_CLICKED));
         testsupport::Soon([&] {
             if (cMessageBoxDialog* box = cMessageBoxDialog::Instance()) {
@@ -163,8 +166,10 @@ TEST_F(MoviesPageTest, FailedRemovalKeepsTheTileAndSaysSo) {
         });
     });
     cButton(page, IDC_MOVIES_REMOVE).Click();
+    faults.Uninstall();
     EXPECT_EQ(title, u"Could Not Remove");
     EXPECT_EQ(List(page).Count(), 1);
+    EXPECT_TRUE(fs::exists(Library() / "M4V00001" / "Stuck" / "M4V00001.MP4"));
     DestroyWindow(page);
 }
 
