@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "ui/Messages.h"
 
 class QObject;
+class QSocketNotifier;
 
 // Timer of the core window that drives the tray animation while a sync runs.
 inline constexpr unsigned kAnimationTimer = 6;
@@ -53,6 +55,7 @@ public:
     void SetLastSync(int64_t time) override;
     void EnablePageButtons(bool enable) override;
     void EnableBookmarksButton(bool enable) override;
+    std::u16string StatusLine() override;
 
     // iStatusSink (also called on the sync thread)
     void SyncStarted() override;
@@ -82,6 +85,7 @@ private:
     void OnCreate();
     void OnCommand(unsigned code, unsigned id);
     void Quit();
+    void EndOnSignal();
     void DeviceChange(ui::WParam event);
     void MountHandling();
     void UpdateWatchedFolders();
@@ -99,5 +103,9 @@ private:
     platform::cDeviceMonitor m_monitor;
     int m_pollMilliseconds = 500;
     std::unique_ptr<QObject> m_accelerators;
+    std::unique_ptr<QSocketNotifier> m_signals;
     bool m_quitting = false;
+    mutable std::mutex m_statusLock;  // the sync thread sets the line while a window reads it
+    std::u16string m_statusLine;
+    bool m_running = false;  // inside Run's event loop
 };

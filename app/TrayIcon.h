@@ -45,6 +45,8 @@ public:
     bool IsCreated() const { return m_owner != 0; }
     int State() const { return m_state; }
     std::u16string Tip() const;
+    // The tooltip as the icon shows it: the program's name with the status line.
+    std::u16string ShownTip() const;
     bool IsItemEnabled(unsigned command) const;
     QMenu* Menu() const { return m_menu.get(); }
     // Chooses a menu item as the user would.

@@ -132,6 +132,33 @@ constexpr StringEntry kStrings[] = {
     {IDS_SYNC_ERRORS_TEXT, "IDS_SYNC_ERRORS_TEXT", u"These files could not be synced:"},
     {IDS_SYNC_ERRORS_MORE_FMT, "IDS_SYNC_ERRORS_MORE_FMT",
      u"... and %d more. The log file (log.txt) lists them all."},
+    {IDS_REMOVE_FAILED_TITLE, "IDS_REMOVE_FAILED_TITLE", u"Could Not Remove"},
+    {IDS_REMOVE_MOVIE_FAILED_TEXT, "IDS_REMOVE_MOVIE_FAILED_TEXT",
+     u"The movie could not be removed from the library. Check that its files are not in use and that you "
+     u"may change the library folder."},
+    {IDS_REMOVE_BACKUP_FAILED_TEXT, "IDS_REMOVE_BACKUP_FAILED_TEXT",
+     u"Some backups of this save could not be removed. Check that their files are not in use and that you "
+     u"may change the backup folder."},
+    {IDS_RESTORE_FAILED_TITLE, "IDS_RESTORE_FAILED_TITLE", u"Restore Failed"},
+    {IDS_RESTORE_FAILED_TEXT, "IDS_RESTORE_FAILED_TEXT",
+     u"Nothing could be copied to the PSP. Check that the Memory Stick is connected, not write-protected "
+     u"and not full, then try again."},
+    {IDS_DOWNLOAD_FAILED_TITLE, "IDS_DOWNLOAD_FAILED_TITLE", u"Download Page Not Opened"},
+    {IDS_DOWNLOAD_NOT_WEB_FMT, "IDS_DOWNLOAD_NOT_WEB_FMT",
+     u"The update server gave an address that is not a web page, so it was not opened:\n%s"},
+    {IDS_DOWNLOAD_NOT_OPENED_FMT, "IDS_DOWNLOAD_NOT_OPENED_FMT",
+     u"No web browser could open the download page:\n%s"},
+    {IDS_TIP_ADD, "IDS_TIP_ADD", u"Add"},
+    {IDS_TIP_REMOVE, "IDS_TIP_REMOVE", u"Remove"},
+    {IDS_TIP_DROPBOX, "IDS_TIP_DROPBOX", u"Open the dropbox folder"},
+    {IDS_TIP_PLAY, "IDS_TIP_PLAY", u"Play"},
+    {IDS_UPDATE_UNREACHABLE_TEXT, "IDS_UPDATE_UNREACHABLE_TEXT",
+     u"Corvane got no answer from the update server. Check the connection to the Internet and try again "
+     u"later."},
+    {IDS_UPDATE_CHECK_TITLE, "IDS_UPDATE_CHECK_TITLE", u"Check For Updates"},
+    {IDS_ALREADY_RUNNING, "IDS_ALREADY_RUNNING",
+     u"Corvane is already running; its window was brought to the front."},
+    {IDS_TRAY_TIP_FMT, "IDS_TRAY_TIP_FMT", u"Corvane - %s"},
     {IDS_CONVERSION_PERCENT_FMT, "IDS_CONVERSION_PERCENT_FMT", u"Conversion in progress... %d%%"},
 };
 

@@ -308,6 +308,19 @@ void cMoviesDialog::EnableRowButtons(bool enable) {
     Button(IDC_MOVIES_PLAY).Enable(enable);
 }
 
+// The row of a converted movie by its output name, or of a queue item by its number; -1 when
+// the list no longer has it. A conversion that ends rebuilds the list, also while a question
+// is open, so a row number read before the question may name another movie after it.
+int cMoviesDialog::FindRow(const std::u16string& outputName, uint32_t id) const {
+    cListView list = ListView(IDC_MOVIES_LIST);
+    for (int row = 0; row < list.Count(); ++row) {
+        if (!outputName.empty() ? list.GetSubItem(row, kColumnOutput) == outputName
+                                : id != 0 && list.GetSubItem(row, kColumnOutput).empty() && RowId(row) == id)
+            return row;
+    }
+    return -1;
+}
+
 void cMoviesDialog::RemoveSelected() {
     cListView list = ListView(IDC_MOVIES_LIST);
     const int row = list.GetSelection();
@@ -319,8 +332,12 @@ void cMoviesDialog::RemoveSelected() {
         cMovieConvert* queue = cMovieConvert::Instance();
         if (!name.empty()) {
             if (question.Show(m_window) == 1) {
-                DeleteMovie(name.c_str());
-                list.DeleteRow(row);
+                if (DeleteMovie(name.c_str())) {
+                    if (const int at = FindRow(name, 0); at >= 0) list.DeleteRow(at);
+                } else {
+                    core::LogAlways(u"Could not remove the movie " + name + u" from the library");
+                    cMessageBoxRequest(IDS_REMOVE_FAILED_TITLE, IDS_REMOVE_MOVIE_FAILED_TEXT).Show(m_window);
+                }
             }
         } else if (id != 0 && queue->IsCurrent(id)) {
             if (question.Show(m_window) == 1) {
@@ -329,7 +346,7 @@ void cMoviesDialog::RemoveSelected() {
                     queue->CancelCurrent();
                 else
                     queue->RemoveFailed(id);
-                list.DeleteRow(row);
+                if (const int at = FindRow(u"", id); at >= 0) list.DeleteRow(at);
             }
         } else if (id != 0) {
             if (!queue->RemoveQueued(id)) queue->RemoveFailed(id);

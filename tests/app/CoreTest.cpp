@@ -1,25 +1,39 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QScreen>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <signal.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 
 #include "app/CorvCore.h"
 #include "core/Config.h"
+#include "core/Language.h"
 #include "core/TextBuffer.h"
 #include "platform/Text.h"
 #include "resources/StringIds.h"
 #include "resources/dialogs/DialogIds.h"
+#include "resources/dialogs/MoviesIds.h"
+#include "resources/dialogs/MusicIds.h"
+#include "resources/dialogs/PhotosIds.h"
 #include "sync/SyncManager.h"
+#include "tests/support/SilentServer.h"
 #include "tests/support/TestWorld.h"
 #include "tests/ui/QtSupport.h"
 #include "ui/Controls.h"
 #include "ui/CorvaneDialog.h"
 #include "ui/MessageBox.h"
 #include "ui/StatusDialog.h"
+#include "ui/UpdateUi.h"
 
 namespace fs = std::filesystem;
 using namespace ui;
@@ -153,13 +167,16 @@ TEST_F(CoreTest, StatusStripOpenedDuringASyncPicksItUp) {
     Start({"nowindow"});
     ASSERT_TRUE(cSyncManager::Instance()->StartSync());
     ASSERT_TRUE(PumpUntil([] { return cSyncManager::Instance()->IsBusy(); }));
-    PumpUntil([] { return !cSyncManager::Instance()->GetStatusText().empty(); });
+    // The line kept from an earlier test's sync is there until this sync reports.
+    core::cTextBuffer gathering(256);
+    gathering.LoadString(IDS_GATHERING_INFORMATION);
+    PumpUntil([&] { return cSyncManager::Instance()->GetStatusText() == gathering.View(); });
     Send(core->CoreWindow(), WM_COMMAND, MakeWParam(ID_TRAY_OPEN, 0));
     ASSERT_NE(core->StatusWindow(), 0u);
-    core::cTextBuffer gathering(256);
     EXPECT_EQ(StripText(), gathering.LoadString(IDS_GATHERING_INFORMATION));
     EXPECT_TRUE(cProgress(core->StatusWindow(), IDC_SYNC_PROGRESS).IsMarquee());
     EXPECT_EQ(cButton(Main(), IDC_SYNC_NOW).GetText(), u"Cancel");
+    EXPECT_EQ(StatusLine(), u"Preparing to Sync...");  // the sync's line, not the template's
     cSyncManager::Instance()->SetCancel(true);
     ASSERT_TRUE(PumpUntil([] { return !cSyncManager::Instance()->IsSyncing(); }, 10000));
 }
@@ -251,6 +268,24 @@ TEST_F(CoreTest, WindowRemembersItsPlace) {
     }
 }
 
+TEST_F(CoreTest, WindowStaysInsideTheScreensWorkArea) {
+    const QRect area = QApplication::primaryScreen()->availableGeometry();
+    // Remembered just above the foot of the work area: on the screen, but a tall page would
+    // take its bottom row off it.
+    core::cConfig::Instance()->SetInt(u"WindowX", core::kSectionCorvane, area.left() + 10);
+    core::cConfig::Instance()->SetInt(u"WindowY", core::kSectionCorvane, area.bottom() - 60);
+    Start();
+    QWidget* main = WidgetOf(Main());
+    EXPECT_LE(main->frameGeometry().bottom(), area.bottom())
+        << main->geometry().y() << "+" << main->height() << " frame " << main->frameGeometry().y() << "+"
+        << main->frameGeometry().height();
+    cToolBar bar = cCorvaneDialog::Instance()->ToolBar();
+    for (unsigned page : {IDC_PAGE_ADVANCED, IDC_PAGE_MUSIC, IDC_PAGE_BACKUP}) {
+        bar.Press(page);
+        EXPECT_TRUE(area.contains(main->frameGeometry())) << page;
+    }
+}
+
 TEST_F(CoreTest, PagesSwitchAndTheWindowFollowsTheirHeight) {
     Start();
     cToolBar bar = cCorvaneDialog::Instance()->ToolBar();
@@ -270,31 +305,34 @@ TEST_F(CoreTest, PagesSwitchAndTheWindowFollowsTheirHeight) {
     EXPECT_FALSE(cCorvaneDialog::Instance()->ToolBar().IsButtonEnabled(IDC_PAGE_BOOKMARKS));
 }
 
-TEST_F(CoreTest, HelpOpensThePageOfTheLanguageWhenThereIsOne) {
+TEST_F(CoreTest, HelpOpensThePageOfTheInterfaceLanguage) {
     std::vector<std::u16string> opened;
     SetOpenHook([&](const std::u16string& target) {
         opened.push_back(target);
         return true;
     });
+    // An earlier run in a French locale may have stored Lang; the English interface ignores it.
+    core::cConfig::Instance()->SetString(u"Lang", core::kSectionCorvane, u"TestLanguage");
+    fs::path lang;
+    bool made = false;
     Start();
+    lang = fs::path(platform::ToUtf8(core->ProgramFolder())) / "Lang";
+    made = fs::create_directories(lang);
+    testsupport::TestWorld::WriteFile(lang / "TestLanguage.html", "<html></html>");
+    testsupport::TestWorld::WriteFile(lang / "TestLanguage.lang", "[Strings]\n113=Test\n");
     QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
     QApplication::sendEvent(WidgetOf(Main()), &f1);
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0], core->ProgramFolder() + u"Corvane.html");
 
-    // The program folder of this test is its own: give it a page of the stored language.
-    fs::path lang = fs::path(platform::ToUtf8(core->ProgramFolder())) / "Lang";
-    bool made = fs::create_directories(lang);
-    testsupport::TestWorld::WriteFile(lang / "TestLanguage.html", "<html></html>");
-    core::cConfig::Instance()->SetString(u"Lang", core::kSectionCorvane, u"TestLanguage");
+    // With the interface in a language that has a page, the help is that page.
+    ASSERT_TRUE(core::LoadLanguagePack((lang / "TestLanguage.lang").string()));
     Send(core->CoreWindow(), WM_COMMAND, MakeWParam(ID_TRAY_HELP, 0));
-    core::cConfig::Instance()->SetString(u"Lang", core::kSectionCorvane, u"../TestLanguage");
-    Send(core->CoreWindow(), WM_COMMAND, MakeWParam(ID_TRAY_HELP, 0));
+    core::UnloadLanguagePack();
     fs::remove(lang / "TestLanguage.html");
+    fs::remove(lang / "TestLanguage.lang");
     if (made) fs::remove(lang);
-    ASSERT_EQ(opened.size(), 3u);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0], core->ProgramFolder() + u"Corvane.html");
     EXPECT_EQ(opened[1], core->ProgramFolder() + u"Lang/TestLanguage.html");
-    EXPECT_EQ(opened[2], core->ProgramFolder() + u"Corvane.html");  // not a plain name: not followed
     SetOpenHook(nullptr);
 }
 
@@ -307,6 +345,177 @@ TEST_F(CoreTest, StatusLinesAndTooltip) {
     core->SetStatus(longText.c_str(), nullptr);
     EXPECT_EQ(core->Tray().Tip(), longText.substr(0, kTrayTipMax));
     EXPECT_EQ(StatusLine(), longText);
+    // The icon's tooltip names the program before the line.
+    core->SetStatusIds(IDS_NO_PSP_CONNECTED, 0);
+    EXPECT_EQ(core->Tray().ShownTip(), u"Corvane - No PSP Connected");
+}
+
+TEST_F(CoreTest, PagesChangeFromTheKeyboard) {
+    Start();
+    cToolBar bar = cCorvaneDialog::Instance()->ToolBar();
+    // Keys reach the page's own controls first; the window sees them from there too.
+    auto press = [&](int key, Qt::KeyboardModifiers modifiers) {
+        Window page = cCorvaneDialog::Instance()->CurrentPage();
+        QWidget* target = WidgetOf(page) ? WidgetOf(page) : WidgetOf(Main());
+        QKeyEvent event(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(target, &event);
+        return bar.CheckedButton();
+    };
+    struct Step {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        unsigned page;
+    } steps[] = {
+        {Qt::Key_Tab, Qt::ControlModifier, IDC_PAGE_MUSIC},
+        {Qt::Key_PageDown, Qt::ControlModifier, IDC_PAGE_PHOTOS},
+        {Qt::Key_PageUp, Qt::ControlModifier, IDC_PAGE_MUSIC},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, IDC_PAGE_STATUS},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, IDC_PAGE_ADVANCED},  // round the bar
+        {Qt::Key_Tab, Qt::ControlModifier, IDC_PAGE_STATUS},
+        {Qt::Key_O, Qt::AltModifier, IDC_PAGE_MOVIES},  // Music took the M
+        {Qt::Key_B, Qt::AltModifier, IDC_PAGE_BOOKMARKS},
+        {Qt::Key_A, Qt::AltModifier, IDC_PAGE_BACKUP},
+        {Qt::Key_D, Qt::AltModifier, IDC_PAGE_ADVANCED},
+        {Qt::Key_S, Qt::AltModifier, IDC_PAGE_STATUS},
+    };
+    for (const Step& s : steps) EXPECT_EQ(press(s.key, s.modifiers), s.page) << s.key;
+    EXPECT_EQ(bar.ButtonTip(IDC_PAGE_MOVIES), u"Movies (Alt+O)");
+
+    // A page whose button is off is passed over.
+    bar.EnableButton(IDC_PAGE_MUSIC, false);
+    EXPECT_EQ(press(Qt::Key_Tab, Qt::ControlModifier), unsigned(IDC_PAGE_PHOTOS));
+    EXPECT_EQ(press(Qt::Key_M, Qt::AltModifier), unsigned(IDC_PAGE_PHOTOS));
+}
+
+TEST_F(CoreTest, IconOnlyButtonsSayWhatTheyDo) {
+    PlugIn();
+    Start();
+    cToolBar bar = cCorvaneDialog::Instance()->ToolBar();
+    struct Case {
+        unsigned page;
+        int button;
+        const char16_t* tip;
+    } cases[] = {
+        {IDC_PAGE_PHOTOS, IDC_PHOTOS_ADD, u"Add"},
+        {IDC_PAGE_PHOTOS, IDC_PHOTOS_REMOVE, u"Remove"},
+        {IDC_PAGE_MOVIES, IDC_MOVIES_PLAY, u"Play"},
+        {IDC_PAGE_MUSIC, IDC_MUSIC_DROPBOX, u"Open the dropbox folder"},
+    };
+    for (const Case& c : cases) {
+        bar.Press(c.page);
+        QWidget* button = ControlOf(cCorvaneDialog::Instance()->CurrentPage(), c.button);
+        ASSERT_NE(button, nullptr) << c.button;
+        EXPECT_EQ(button->toolTip().toStdU16String(), c.tip) << c.button;
+    }
+}
+
+TEST_F(CoreTest, StartUpDoesNotWaitForASilentUpdateServer) {
+    testsupport::cSilentServer server;
+    ASSERT_GT(server.Port(), 0);
+    core::cConfig* config = core::cConfig::Instance();
+    config->SetString(u"UpdateHost", core::kSectionCorvane, u"127.0.0.1");
+    config->SetInt(u"UpdatePort", core::kSectionCorvane, server.Port());
+    config->SetInt(u"LastUpdateCheck", core::kSectionCorvane, 0);
+    Start();
+    // The tray icon and the window are there while the check still waits for its answer.
+    EXPECT_TRUE(core->Tray().IsCreated());
+    EXPECT_NE(Main(), 0u);
+    ASSERT_TRUE(PumpUntil([&] { return server.Accepted() > 0; }));
+    EXPECT_TRUE(server.ClientHoldsOn());
+    EXPECT_TRUE(IsUpdateCheckRunning());
+    // No answer at all: the start-up check stays silent.
+    server.HangUp();
+    EXPECT_TRUE(PumpUntil([] { return !IsUpdateCheckRunning(); }));
+    testsupport::Pump(50);
+    EXPECT_EQ(cMessageBoxDialog::Instance(), nullptr);
+    config->SetString(u"UpdateHost", core::kSectionCorvane, u"");
+}
+
+// Clicks a menu item with the mouse, as the user does: press and release over the item.
+// True when the menu was still there once its own handling of the release was over.
+bool ClickMenuItem(QMenu* menu, QAction* action) {
+    QPointer<QMenu> alive(menu);
+    bool destroyedInsideItsClick = false;
+    QObject::connect(menu, &QObject::destroyed, [&] { destroyedInsideItsClick = true; });
+    const QPoint where = menu->actionGeometry(action).center();
+    const QPoint global = menu->mapToGlobal(where);
+    QMouseEvent press(QEvent::MouseButtonPress, where, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(menu, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, where, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(menu, &release);
+    const bool survived = !destroyedInsideItsClick;
+    if (alive) QObject::disconnect(alive, &QObject::destroyed, nullptr, nullptr);
+    return survived;
+}
+
+TEST_F(CoreTest, QuitFromTheTrayMenuEndsTheProgramAfterTheMenusOwnClick) {
+    PlugIn();
+    Start({"nowindow"});
+    core->ShowMainWindow(true);
+    QMenu* menu = core->Tray().Menu();
+    ASSERT_NE(menu, nullptr);
+    menu->popup(QPoint(200, 200));
+    ASSERT_TRUE(PumpUntil([&] { return menu->isVisible(); }));
+    QAction* quit = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->data().toUInt() == ID_TRAY_QUIT) quit = action;
+    ASSERT_NE(quit, nullptr);
+    QPointer<QMenu> alive(menu);
+
+    // The menu is still handling the click when Quit takes the core window down: it must not
+    // be deleted under itself (its own code goes on after the item's signal).
+    EXPECT_TRUE(ClickMenuItem(menu, quit));
+    EXPECT_EQ(core->CoreWindow(), 0u);
+    EXPECT_EQ(Main(), 0u);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(PumpUntil([&] { return alive.isNull(); }, 2000));  // and it does go
+}
+
+// A logout's SIGTERM ends the program as Quit does: the open page stores its choices first.
+TEST_F(CoreTest, TermSignalQuitsAndThePageStoresItsChoices) {
+    Start();
+    cCorvaneDialog::Instance()->ToolBar().Press(IDC_PAGE_PHOTOS);
+    EXPECT_EQ(Ini().find("[Photos]"), std::string::npos);
+    ASSERT_EQ(kill(getpid(), SIGTERM), 0);
+    EXPECT_TRUE(PumpUntil([&] { return core->CoreWindow() == 0; }));
+    EXPECT_NE(Ini().find("[Photos]"), std::string::npos) << Ini();
+}
+
+// With profiles, stick A's Photos page is open when A is swapped for B: A's choices stay A's,
+// and the page shows, then stores, B's own.
+TEST_F(CoreTest, SwappingSticksKeepsEachProfilesChoices) {
+    const fs::path other = world.Root() / "other";
+    fs::create_directories(other / "PSP");
+    auto profile = [](const fs::path& root) { return root / ".corvane" / "Corvane.ini"; };
+    testsupport::TestWorld::WriteFile(profile(stick), "[Photos]\nPhotoName_0=News\nPhotoCheck_0=1\n");
+    testsupport::TestWorld::WriteFile(profile(other), "[Photos]\nPhotoName_0=Travel\nPhotoCheck_0=1\n");
+    core::cConfig* config = core::cConfig::Instance();
+    config->SetString(u"ExtraStick_1", core::kSectionCorvane, W(other).c_str());
+    config->SetBool(u"UseProfiles", core::kSectionCorvane, true);
+    config->Reload();
+    PlugIn();
+    Start();
+    auto shownFolders = [&] {
+        std::vector<std::u16string> names;
+        cListView list(cCorvaneDialog::Instance()->CurrentPage(), IDC_PHOTOS_LIST);
+        for (int row = 0; row < list.Count(); ++row) names.push_back(list.GetSubItem(row, 1));
+        return names;
+    };
+    cCorvaneDialog::Instance()->ToolBar().Press(IDC_PAGE_PHOTOS);
+    EXPECT_EQ(shownFolders(), std::vector<std::u16string>{u"News"});
+
+    fs::remove(stick / "MEMSTICK.IND");
+    ASSERT_TRUE(PumpUntil([] { return !cSyncManager::Instance()->IsConnected(); }));
+    testsupport::TestWorld::WriteFile(other / "MEMSTICK.IND", "");
+    ASSERT_TRUE(PumpUntil([] { return cSyncManager::Instance()->IsConnected(); }));
+    ASSERT_EQ(cSyncManager::Instance()->GetDrive(), W(other));
+    EXPECT_EQ(cCorvaneDialog::Instance()->ToolBar().CheckedButton(), unsigned(IDC_PAGE_PHOTOS));
+    EXPECT_EQ(shownFolders(), std::vector<std::u16string>{u"Travel"});
+
+    DestroyWindow(Main());
+    EXPECT_NE(testsupport::TestWorld::ReadFile(profile(other)).find("PhotoName_0=Travel"), std::string::npos);
+    EXPECT_NE(testsupport::TestWorld::ReadFile(profile(stick)).find("PhotoName_0=News"), std::string::npos);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/Process.h"
 #include "resources/dialogs/MoviesIds.h"
 #include "tests/pages-media/PageFixture.h"
+#include "tests/support/FaultyFiles.h"
 #include "ui/MovieOptions.h"
 #include "ui/MoviesDialog.h"
 
@@ -124,6 +125,73 @@ TEST_F(MoviesPageTest, RemovingAConvertedMovieAsksFirst) {
     }
     EXPECT_EQ(Utf8(List(page).GetSubItem(0, 0)), "Keep");
     DestroyWindow(page);
+}
+
+// The list is rebuilt while the question is open (a conversion ended and a new tile sorts
+// before the chosen one): the answer removes the movie that was asked about, found by its name.
+TEST_F(MoviesPageTest, RemovalFollowsTheMovieWhenTheListIsRebuiltUnderTheQuestion) {
+    AddConverted("M4V00001", "Keep", 10);
+    AddConverted("M4V00002", "Remove", 10);
+    Window page = Open();
+    List(page).ClickRow(Find(page, "Remove"));
+    testsupport::Soon([&] {
+        AddConverted("M4V00003", "Arrived", 10);
+        cMoviesDialog::Instance()->FillList();
+        ui::Send(cMessageBoxDialog::Instance()->GetWindow(), WM_COMMAND, MakeWParam(IDOK, BN_CLICKED));
+    });
+    cButton(page, IDC_MOVIES_REMOVE).Click();
+    EXPECT_FALSE(fs::exists(Library() / "M4V00002"));
+    EXPECT_EQ(Find(page, "Remove"), -1);
+    EXPECT_NE(Find(page, "Arrived"), -1);
+    EXPECT_NE(Find(page, "Keep"), -1);
+    DestroyWindow(page);
+}
+
+// A movie that could not be removed keeps its tile, and the user is told.
+TEST_F(MoviesPageTest, FailedRemovalKeepsTheTileAndSaysSo) {
+    AddConverted("M4V00001", "Stuck", 10);
+    Window page = Open();
+    List(page).ClickRow(0);
+    std::u16string title;
+    testsupport::FaultyFiles faults;
+    faults.ReadOnly(Library().string());
+    faults.Install();
+    testsupport::Soon([&] {
+        ui::Send(cMessageBoxDialog::Instance()->GetWindow(), WM_COMMAND, MakeWParam(IDOK, BN_CLICKED));
+        testsupport::Soon([&] {
+            if (cMessageBoxDialog* box = cMessageBoxDialog::Instance()) {
+                title = box->Static(IDC_MESSAGE_TITLE).GetText();
+                box->Button(IDOK).Click();
+            }
+        });
+    });
+    cButton(page, IDC_MOVIES_REMOVE).Click();
+    faults.Uninstall();
+    EXPECT_EQ(title, u"Could Not Remove");
+    EXPECT_EQ(List(page).Count(), 1);
+    EXPECT_TRUE(fs::exists(Library() / "M4V00001" / "Stuck" / "M4V00001.MP4"));
+    DestroyWindow(page);
+}
+
+// The program quits (the page goes) while "Remove movie?" is open: nothing is removed, the
+// ticks are stored, and the page's object outlives its own question.
+TEST_F(MoviesPageTest, PageDestroyedUnderItsQuestionRemovesNothing) {
+    AddConverted("M4V00001", "Movie", 10);
+    Choose({u"M4V00001"});
+    Window page = Open();
+    List(page).ClickRow(0);
+    testsupport::Soon([&] { DestroyWindow(page); });
+    cButton(page, IDC_MOVIES_REMOVE).Click();
+    EXPECT_FALSE(IsWindow(page));
+    EXPECT_EQ(cMoviesDialog::Instance(), nullptr);
+    EXPECT_TRUE(fs::exists(Library() / "M4V00001" / "Movie" / "M4V00001.MP4"));
+    EXPECT_EQ(Chosen(), (std::vector<std::string>{"M4V00001"}));
+    // The same for the options dialog.
+    page = Open();
+    testsupport::Soon([&] { DestroyWindow(page); });
+    cButton(page, IDC_MOVIES_OPTIONS).Click();
+    EXPECT_FALSE(IsWindow(page));
+    EXPECT_EQ(cMovieOptions::Instance(), nullptr);
 }
 
 // The whole way through the queue: added by dropping, converted one after another, shown
