@@ -295,8 +295,47 @@ $EVENTS"
     fsck_check must "case: the file system is clean"
 }
 
+# The stick pulled in the middle of a sync, at two points: the run says it was cancelled, the
+# file system needs no repair, no file sits under its final name unfinished, and the next sync
+# completes to an exact mirror.
+case_pull() {
+    local point
+    for point in 2 8; do
+        world_new "$work/pull$point"
+        local box="$W/home/Documents/Corvane/Dropboxes/Music" n
+        for ((n = 10; n < 26; n++)); do head -c 1500000 /dev/urandom >"$box/Take $n.mp3"; done
+        stick_new
+        local out
+        out=$(guest "sync_until '$W' pulled PSP/MUSIC/Dropbox $point" 2>&1)
+        check must "pull after $point files: the sync got that far" $? "$out"
+        vm_pull "$SERIAL"
+        out=$(guest "wait_rc '$W' pulled && stick_gone $SERIAL && { umount '$W/stick' 2>/dev/null || umount -l '$W/stick'; }" 2>&1)
+        check must "pull after $point files: corvane-cli ends and the stick is gone" $? "$out"
+        RC=$(cat "$W/pulled.rc" 2>/dev/null) OUT=$(cat "$W/pulled.out" 2>/dev/null)
+        [ "$RC" != 0 ] && grep -qx 'Sync Cancelled' <<<"$OUT"
+        check must "pull after $point files: the run ends \"Sync Cancelled\"" $? \
+            "exit $RC; the last lines: $(tail -n 3 <<<"$OUT" | tr '\n' '|')"
+        vm_plug "$SERIAL" "$W/stick.img"
+        out=$(guest 'fsck.vfat -n "$(stick_dev '"$SERIAL"')"' 2>&1)
+        check known "pull after $point files: fsck.vfat -n finds nothing to repair" $? "$(tail -n 6 <<<"$out")"
+        guest "fat_mount $SERIAL '$W/stick'" >/dev/null
+        out=$(guest "cd '$W/stick/PSP/MUSIC/Dropbox' && for f in *.mp3; do cmp -s \"\$f\" '$box/'\"\$f\" || echo \"\$f: \$(stat -c %s \"\$f\") bytes\"; done")
+        [ -z "$out" ]
+        check known "pull after $point files: every file under its final name is whole" $? \
+            "$(wc -l <<<"$out") not: $(head -n 4 <<<"$out" | tr '\n' ' ')"
+        sync_watched resync
+        out=$(guest "diff -r '$box' '$W/stick/PSP/MUSIC/Dropbox'" 2>&1)
+        synced_ok && [ -z "$out" ]
+        check must "pull after $point files: the next sync completes to an exact mirror" $? \
+            "exit $RC; $(tail -n 1 <<<"$OUT"); $(head -n 6 <<<"$out")"
+        out=$(guest "fat_umount_check $SERIAL '$W/stick'" 2>&1)
+        check known "pull after $point files: after the next sync fsck.vfat -n finds nothing to repair" $? \
+            "$(tail -n 6 <<<"$out")"
+    done
+}
+
 cases=("$@")
-[ ${#cases[@]} -gt 0 ] || cases=(realistic odd_seconds names letter_case)
+[ ${#cases[@]} -gt 0 ] || cases=(realistic odd_seconds names letter_case pull)
 for c in "${cases[@]}"; do
     t=$SECONDS
     "case_$c"
