@@ -200,6 +200,11 @@ LIB
         -device qemu-xhci,id=xhci \
         </dev/null >"$VM_CTL/qemu.log" 2>&1 &
     VM_PID=$!
+    # Should this shell be killed (a test runner's timeout), the guest goes with it.
+    local shell=$BASHPID
+    (while kill -0 "$shell" 2>/dev/null && kill -0 "$VM_PID" 2>/dev/null; do sleep 1; done
+     kill "$VM_PID" 2>/dev/null) </dev/null >/dev/null 2>&1 &
+    VM_WATCH=$!
     exec {VM_MON}<>"$VM_CTL/mon.in"
     cat <>"$VM_CTL/mon.out" >"$VM_CTL/monitor.log" &
     VM_MONCAT=$!
@@ -267,8 +272,9 @@ vm_stop() {
 vm_kill() {
     [ -n "${VM_PID:-}" ] && kill "$VM_PID" 2>/dev/null && wait "$VM_PID" 2>/dev/null
     [ -n "${VM_MONCAT:-}" ] && kill "$VM_MONCAT" 2>/dev/null && wait "$VM_MONCAT" 2>/dev/null
+    [ -n "${VM_WATCH:-}" ] && kill "$VM_WATCH" 2>/dev/null && wait "$VM_WATCH" 2>/dev/null
     [ -n "${VM_MON:-}" ] && exec {VM_MON}>&-
-    VM_PID="" VM_MONCAT="" VM_MON=""
+    VM_PID="" VM_MONCAT="" VM_MON="" VM_WATCH=""
     return 0
 }
 
