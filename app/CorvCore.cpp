@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QSocketNotifier>
 #include <QThread>
 #include <chrono>
 #include <ctime>
@@ -15,6 +16,7 @@
 #include "core/TextBuffer.h"
 #include "media/Modules.h"
 #include "media/MovieConvert.h"
+#include "platform/Signals.h"
 #include "platform/Sound.h"
 #include "platform/Text.h"
 #include "resources/StringIds.h"
@@ -81,6 +83,7 @@ cCorvCore::cCorvCore() = default;
 cCorvCore::~cCorvCore() {
     // Shutdown has normally released everything Qt; what is left must not touch Qt any more.
     m_accelerators.release();
+    m_signals.release();
 }
 
 ui::LResult cCorvCore::WindowProc(Window window, unsigned message, WParam w, LParam l) {
@@ -95,6 +98,15 @@ bool cCorvCore::Init(const std::vector<std::string>& args) {
     }
     m_args = args;
     m_quitting = false;
+    // From here a logout's SIGTERM (or Ctrl+C) waits for the event loop, which quits as the
+    // tray's Quit does: the pages store their choices and a running sync is cancelled.
+    const int signalPipe = platform::WatchTerminationSignals();
+    if (signalPipe >= 0) {
+        m_signals = std::make_unique<QSocketNotifier>(signalPipe, QSocketNotifier::Read);
+        QObject::connect(m_signals.get(), &QSocketNotifier::activated, [this, signalPipe] {
+            if (platform::TakeTerminationSignal(signalPipe)) EndOnSignal();
+        });
+    }
 
     std::u16string path = ProgramPath();
     cConfig* config = cConfig::Instance();
@@ -134,7 +146,9 @@ bool cCorvCore::Init(const std::vector<std::string>& args) {
 
 int cCorvCore::Run() {
     if (!m_coreWindow) return 0;
+    m_running = true;
     QApplication::exec();
+    m_running = false;
     return 0;
 }
 
@@ -151,6 +165,8 @@ void cCorvCore::Shutdown() {
     }
     if (sync) sync->WaitForSync();
     m_monitor.Stop();
+    m_signals.reset();
+    platform::StopWatchingTerminationSignals();
     if (m_accelerators) qApp->removeEventFilter(m_accelerators.get());
     m_accelerators.reset();
     m_quitting = true;
@@ -172,7 +188,9 @@ ui::LResult cCorvCore::OnMessage(Window window, unsigned message, WParam w, LPar
             m_tray.Remove();
             m_coreWindow = 0;
             m_quitting = true;
-            QCoreApplication::exit(0);
+            // Only the loop that Run started is ended: told with no loop running, Qt would
+            // end the next one at once, the first modal question included.
+            if (m_running) QCoreApplication::exit(0);
             return 1;
         case WM_COMMAND:
             OnCommand(HighWord(w), LowWord(w));
@@ -253,6 +271,13 @@ void cCorvCore::Quit() {
     }
     m_quitting = true;
     DestroyWindow(m_coreWindow);
+}
+
+void cCorvCore::EndOnSignal() {
+    core::LogAlways(u"Ending on a termination signal");
+    // No question: the session is ending, and a conversion cannot be kept anyway.
+    m_quitting = true;
+    if (m_coreWindow) DestroyWindow(m_coreWindow);
 }
 
 Window cCorvCore::ShowMainWindow(bool create) {
@@ -429,6 +454,10 @@ void cCorvCore::DeviceChange(WParam event) {
 void cCorvCore::MountHandling() {
     cConfig* config = cConfig::Instance();
     cSyncManager* sync = cSyncManager::Instance();
+    // With profiles the stick that comes or goes takes its settings with it: an open page
+    // stores its choices into the profile they came from before the store looks again.
+    const bool profiles = config->IsUsingProfiles();
+    if (profiles && m_mainWindow) Send(m_mainWindow, UM_PROFILE_CHANGING);
     config->Reload();
     UpdateWatchedFolders();
     sync->Rescan();
@@ -448,4 +477,5 @@ void cCorvCore::MountHandling() {
         if (config->IsUsingProfiles()) EnablePageButtons(false);
         if (m_mainWindow) cButton(m_mainWindow, IDC_SYNC_NOW).Enable(false);
     }
+    if (profiles && m_mainWindow) Send(m_mainWindow, UM_PROFILE_CHANGED);
 }

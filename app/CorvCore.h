@@ -17,6 +17,7 @@
 #include "ui/Messages.h"
 
 class QObject;
+class QSocketNotifier;
 
 // Timer of the core window that drives the tray animation while a sync runs.
 inline constexpr unsigned kAnimationTimer = 6;
@@ -80,6 +81,7 @@ private:
     void OnCreate();
     void OnCommand(unsigned code, unsigned id);
     void Quit();
+    void EndOnSignal();
     void DeviceChange(ui::WParam event);
     void MountHandling();
     void UpdateWatchedFolders();
@@ -97,5 +99,7 @@ private:
     platform::cDeviceMonitor m_monitor;
     int m_pollMilliseconds = 500;
     std::unique_ptr<QObject> m_accelerators;
+    std::unique_ptr<QSocketNotifier> m_signals;
     bool m_quitting = false;
+    bool m_running = false;  // inside Run's event loop
 };

@@ -146,9 +146,18 @@ void cTrayIcon::ShowMenu() {
 
 void cTrayIcon::Remove() {
     ui::RunOnWindowThread([&] {
-        if (m_icon) m_icon->hide();
-        m_icon.reset();
-        m_menu.reset();
+        // Quit is chosen from this very menu: the menu is still inside its own click when the
+        // core window goes, so the icon and the menu are deleted once control is back in the
+        // event loop, never here.
+        if (m_icon) {
+            m_icon->hide();
+            m_icon->setContextMenu(nullptr);
+            m_icon.release()->deleteLater();
+        }
+        if (m_menu) {
+            m_menu->hide();
+            m_menu.release()->deleteLater();
+        }
         for (int i = 0; i < kTrayStateCount; ++i) {
             m_icons[i] = QIcon();
             m_loaded[i] = false;

@@ -39,6 +39,7 @@ int UsageError(const std::string& message, const char* command = nullptr);
 
 std::string Utf8(std::u16string_view text);
 std::string Utf8(const char16_t* text);
+// Text from the command line or the environment; raw bytes of a name that is not UTF-8 are kept.
 std::u16string Wide(std::string_view text);
 // Text from outside the program (a server's reply, a save's title, a file, folder, playlist or
 // collection name) as it may be printed: every C0 control, DEL and C1 control, and every

@@ -104,7 +104,13 @@ int Restore(const cli::cContext& context, const std::string& saveText, const std
         cli::Wide(cli::Text(IDS_RESTORE_CONFIRM_TITLE) + "\n" + cli::Text(IDS_RESTORE_CONFIRM_TEXT));
     if (!cli::Confirm(context, question)) return cli::kExitRefused;
     cSyncBackup module;
-    return module.Restore(save.c_str(), set) ? cli::kExitOk : cli::kExitRefused;
+    if (module.Restore(save.c_str(), set)) return cli::kExitOk;
+    for (const cSyncFailure& failure : module.RestoreFailures())
+        std::fprintf(stderr, "corvane-cli: could not restore %s: %s\n", cli::Utf8(failure.path).c_str(),
+                     cli::Utf8(failure.reason).c_str());
+    if (module.RestoreFailures().empty())
+        std::fprintf(stderr, "corvane-cli: set %d of '%s' could not be restored\n", set, saveText.c_str());
+    return cli::kExitRefused;
 }
 
 int Remove(const cli::cContext& context, const std::string& saveText) {
@@ -151,7 +157,8 @@ const cli::cRegistrar reg(
      "and description. restore first backs up what changed on the stick, then copies\n"
      "set SET (the newest when left out) back to the connected stick, writing only the\n"
      "files that are missing there. remove deletes every set of the save. Both ask\n"
-     "first (--yes accepts). Exit 1 when refused, 3 with no stick.\n",
+     "first (--yes accepts). Exit 1 when refused or when a file of the set could not\n"
+     "be restored (each such file is named), 3 with no stick.\n",
      &RunBackups});
 
 }  // namespace

@@ -77,7 +77,8 @@ const cli::cRegistrar reg(
      "Without arguments lists each collection of ~/Favorites: [x] when chosen, its name,\n"
      "the number of links and whether it is a single link or a folder. choose stores\n"
      "exactly the named collections as the choice (none: nothing is synced); a name that\n"
-     "is not a collection refuses the change (exit 1).\n",
+     "is not a collection refuses the change (exit 1). Without ~/Favorites a sync leaves\n"
+     "the stick's own bookmarks as they are.\n",
      &RunBookmarks});
 
 }  // namespace

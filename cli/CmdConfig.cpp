@@ -4,9 +4,8 @@
 
 #include "cli/Cli.h"
 #include "core/Config.h"
-#include "core/FileSystem.h"
 #include "platform/Ini.h"
-#include "platform/Text.h"
+#include "sync/SyncManager.h"
 
 namespace {
 
@@ -31,27 +30,6 @@ bool IsInFile(const std::u16string& key, core::ConfigSection section) {
     return platform::IniRead(core::cConfig::Instance()->IniPath(section), core::ConfigSectionName(section),
                              key)
         .has_value();
-}
-
-// Which file stands under the settings file's name. A write replaces the file whole through a
-// temporary one, and a failed write leaves the old file, so a written value shows as another
-// file under the name; the value itself may read back changed (trimmed, unquoted, its line
-// breaks as blanks) and cannot tell.
-struct FileState {
-    bool exists = false;
-    uint64_t device = 0, inode = 0;
-};
-FileState StateOf(core::ConfigSection section) {
-    core::cPathInfo info;
-    FileState state;
-    if (core::GetPathInfo(platform::FromNativeName(core::cConfig::Instance()->IniPath(section)), info,
-                          false) &&
-        info.Exists())
-        state = {true, info.device, info.inode};
-    return state;
-}
-bool Replaced(const FileState& before, const FileState& after) {
-    return after.exists && (!before.exists || after.device != before.device || after.inode != before.inode);
 }
 
 int RunConfig(cli::cContext& context) {
@@ -80,14 +58,21 @@ int RunConfig(cli::cContext& context) {
         if (!SectionFor(key, a.size() == 4 ? &a[3] : nullptr, section))
             return cli::UsageError("unknown section '" + a[3] + "'", "config");
         cli::StartEngine(context);
-        const FileState before = StateOf(section);
-        core::cConfig::Instance()->SetString(key.c_str(), section, cli::Wide(a[2]).c_str());
-        if (!Replaced(before, StateOf(section))) {
-            std::fprintf(stderr, "corvane-cli: %s was not written to %s\n", a[1].c_str(),
-                         core::cConfig::Instance()->IniPath(section).c_str());
-            return cli::kExitRefused;
-        }
-        return cli::kExitOk;
+        core::cConfig* config = core::cConfig::Instance();
+        if (config->StoreString(key.c_str(), section, cli::Wide(a[2]).c_str())) return cli::kExitOk;
+        cSyncManager* manager = cSyncManager::Instance();
+        if (section != core::kSectionCorvane && config->IsUsingProfiles() && manager->IsConnected() &&
+            manager->FirstSyncNeeded())
+            std::fprintf(stderr,
+                         "corvane-cli: %s was not written: the stick at %s is not managed by Corvane yet; "
+                         "its settings can be set once it has been synced\n",
+                         a[1].c_str(), cli::Printable(manager->GetDrive()).c_str());
+        else
+            std::fprintf(stderr,
+                         "corvane-cli: %s was not written to %s (it cannot be read or replaced, or is too "
+                         "large to be a settings file); nothing changed\n",
+                         a[1].c_str(), config->IniPath(section).c_str());
+        return cli::kExitRefused;
     }
     return cli::UsageError("usage: config get KEY [SECTION] | config set KEY VALUE [SECTION]", "config");
 }
@@ -98,8 +83,9 @@ const cli::cRegistrar reg(
      "       corvane-cli config set KEY VALUE [SECTION]\n"
      "SECTION is one of Corvane, Profile, Music, Photos, Movies, Bookmarks; without it\n"
      "the program-wide keys go to Corvane and the rest to Profile. With per-stick\n"
-     "profiles on and a stick connected, the sections other than Corvane are the stick's.\n"
-     "Exit 1 when get finds no such key or set cannot write the settings file.\n",
+     "profiles on and a stick connected, the sections other than Corvane are the stick's\n"
+     "(set only once the stick has been synced). Exit 1 when get finds no such key or set\n"
+     "cannot write the settings file.\n",
      &RunConfig});
 
 }  // namespace

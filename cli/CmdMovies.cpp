@@ -6,8 +6,6 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
@@ -16,6 +14,7 @@
 #include "cli/Cli.h"
 #include "core/Config.h"
 #include "core/FileSystem.h"
+#include "core/Log.h"
 #include "core/TextBuffer.h"
 #include "media/MovieConvert.h"
 #include "media/Movies.h"
@@ -57,6 +56,13 @@ std::string Clock(std::chrono::steady_clock::duration d) {
     return text;
 }
 
+// Where the log is, as a user can open it from any folder.
+std::string LogShown() {
+    std::error_code error;
+    fs::path log = fs::absolute(core::LogPath(), error);
+    return error ? core::LogPath() : log.lexically_normal().string();
+}
+
 int List() {
     std::set<std::u16string> chosen = ChosenNames();
     std::vector<cLibraryMovie> movies = ListLibraryMovies();
@@ -64,21 +70,14 @@ int List() {
     for (const cLibraryMovie& m : movies)
         std::printf("%s  %-10s  %s%s\n", cli::Utf8(m.outputName).c_str(),
                     cli::Utf8(core::FormatSize(static_cast<int64_t>(m.size))).c_str(),
-                    cli::Utf8(m.title).c_str(), chosen.count(m.outputName) ? "  [chosen]" : "");
-    // The queue belongs to the program that fills it; another one converting shows by its
-    // progress file being written to.
+                    cli::Printable(m.title).c_str(), chosen.count(m.outputName) ? "  [chosen]" : "");
+    // The queue belongs to the program that fills it; another one converting shows by the
+    // lock it holds while it converts.
     cMovieConvert* queue = cMovieConvert::Instance();
     cMovieItemInfo current;
     std::vector<cMovieItemInfo> queued = queue->Queued(), failed = queue->Failed();
     bool any = queue->Current(current) || !queued.empty() || !failed.empty();
-    std::error_code error;
-    fs::path progress = core::NativePath(queue->WorkBase() + u".MP4.progress");
-    auto written = fs::last_write_time(progress, error);
-    // ffmpeg ends its progress report with "progress=end": such a file is a finished run.
-    std::ifstream report(progress);
-    std::string text((std::istreambuf_iterator<char>(report)), std::istreambuf_iterator<char>());
-    bool finished = text.find("progress=end") != std::string::npos;
-    if (!error && !finished && fs::file_time_type::clock::now() - written < 5s) {
+    if (!queue->IsConverting() && cMovieConvert::AnyConversionRunning()) {
         std::printf("Queue: a conversion is running in another Corvane.\n");
         any = true;
     }
@@ -112,13 +111,12 @@ int Add(const std::vector<std::string>& files) {
         auto item = cMovieConvertItem::Create(cli::Wide(path.string()).c_str());
         if (!item) {
             std::fprintf(stderr,
-                         "corvane-cli: %s: refused, not a movie type that can be converted "
-                         "(avi, asf, mp2, mp4, mpeg, mpg, mov, vob, wmv)\n",
+                         "corvane-cli: %s: refused, ffmpeg finds no movie in it that can be converted\n",
                          file.c_str());
             result = cli::kExitRefused;
             continue;
         }
-        added.push_back({item->GetId(), cli::Utf8(item->GetTitle())});
+        added.push_back({item->GetId(), cli::Printable(item->GetTitle())});
         queue->Enqueue(std::move(item));
     }
     if (added.empty()) {
@@ -136,28 +134,34 @@ int Add(const std::vector<std::string>& files) {
     size_t position = 0;
     for (const cAdded& a : added) {
         ++position;
-        if (g_interrupted.load()) queue->RemoveQueued(a.id);  // Ctrl+C stops what is still waiting
         auto started = std::chrono::steady_clock::now();
         bool announced = false;
         while (queue->IsQueued(a.id) || queue->IsCurrent(a.id)) {
+            if (g_interrupted.load()) {
+                // Ctrl+C: the worker takes nothing more and the running script is ended; what
+                // still waits stays in the queue, to be told as cancelled below.
+                queue->Shutdown();
+                queue->RemoveQueued(a.id);
+                break;
+            }
             if (queue->IsCurrent(a.id)) {
                 if (!announced) {
                     std::printf("[%zu/%zu] %s: converting\n", position, added.size(), a.title.c_str());
+                    std::fflush(stdout);
                     announced = true;
                     started = std::chrono::steady_clock::now();
                 }
                 if (live) {
-                    double done = queue->CurrentProgressSeconds();
+                    int percent = queue->CurrentProgressPercent();
                     std::string line = "  " + Clock(std::chrono::steady_clock::now() - started) + " elapsed";
-                    if (done >= 0)
-                        line +=
-                            ", " + Clock(std::chrono::seconds(static_cast<long>(done))) + " of movie done";
+                    if (percent >= 0) line += ", " + std::to_string(percent) + "%";
                     std::printf("\r%-60s", line.c_str());
                     std::fflush(stdout);
                 }
             }
             std::this_thread::sleep_for(100ms);
         }
+        if (g_interrupted.load()) queue->RemoveQueued(a.id);
         if (live && announced) std::printf("\r%-60s\r", "");
         std::u16string name;
         {
@@ -168,6 +172,7 @@ int Add(const std::vector<std::string>& files) {
         if (!name.empty()) {
             std::printf("[%zu/%zu] %s: converted as %s (%s)\n", position, added.size(), a.title.c_str(),
                         cli::Utf8(name).c_str(), elapsed.c_str());
+            std::fflush(stdout);
             continue;
         }
         result = cli::kExitRefused;
@@ -178,9 +183,10 @@ int Add(const std::vector<std::string>& files) {
         } else if (g_interrupted.load()) {
             std::printf("[%zu/%zu] %s: cancelled\n", position, added.size(), a.title.c_str());
         } else {
-            std::printf("[%zu/%zu] %s: dropped, the conversion script did not run to an end (see log.txt)\n",
-                        position, added.size(), a.title.c_str());
+            std::printf("[%zu/%zu] %s: dropped, the conversion did not finish (see %s)\n", position,
+                        added.size(), a.title.c_str(), LogShown().c_str());
         }
+        std::fflush(stdout);
     }
     queue->Shutdown();
     queue->SetFinishedHook(nullptr);

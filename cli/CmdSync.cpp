@@ -27,8 +27,6 @@ int RunSync(cli::cContext& context) {
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
     if (!manager->StartSync()) return cli::kExitRefused;  // the first-sync warning was refused
-    // A stick accepted just now is managed from here on: give it its autorun.inf and launcher.
-    manager->PrepareStick();
     manager->WaitForSync();
     signal(SIGINT, SIG_DFL);
     signal(SIGTERM, SIG_DFL);

@@ -40,7 +40,9 @@ std::string Utf8(const char16_t* text) {
     return text ? platform::ToUtf8(text) : std::string();
 }
 std::u16string Wide(std::string_view text) {
-    return platform::FromUtf8(text);
+    // Arguments and paths come from the system as bytes: a file name that is not UTF-8 keeps
+    // its bytes, so the file it names can still be opened.
+    return platform::FromNativeName(text);
 }
 
 std::string Printable(std::u16string_view text, bool keepLineFeeds) {

@@ -5,11 +5,12 @@
 function(corvane_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   find_package(GTest REQUIRED)
-  add_executable(${name} ${T_SOURCES})
+  add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/BinDir.cpp)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${T_LIBS} corvane_testsupport GTest::gtest GTest::gtest_main)
   # Where the sources are (for fixtures kept there), fixed when the test is built.
-  target_compile_definitions(${name} PRIVATE CORVANE_SOURCE_FOLDER="${CMAKE_SOURCE_DIR}")
+  target_compile_definitions(${name} PRIVATE CORVANE_SOURCE_FOLDER="${CMAKE_SOURCE_DIR}"
+                             CORVANE_DEFAULT_BIN_DIR="${CORVANE_BIN_DIR}")
   include(GoogleTest)
   # One variable only: a list here would be split into separate test properties.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "CORVANE_BIN_DIR=${CORVANE_BIN_DIR}")

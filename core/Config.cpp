@@ -49,25 +49,31 @@ std::string cConfig::IniPath(ConfigSection section) {
     return IniPathLocked(section);
 }
 
+// Working a path out never creates anything: a read of a missing file gives the defaults, and
+// the stick's profile folder is made only by the first-sync acceptance, so that a stick the
+// user has not agreed to hand over is never marked as managed by a look at the settings.
 std::string cConfig::IniPathLocked(ConfigSection section) {
-    if (m_appDataPath.empty()) {
-        std::u16string path = JoinPath({platform::AppDataFolder(), u"Halvorn", u"Corvane.ini"});
-        CreateFolderChain(path.c_str());
-        m_appDataPath = NativePath(path);
-    }
+    if (m_appDataPath.empty())
+        m_appDataPath = NativePath(JoinPath({platform::AppDataFolder(), u"Halvorn", u"Corvane.ini"}));
     if (section == kSectionCorvane) return m_appDataPath;
     if (m_profilesEntry && m_profilesEntry->value && m_stick && m_stick->IsStickConnected()) {
         if (m_profilePath.empty()) {
             std::u16string root = m_stick->StickRoot();
             if (root.empty()) return m_appDataPath;
-            std::u16string path = JoinPath({root, u".corvane", u"Corvane.ini"});
-            CreateFolderChain(path.c_str());
-            m_profilePath = NativePath(path);
+            m_profilePath = NativePath(JoinPath({root, u".corvane", u"Corvane.ini"}));
         }
         return m_profilePath;
     }
     m_profilePath.clear();
     return m_appDataPath;
+}
+
+std::string cConfig::WritePathLocked(ConfigSection section) {
+    std::string path = IniPathLocked(section);
+    // The program's own folder is made on its first write; the stick's is never made here (a
+    // write to the profile of a stick that is not managed yet fails, as on a stick gone away).
+    if (path == m_appDataPath) CreateFolderChain(platform::FromNativeName(path).c_str());
+    return path;
 }
 
 iConfigData* cConfig::Find(const char16_t* key, ConfigSection section, int type) {
@@ -132,8 +138,7 @@ bool cConfig::SetBool(const char16_t* key, ConfigSection section, bool value) {
         m_cache.Add(entry);
     }
     entry->value = value;
-    platform::IniWriteString(IniPathLocked(section), ConfigSectionName(section), key,
-                             value ? u"True" : u"False");
+    WriteLocked(key, section, value ? u"True" : u"False");
     return value;
 }
 
@@ -146,22 +151,31 @@ int32_t cConfig::SetInt(const char16_t* key, ConfigSection section, int32_t valu
         m_cache.Add(entry);
     }
     entry->value = value;
-    std::u16string text = platform::FromUtf8(std::to_string(value));
-    platform::IniWriteString(IniPathLocked(section), ConfigSectionName(section), key, text);
+    WriteLocked(key, section, platform::FromUtf8(std::to_string(value)));
     return value;
 }
 
 const char16_t* cConfig::SetString(const char16_t* key, ConfigSection section, const char16_t* value) {
     std::lock_guard guard(m_lock);
     if (!key) return nullptr;
+    StoreString(key, section, value);
+    return static_cast<cConfigString*>(Find(key, section, 0))->value.c_str();
+}
+
+bool cConfig::StoreString(const char16_t* key, ConfigSection section, const char16_t* value) {
+    std::lock_guard guard(m_lock);
+    if (!key) return false;
     auto* entry = static_cast<cConfigString*>(Find(key, section, 0));
     if (!entry) {
         entry = new cConfigString(key, section);
         m_cache.Add(entry);
     }
     entry->value = value ? value : u"";
-    platform::IniWriteString(IniPathLocked(section), ConfigSectionName(section), key, entry->value);
-    return entry->value.c_str();
+    return WriteLocked(key, section, entry->value);
+}
+
+bool cConfig::WriteLocked(const char16_t* key, ConfigSection section, std::u16string_view text) {
+    return platform::IniWriteString(WritePathLocked(section), ConfigSectionName(section), key, text);
 }
 
 void cConfig::ClearSection(ConfigSection section) {

@@ -1,11 +1,13 @@
 // The one store of the program's settings: INI files read through a cache and written
 // through at once. Sections other than "Corvane" go to the stick's own profile file while
-// profiles are on and a stick is connected.
+// profiles are on and a stick is connected. Nothing is created by a read; a stick that is not
+// managed yet (no .corvane folder) has no profile: it reads as defaults and takes no writes.
 #pragma once
 
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "core/LinkList.h"
 #include "core/Singleton.h"
@@ -84,6 +86,10 @@ public:
     bool SetBool(const char16_t* key, ConfigSection section, bool value);
     int32_t SetInt(const char16_t* key, ConfigSection section, int32_t value);
     const char16_t* SetString(const char16_t* key, ConfigSection section, const char16_t* value);
+    // SetString that tells whether the file now holds the value. It does not when the file
+    // cannot be written, is too large to be a settings file, or is the profile of a stick that
+    // is not managed yet (the cache keeps the value either way).
+    bool StoreString(const char16_t* key, ConfigSection section, const char16_t* value);
 
     void ClearSection(ConfigSection section);
     void Reload();
@@ -101,6 +107,9 @@ public:
 private:
     iConfigData* Find(const char16_t* key, ConfigSection section, int type);
     std::string IniPathLocked(ConfigSection section);
+    // IniPathLocked, with the program's settings folder made when it is missing.
+    std::string WritePathLocked(ConfigSection section);
+    bool WriteLocked(const char16_t* key, ConfigSection section, std::u16string_view text);
 
     std::recursive_mutex m_lock;
     std::string m_appDataPath;

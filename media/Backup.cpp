@@ -1,9 +1,9 @@
 #include "media/Backup.h"
 
-#include <sys/stat.h>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <limits>
 #include <map>
 #include <set>
@@ -12,6 +12,8 @@
 #include "core/Log.h"
 #include "media/ParamSfo.h"
 #include "platform/FileCopy.h"
+#include "platform/Files.h"
+#include "platform/Text.h"
 #include "resources/StringIds.h"
 #include "sync/SyncManager.h"
 
@@ -30,8 +32,31 @@ struct SetFolder {
     std::u16string name;
 };
 
-// The numbered set folders of a save, oldest first; folders that do not read as a positive
-// number are not sets and are left alone.
+// A set is written under this name beside the numbered sets and gets its number only once
+// every file of it arrived, so a set cut off half-way is never taken for a backup.
+constexpr std::u16string_view kPartialPrefix = u".partial-";
+
+// A set being removed is first renamed, so that a removal cut off half-way leaves no
+// numbered set with files missing; the next sync removes the rest.
+constexpr std::u16string_view kRemovingPrefix = u".removing-";
+
+std::u16string PartialSetName(int32_t backupTime) {
+    return std::u16string(kPartialPrefix) + Decimal(backupTime);
+}
+
+// A set that an earlier version left when it was stopped mid-copy still holds the copy's
+// temporary file: it is no complete set.
+bool HoldsCopyTemporary(const std::u16string& folder) {
+    cFileSearch search;
+    if (!search.First(folder.c_str(), FindAny, true)) return false;
+    do {
+        if (platform::IsCopyTemporaryName(NativePath(std::u16string_view(search.GetFileName())))) return true;
+    } while (search.NextAny());
+    return false;
+}
+
+// The complete numbered set folders of a save, oldest first; folders that do not read as a
+// positive number are not sets and are left alone.
 std::vector<SetFolder> ListSets(std::u16string_view saveDirectory) {
     std::vector<SetFolder> sets;
     std::u16string folder = JoinPath({GameSavesFolder(), saveDirectory});
@@ -39,27 +64,46 @@ std::vector<SetFolder> ListSets(std::u16string_view saveDirectory) {
     if (!search.First(folder.c_str(), FindFolders, true)) return sets;
     do {
         int64_t n = ReadSetNumber(search.GetFileName());
-        if (n > 0 && n <= std::numeric_limits<int32_t>::max())
-            sets.push_back({static_cast<int32_t>(n), search.GetFileName()});
+        if (n <= 0 || n > std::numeric_limits<int32_t>::max()) continue;
+        if (HoldsCopyTemporary(JoinPath({folder, search.GetFileName(), saveDirectory}))) continue;
+        sets.push_back({static_cast<int32_t>(n), search.GetFileName()});
     } while (search.NextFolder());
     std::stable_sort(sets.begin(), sets.end(),
                      [](const SetFolder& a, const SetFolder& b) { return a.number < b.number; });
     return sets;
 }
 
-// Removes a folder with everything below it, empty folders included; links are removed, never
-// followed, so nothing outside the backup tree can go with it.
-void RemoveTree(const std::u16string& path) {
-    std::error_code ec;
-    std::filesystem::remove_all(NativePath(path), ec);
+// Removes a folder with everything below it, an empty one too; links are removed, never
+// followed, so nothing outside the backup tree can go with it. True when the name is gone.
+bool RemoveFolderTree(const std::u16string& path) {
+    DeleteTree(path.c_str());
+    platform::Files().RemoveFolder(NativePath(path));  // DeleteTree keeps an empty folder
+    return !LinkExists(path);
 }
 
-bool LexistsNative(const std::u16string& path) {
-    struct stat st {};
-    return ::lstat(NativePath(path).c_str(), &st) == 0;
+// Removes one set of the save folder: out of the list first, then from the disk.
+bool DiscardSet(const std::u16string& saveFolder, const std::u16string& name) {
+    std::u16string path = JoinPath({saveFolder, name});
+    std::u16string hidden = JoinPath({saveFolder, std::u16string(kRemovingPrefix) + name});
+    if (!LinkExists(hidden) && RenamePath(path, hidden)) path = hidden;
+    return RemoveFolderTree(path);
+}
+
+// A save folder in the backup tree that holds nothing is no backed-up save.
+void RemoveIfEmpty(const std::u16string& folder) {
+    platform::Files().RemoveFolder(NativePath(folder));  // fails, harmlessly, when not empty
+}
+
+std::u16string ErrorText(int error) {
+    return platform::FromUtf8(std::strerror(error));
 }
 
 }  // namespace
+
+std::u16string PartialSetFolder(const char16_t* saveDirectory, int32_t backupTime) {
+    std::u16string_view save = saveDirectory ? saveDirectory : u"";
+    return JoinPath({GameSavesFolder(), save, PartialSetName(backupTime)});
+}
 
 bool IsSafeSaveName(std::u16string_view name) {
     if (name.empty() || name == u"." || name == u"..") return false;
@@ -137,8 +181,8 @@ const char16_t* cSaveFile::GetSource() {
 const char16_t* cSaveFile::GetDestination() {
     if (!m_destination.Text()) {
         if (m_fileName.Length() && m_saveDirectory.Length())
-            m_destination.Set(
-                JoinPath({BackupSetFolder(m_saveDirectory.Text(), m_backupTime), m_fileName.View()}));
+            m_destination.Set(JoinPath({PartialSetFolder(m_saveDirectory.Text(), m_backupTime),
+                                        m_saveDirectory.View(), m_fileName.View()}));
         else
             m_destination.Set(u"");
     }
@@ -153,10 +197,35 @@ void cSyncBackup::Prepare() {
     ComputeTotal();
 }
 
+void cSyncBackup::RemoveUnfinishedSets() {
+    for (const std::u16string& save : BackedUpSaves()) {
+        std::u16string folder = JoinPath({GameSavesFolder(), save});
+        std::vector<std::u16string> unfinished;
+        cFileSearch search;
+        if (search.First(folder.c_str(), FindAny, true)) {
+            do {
+                std::u16string_view name = search.GetFileName();
+                if (name.starts_with(kPartialPrefix) || name.starts_with(kRemovingPrefix))
+                    unfinished.emplace_back(name);
+            } while (search.NextAny());
+        }
+        search.Close();
+        if (unfinished.empty()) continue;
+        for (const std::u16string& name : unfinished) {
+            LogF(u"Removing %s, left unfinished in the backups of %s", name.c_str(), save.c_str());
+            RemoveFolderTree(JoinPath({folder, name}));
+        }
+        RemoveIfEmpty(folder);
+    }
+}
+
 void cSyncBackup::Load() {
     m_backupTime = m_fixedTime ? m_fixedTime : static_cast<int32_t>(std::time(nullptr));
     SetBasePath(u"PSP/SAVEDATA");
     m_items.DeleteAll();
+    m_incomplete.clear();
+    m_newest.clear();
+    RemoveUnfinishedSets();
     std::u16string base(m_basePath.View());
     cFileSearch folders;
     if (!folders.First(base.c_str(), FindFolders, true)) return;
@@ -169,9 +238,19 @@ void cSyncBackup::Load() {
             LogF(u"Save folder %s skipped: its SAVEDATA_DIRECTORY is not a folder name", folder.c_str());
             continue;
         }
+        // The files are read from the folder the PARAM.SFO names; one that is not there (or
+        // is no regular file) has nothing to back up.
+        const bool sameFolder = saveDirectory == std::u16string_view(folders.GetFileName());
+        std::u16string named = JoinPath({base, saveDirectory});
         cFileSearch files;
         if (!files.First(folder.c_str(), FindFiles, true)) continue;
         do {
+            if (sameFolder ? !files.IsRegularFile()
+                           : !IsRegularFile(JoinPath({named, files.GetFileName()}))) {
+                LogF(u"Save file %s/%s skipped: not a regular file in %s", folder.c_str(),
+                     files.GetFileName(), named.c_str());
+                continue;
+            }
             auto* item = new cSaveFile();
             item->m_fileName.Set(files.GetFileName());
             item->m_saveDirectory.Set(saveDirectory);
@@ -198,37 +277,85 @@ void cSyncBackup::Load() {
 }
 
 bool cSyncBackup::NeedsBackup(cSaveFile& item) {
-    int32_t newest = NewestBackupSet(item.m_saveDirectory.Text());
+    std::u16string save(item.m_saveDirectory.View());
+    auto cached = m_newest.find(save);
+    if (cached == m_newest.end()) cached = m_newest.emplace(save, NewestBackupSet(save.c_str())).first;
+    const int32_t newest = cached->second;
     bool same = false;
     if (newest > 0) {
-        std::u16string kept =
-            JoinPath({BackupSetFolder(item.m_saveDirectory.Text(), newest), item.m_fileName.View()});
-        struct stat st {};
-        if (::stat(NativePath(kept).c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            same = cFileTime::FromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec) == item.m_stickTime;
+        std::u16string kept = JoinPath({BackupSetFolder(save.c_str(), newest), item.m_fileName.View()});
+        cPathInfo info;
+        if (GetPathInfo(kept, info) && info.IsFile()) same = info.mtime == item.m_stickTime;
     }
     if (!same) item.SetNeedsCopy(true);
     return item.NeedsCopy();
 }
 
+void cSyncBackup::Transfer() {
+    cSyncManager* manager = cSyncManager::Instance();
+    if (!m_items.First()) return;
+    do {
+        if (manager->IsCancelled()) return;
+        auto* item = m_items.CurrentAs<cSaveFile>();
+        if (!item || !item->NeedsCopy()) continue;
+        errno = 0;
+        if (CopyItem(item)) continue;
+        const int error = errno ? errno : EIO;
+        m_incomplete.emplace(item->m_saveDirectory.View());
+        if (manager->IsSyncing()) {
+            // Listed once, whoever noticed it first.
+            std::u16string source = item->GetSource();
+            bool listed = false;
+            for (const cSyncFailure& failure : manager->Failures()) listed |= failure.path == source;
+            if (!listed) manager->AddFailure(source, error);
+        }
+        // A stick pulled out mid-sync: stop rather than fail every remaining item.
+        std::u16string root = manager->GetDrive();
+        if (!DriveFileExists(root.c_str(), u"MEMSTICK.IND")) manager->SetCancel(true);
+    } while (m_items.Next());
+}
+
 void cSyncBackup::Finish() {
-    // Old sets are removed only for a save whose new set arrived complete: a set that lacks
-    // files (a failed copy, a cancelled sync) must not push out a good one.
-    const int keep = SetsToKeep(cConfig::Instance()->GetInt(u"BackupsToKeep", kSectionProfile, 1));
-    if (keep > 0 && m_items.First()) {
-        std::map<std::u16string, bool> complete;  // save -> every copied file is in the new set
+    CompleteSets(true);
+    iSyncModule::Finish();
+}
+
+void cSyncBackup::CompleteSets(bool prune) {
+    // A save's new set gets its number only when every one of its files arrived; otherwise it
+    // is removed, and old sets are removed only for a save whose new set is complete, so that
+    // a failed copy or a cancelled sync never pushes out a good set.
+    std::map<std::u16string, bool> complete;  // save -> every file is in the new set
+    if (m_items.First()) {
         do {
             auto* item = m_items.CurrentAs<cSaveFile>();
             if (!item || !item->NeedsCopy()) continue;
-            bool& ok = complete.try_emplace(std::u16string(item->m_saveDirectory.View()), true).first->second;
+            std::u16string save(item->m_saveDirectory.View());
+            bool& ok = complete.try_emplace(save, true).first->second;
             const char16_t* destination = item->GetDestination();
-            if (!destination || !*destination || !PathExists(destination)) ok = false;
+            if (m_incomplete.count(save) || !destination || !*destination || !IsRegularFile(destination))
+                ok = false;
         } while (m_items.Next());
-        if (!cSyncManager::Instance()->IsCancelled())
-            for (const auto& [save, ok] : complete)
-                if (ok) PruneSets(save, keep);
     }
-    iSyncModule::Finish();
+    const bool cancelled = cSyncManager::Instance()->IsCancelled();
+    const int keep = SetsToKeep(cConfig::Instance()->GetInt(u"BackupsToKeep", kSectionProfile, 1));
+    for (auto& [save, ok] : complete) {
+        const std::u16string partial = PartialSetFolder(save.c_str(), m_backupTime);
+        const std::u16string folder = JoinPath({GameSavesFolder(), save});
+        if (ok && !cancelled) {
+            const std::u16string numbered = JoinPath({folder, Decimal(m_backupTime)});
+            if (RenamePath(partial, numbered)) {
+                m_newest[save] = m_backupTime;
+                if (prune && keep > 0) PruneSets(save, keep);
+                continue;
+            }
+            const int error = errno ? errno : EIO;
+            LogAlways(u"Backup set " + numbered + u" could not be made from " + partial);
+            cSyncManager* manager = cSyncManager::Instance();
+            if (manager->IsSyncing()) manager->AddFailure(numbered, error);
+        }
+        RemoveFolderTree(partial);
+        RemoveIfEmpty(folder);
+    }
 }
 
 void cSyncBackup::PruneSets(const std::u16string& saveDirectory, int keep) {
@@ -239,48 +366,71 @@ void cSyncBackup::PruneSets(const std::u16string& saveDirectory, int keep) {
     for (size_t i = 0; i < excess; ++i) {
         if (sets[i].number == m_backupTime) continue;  // the set this sync made always stays
         LogF(u"Removing old backup set %s of %s", sets[i].name.c_str(), saveDirectory.c_str());
-        RemoveTree(JoinPath({folder, sets[i].name}));
+        DiscardSet(folder, sets[i].name);
     }
 }
 
 bool cSyncBackup::Restore(const char16_t* saveDirectory, int32_t backupTime) {
+    m_restoreFailures.clear();
     if (!saveDirectory || !IsSafeSaveName(saveDirectory) || backupTime <= 0) return false;
     cSyncManager* manager = cSyncManager::Instance();
     if (manager->IsSyncing() || !manager->IsConnected() || manager->GetDrive().empty()) return false;
+    // Only a complete set is put back.
+    std::vector<int32_t> sets = BackupSets(saveDirectory);
+    if (std::find(sets.begin(), sets.end(), backupTime) == sets.end()) return false;
     std::u16string source = BackupSetFolder(saveDirectory, backupTime);
     cFileSearch probe;
     if (!probe.First(source.c_str(), FindFiles, true)) return false;
     probe.Close();
 
-    // What changed on the stick is saved before anything is put back.
+    // What changed on the stick is saved before anything is put back. No old set is removed
+    // here: the one being restored may be the oldest.
     manager->SetCancel(false);
     Load();
     Prepare();
     Transfer();
-    Finish();
+    CompleteSets(false);
+    iSyncModule::Finish();
 
+    const std::u16string root = manager->GetDrive();
     SetBasePath(u"PSP/SAVEDATA");
     std::u16string target = JoinPath({m_basePath.View(), saveDirectory});
-    CreateFolderChain((target + u"/").c_str());
+    m_basePath.Free();
+    auto failed = [this](const std::u16string& path, int error) {
+        LogAlways(u"Restore of " + path + u" failed: " + ErrorText(error));
+        m_restoreFailures.push_back({path, ErrorText(error)});
+    };
+    bool stickGone = !DriveFileExists(root.c_str(), u"MEMSTICK.IND");
+    if (!stickGone) CreateFolderChain((target + u"/").c_str());
     cFileSearch files;
     if (files.First(source.c_str(), FindFiles, true)) {
         do {
             std::u16string to = JoinPath({target, files.GetFileName()});
-            if (LexistsNative(to)) continue;  // a file already on the stick is never replaced
+            // Nothing is written once the stick is gone, not even a folder at its mount point.
+            stickGone = stickGone || !DriveFileExists(root.c_str(), u"MEMSTICK.IND");
+            if (stickGone) {
+                failed(to, ENODEV);
+                continue;
+            }
+            if (LinkExists(to)) continue;  // a file already on the stick is never replaced
             std::u16string from = JoinPath({source, files.GetFileName()});
+            errno = 0;
             if (platform::CopyFileWithProgress(NativePath(from), NativePath(to), nullptr) !=
                 platform::CopyResult::kCopied)
-                LogF(u"Restore of %s failed", to.c_str());
+                failed(to, errno ? errno : EIO);
         } while (files.NextFile());
     }
-    platform::FlushFileSystem(NativePath(target));
-    m_basePath.Free();
-    return true;
+    if (!stickGone) platform::FlushFileSystem(NativePath(target));
+    return m_restoreFailures.empty();
 }
 
 bool cSyncBackup::RemoveBackups(const char16_t* name) {
     if (!name || !IsSafeSaveName(name)) return false;
-    std::u16string folder = JoinPath({GameSavesFolder(), name});
-    RemoveTree(folder);
-    return true;
+    // Set by set, each out of the list before its files go, so that a removal cut off half-way
+    // leaves only whole sets.
+    const std::u16string folder = JoinPath({GameSavesFolder(), name});
+    cPathInfo info;
+    if (GetPathInfo(folder, info, false) && info.IsFolder())
+        for (const SetFolder& set : ListSets(name)) DiscardSet(folder, set.name);
+    return RemoveFolderTree(folder);
 }

@@ -2,16 +2,20 @@
 // whole, into a new backup set on the computer; any set can be put back on the stick.
 //
 // The tree: {documents}/Corvane/Backup/Game Saves/{save}/{set}/{save}/{file}, where {save} is
-// the save's SAVEDATA_DIRECTORY and {set} the backup time in seconds since 1970 (UTC).
+// the save's SAVEDATA_DIRECTORY and {set} the backup time in seconds since 1970 (UTC). A set
+// is written as {save}/.partial-{time} and renamed to its number once every file arrived.
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/FileSystem.h"
 #include "core/String.h"
 #include "sync/Container.h"
+#include "sync/SyncManager.h"
 #include "sync/SyncModule.h"
 
 class cSaveFile : public iContainer {
@@ -20,7 +24,7 @@ public:
 
     // stick/PSP/SAVEDATA/{save}/{file}, built on first request.
     const char16_t* GetSource() override;
-    // The file's place in the set of this backup time, built on first request.
+    // The file's place in the unfinished set of this backup time, built on first request.
     const char16_t* GetDestination() override;
 
     core::cFileTime m_stickTime;
@@ -31,19 +35,28 @@ public:
 
 class cSyncBackup : public iSyncModule {
 public:
+    // Also removes the unfinished sets an earlier run left behind.
     void Load() override;
     // Sums what must be copied; nothing on the stick is ever deleted.
     void Prepare() override;
     unsigned GetStatusTextId() override;
-    // Also removes, for each save that got a complete new set, the sets beyond BackupsToKeep.
+    // Copies as the base does, and notes each save of which a file did not arrive (a failure
+    // of the run while a sync runs).
+    void Transfer() override;
+    // Numbers each new set whose files all arrived and removes the others; for each save that
+    // got a new set, also removes the sets beyond BackupsToKeep.
     void Finish() override;
 
-    // Backs up first (a whole Load..Finish cycle), then copies the files of the set that are
+    // Backs up first (never removing an old set), then copies the files of the set that are
     // missing from the stick's save folder; files already there are left untouched. False when
-    // the name is refused, no stick is known or the set does not exist.
+    // the name is refused, no stick is known, the set does not exist or is incomplete, or a
+    // file could not be copied (RestoreFailures names each).
     bool Restore(const char16_t* saveDirectory, int32_t backupTime);
     // Deletes every set of the save. False when the name is refused.
     bool RemoveBackups(const char16_t* name);
+
+    // The stick files the last Restore could not write, with the reasons.
+    const std::vector<cSyncFailure>& RestoreFailures() const { return m_restoreFailures; }
 
     int32_t GetBackupTime() const { return m_backupTime; }
     // Test hook: the backup time the next Load takes, instead of the clock (0 = the clock).
@@ -51,10 +64,15 @@ public:
 
 private:
     bool NeedsBackup(cSaveFile& item);
+    void CompleteSets(bool prune);
     void PruneSets(const std::u16string& saveDirectory, int keep);
+    void RemoveUnfinishedSets();
 
     int32_t m_backupTime = 0;
     int32_t m_fixedTime = 0;
+    std::vector<cSyncFailure> m_restoreFailures;
+    std::set<std::u16string> m_incomplete;       // saves of which a copy failed
+    std::map<std::u16string, int32_t> m_newest;  // save -> its newest complete set
 };
 
 // A save's folder name becomes one folder both on the stick and in the backup tree, and it
@@ -65,12 +83,15 @@ bool IsSafeSaveName(std::u16string_view name);
 std::u16string GameSavesFolder();
 // The folder names directly in GameSavesFolder, that is every save with a backup folder.
 std::vector<std::u16string> BackedUpSaves();
-// The sets of a save (numbered folders above 0), oldest first.
+// The complete sets of a save (numbered folders above 0, none holding a copy's temporary
+// file), oldest first.
 std::vector<int32_t> BackupSets(const char16_t* saveDirectory);
 // The largest set number of the save, 0 when it has none.
 int32_t NewestBackupSet(const char16_t* saveDirectory);
 // {Game Saves}/{save}/{set}/{save}: the save folder as it was at that backup.
 std::u16string BackupSetFolder(const char16_t* saveDirectory, int32_t backupTime);
+// {Game Saves}/{save}/.partial-{time}: the set of that backup time while it is written.
+std::u16string PartialSetFolder(const char16_t* saveDirectory, int32_t backupTime);
 // How many sets BackupsToKeep keeps per save; 0 keeps all.
 int SetsToKeep(int32_t backupsToKeep);
 // A set folder's name read as a decimal number (leading blanks and a sign allowed, digits up to

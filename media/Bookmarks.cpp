@@ -1,17 +1,18 @@
 #include "media/Bookmarks.h"
 
-#include <sys/stat.h>
 #include <cerrno>
 
 #include "core/Config.h"
 #include "core/FileSystem.h"
 #include "core/Log.h"
 #include "core/TextBuffer.h"
+#include "platform/Files.h"
 #include "platform/Ini.h"
 #include "platform/KnownFolders.h"
 #include "platform/Text.h"
 #include "resources/StringIds.h"
 #include "sync/Container.h"
+#include "sync/SyncManager.h"
 
 using namespace core;
 
@@ -42,6 +43,19 @@ std::u16string Key(int index) {
     return std::u16string(key.View());
 }
 
+// The copy is written under this name beside its place and renamed once complete.
+std::u16string PartCopyPath() {
+    return JoinPath({cConfig::Instance()->DocsFolderCopy(), u"Corvane", u".bookmarks.html.part"});
+}
+
+// Logs the line with the error's text and, while a sync runs, lists the copy as not made.
+void CopyFailed(const char16_t* line, const std::u16string& path, int error) {
+    errno = error;
+    Log(line, true);
+    cSyncManager* manager = cSyncManager::Existing();
+    if (manager && manager->IsSyncing()) manager->AddFailure(path, error);
+}
+
 // A group name is one entry of Favorites: it never leads elsewhere.
 bool IsPlainName(std::u16string_view name) {
     return !name.empty() && name != u"." && name != u".." &&
@@ -52,9 +66,7 @@ bool IsPlainName(std::u16string_view name) {
 
 std::u16string FavoritesFolderOrNone() {
     std::u16string folder = platform::FavoritesFolder();
-    if (folder.empty()) return folder;
-    struct stat st {};
-    if (::stat(NativePath(folder).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+    if (folder.empty() || !IsFolder(folder)) return {};
     return folder;
 }
 
@@ -75,13 +87,29 @@ void cSyncBookmarks::Load() {
     loader.WriteBookmarks(groups, m_items);
 }
 
+void cSyncBookmarks::Prepare() {
+    // Without a copy to put there (no Favorites folder, or the computer's copy could not be
+    // written) the stick's browser folder is left as it is: its bookmarks.html is the PSP's own.
+    if (!m_items.First()) {
+        Log(u"No bookmarks to sync: the stick's bookmarks are left alone");
+        ComputeTotal();
+        return;
+    }
+    iSyncModule::Prepare();
+}
+
 cBookmarksGroup::cBookmarksGroup(const char16_t* name, uint32_t count, bool checked)
     : m_checked(checked), m_count(count) {
     if (name) m_name.Set(name);
 }
 
 cBookmarksLoader::cBookmarksLoader() = default;
-cBookmarksLoader::~cBookmarksLoader() = default;
+cBookmarksLoader::~cBookmarksLoader() {
+    if (m_fd >= 0) {
+        CloseFile();
+        RemoveFile(PartCopyPath());
+    }
+}
 
 void cBookmarksLoader::LoadGroups(cLinkList& list) {
     std::u16string favorites = FavoritesFolderOrNone();
@@ -100,7 +128,7 @@ void cBookmarksLoader::LoadGroups(cLinkList& list) {
         if (search.IsFolder()) {
             count = CountBookmarks(JoinPath({favorites, name}), 1);
             single = false;
-        } else if (IsShortcutName(name)) {
+        } else if (IsShortcutName(name) && search.IsRegularFile()) {
             count = 1;
             single = true;
         } else {
@@ -122,7 +150,7 @@ uint32_t cBookmarksLoader::CountBookmarks(const std::u16string& folder, int dept
         std::u16string_view name = search.GetFileName();
         if (search.IsFolder())
             count += CountBookmarks(JoinPath({folder, name}), depth + 1);
-        else if (IsShortcutName(name))
+        else if (IsShortcutName(name) && search.IsRegularFile())
             ++count;
     } while (search.NextAny());
     return count;
@@ -140,15 +168,16 @@ void cBookmarksLoader::WriteBookmarks(cLinkList& groups, cLinkList& items) {
             if (group->m_single) path += kShortcut;
             // The exact path (a "*" or "?" in a name is no wildcard here); gone since the list
             // was made means skipped.
-            struct stat st {};
-            if (::stat(NativePath(path).c_str(), &st) != 0) continue;
-            if (S_ISDIR(st.st_mode))
+            cPathInfo info;
+            if (!GetPathInfo(path, info)) continue;
+            if (info.IsFolder())
                 WriteFolder(path, 1);
-            else if (S_ISREG(st.st_mode))
+            else if (info.IsFile())
                 WriteBookmark(path.substr(path.rfind(u'/') + 1), path);
         } while (groups.Next());
     }
-    EndFile();
+    // Only a copy written whole goes to the stick.
+    if (!EndFile()) return;
     auto* file = new cBookmarksFile();
     file->SetSize(static_cast<int32_t>(m_written));
     items.Add(file);
@@ -163,7 +192,7 @@ void cBookmarksLoader::WriteFolder(const std::u16string& folder, int depth) {
         std::u16string full = JoinPath({folder, name});
         if (search.IsFolder())
             WriteFolder(full, depth + 1);
-        else if (IsShortcutName(name))
+        else if (IsShortcutName(name) && search.IsRegularFile())  // a FIFO would never answer
             WriteBookmark(name, full);
     } while (search.NextAny());
 }
@@ -175,7 +204,7 @@ void cBookmarksLoader::WriteBookmark(const std::u16string& name, const std::u16s
 }
 
 void cBookmarksLoader::WriteBookmarkLine(std::u16string_view title, std::u16string_view url) {
-    if (!m_file) return;
+    if (m_fd < 0) return;
     // URL and title are written as they are, without HTML escaping, as the PSP's browser
     // writes them itself.
     std::u16string line = u"\t<DT><A HREF=\"";
@@ -188,29 +217,60 @@ void cBookmarksLoader::WriteBookmarkLine(std::u16string_view title, std::u16stri
 }
 
 void cBookmarksLoader::Write(const char* bytes, size_t size) {
-    if (!m_file) return;
-    m_written += static_cast<uint32_t>(std::fwrite(bytes, 1, size, m_file.get()));
+    if (m_fd < 0 || m_error) return;
+    platform::iFiles& files = platform::Files();
+    while (size > 0) {
+        ssize_t n = files.Write(m_fd, bytes, size);
+        if (n == -EINTR) continue;
+        if (n <= 0) {
+            m_error = n < 0 ? static_cast<int>(-n) : EIO;
+            return;
+        }
+        m_written += static_cast<uint32_t>(n);
+        bytes += n;
+        size -= static_cast<size_t>(n);
+    }
 }
 
 void cBookmarksLoader::BeginFile() {
     m_written = 0;
-    m_file.reset();
+    m_error = 0;
+    CloseFile();
     std::u16string path = BookmarksCopyPath();
     // The program's own folder below the documents: made when missing, so that the first
     // sync on a new computer already writes the file.
     CreateFolderChain(path.c_str());
-    m_file.reset(std::fopen(NativePath(path).c_str(), "wb"));
-    if (!m_file) {
-        Log(u"Could not create bookmarks.html - ", true);
+    int fd = platform::Files().Open(NativePath(PartCopyPath()), platform::kOpenWrite | platform::kOpenCreate |
+                                                                    platform::kOpenTruncate |
+                                                                    platform::kOpenNoFollow);
+    if (fd < 0) {
+        CopyFailed(u"Could not create bookmarks.html - ", path, -fd);
         return;
     }
+    m_fd = fd;
     Write(kHeader, sizeof kHeader - 1);
 }
 
-void cBookmarksLoader::EndFile() {
-    if (!m_file) return;
+bool cBookmarksLoader::EndFile() {
+    if (m_fd < 0) return false;
     Write(kFooter, sizeof kFooter - 1);
-    if (std::fclose(m_file.release()) != 0) Log(u"Could not write bookmarks.html - ", true);
+    int closed = CloseFile();
+    if (!m_error) m_error = closed;
+    const std::u16string part = PartCopyPath(), path = BookmarksCopyPath();
+    if (!m_error && !RenamePath(part, path)) m_error = errno ? errno : EIO;
+    if (m_error) {
+        CopyFailed(u"Could not write bookmarks.html - ", path, m_error);
+        RemoveFile(part);
+        return false;
+    }
+    return true;
+}
+
+int cBookmarksLoader::CloseFile() {
+    if (m_fd < 0) return 0;
+    int rc = platform::Files().Close(m_fd);
+    m_fd = -1;
+    return rc;
 }
 
 void cBookmarksLoader::SaveChosenGroups(cLinkList& list) {

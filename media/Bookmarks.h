@@ -3,8 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-#include <memory>
 #include <string>
 
 #include "core/LinkList.h"
@@ -14,6 +12,8 @@
 class cSyncBookmarks : public iSyncModule {
 public:
     void Load() override;
+    // Mirrors the browser folder only when Load has a copy to put there.
+    void Prepare() override;
     unsigned GetStatusTextId() override;
 };
 
@@ -43,7 +43,8 @@ public:
     // One group per folder and per shortcut directly in Favorites, ticked when its name is
     // among the stored choice.
     void LoadGroups(core::cLinkList& list) override;
-    // Writes the computer's copy for the ticked groups and appends its cBookmarksFile item.
+    // Writes the computer's copy for the ticked groups and, when it was written whole, appends
+    // its cBookmarksFile item.
     void WriteBookmarks(core::cLinkList& groups, core::cLinkList& items) override;
     // Stores the names of the list's groups as the choice.
     void SaveChosenGroups(core::cLinkList& list) override;
@@ -56,18 +57,19 @@ public:
     void WriteFolder(const std::u16string& folder, int depth = 0);
     void WriteBookmark(const std::u16string& name, const std::u16string& path);
     void WriteBookmarkLine(std::u16string_view title, std::u16string_view url);
+    // The copy is written under a temporary name; EndFile puts it in place and is false (the
+    // temporary removed) when any of it could not be written.
     void BeginFile();
-    void EndFile();
+    bool EndFile();
 
     uint32_t GetWritten() const { return m_written; }
 
 private:
-    struct FileCloser {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
     void Write(const char* bytes, size_t size);
+    int CloseFile();
 
-    std::unique_ptr<std::FILE, FileCloser> m_file;
+    int m_fd = -1;    // the copy being written, a descriptor of platform::Files()
+    int m_error = 0;  // the first failed write's errno
     uint32_t m_written = 0;
 };
 

@@ -1,6 +1,7 @@
 // The movie conversion queue: movies the user adds wait here and one worker thread converts
 // them, one after another, with the outside script Tools/convert.sh, filing each result into the
-// movie library ({documents}/Corvane/Movies/{output name}/{title}/).
+// movie library ({documents}/Corvane/Movies/{output name}/{title}/). Several programs (the tray
+// app and corvane-cli) may convert at the same time: each queue has work files of its own.
 #pragma once
 
 #include <atomic>
@@ -23,7 +24,8 @@ public:
     ~cMovieConvertItem() override = default;
 
     // An item for the movie file at path, or null (with a log line) when the path has no file
-    // name, no extension, or an extension outside the accepted list.
+    // name or no extension, or when its extension is outside the accepted list and ffprobe
+    // finds no moving picture in it (any container ffmpeg reads with a video stream is taken).
     static std::unique_ptr<cMovieConvertItem> Create(const char16_t* path);
 
     uint32_t GetId() const { return m_id; }
@@ -36,6 +38,10 @@ public:
 
     // The output name held, or else the next free one in the library, kept from then on.
     const char16_t* GetOutputName();
+    // Takes the next free output name for good by making its folder in the library: making a
+    // folder either succeeds or finds the name taken, so two programs filing at the same moment
+    // never share a name. False (no name held) when no folder could be made.
+    bool ReserveOutputName();
     // {documents}/Corvane/Movies/{output name}/{title}/{output name}.MP4 (.THM), formed once.
     const char16_t* GetMp4Path();
     const char16_t* GetThmPath();
@@ -53,8 +59,18 @@ private:
     core::cString m_status;
 };
 
-// True for the extensions the queue takes (lower case, without the dot).
+// True for the extensions the queue takes without looking inside (lower case, without the dot).
 bool IsAcceptedMovieExtension(std::u16string_view extension);
+
+// What ffprobe finds in a movie file.
+struct cMovieProbe {
+    bool ran = false;       // ffprobe was found, ran to its end in time and read the file
+    bool hasVideo = false;  // a moving picture: a cover image of a sound file does not count
+    double durationSeconds = -1;
+};
+// Runs ffprobe from the search path on the file, never through a shell, for at most a few
+// seconds; stops early when cancel (if given) becomes true.
+cMovieProbe ProbeMovie(const std::u16string& path, const std::atomic<bool>* cancel = nullptr);
 // "M4V%.5d" with the smallest number from 1 for which nothing of that name is in the library.
 std::u16string NextFreeOutputName();
 // {documents}/Corvane/Movies.
@@ -114,6 +130,11 @@ public:
     // Seconds of movie the running conversion has written, from the script's progress file;
     // negative when it cannot be had.
     double CurrentProgressSeconds() const;
+    // How much of the running conversion is done, 0 to 100; -1 when nothing converts or the
+    // movie's length or the progress is not known.
+    int CurrentProgressPercent() const;
+    // Whether a queue of any program, this one included, is converting at this moment.
+    static bool AnyConversionRunning();
     // Whether the worker thread is running (it ends when it finds the queue empty).
     bool IsWorking() const { return m_working.load(); }
     // Waits until the worker has ended; false when the time-out passed first.
@@ -129,7 +150,8 @@ public:
     void Shutdown();
 
     // Where the script and its work files are; fixed at creation, the script replaceable for
-    // tests. The work base is {library}/Cache/TEMP: the script writes TEMP.MP4 and TEMP.THM.
+    // tests. The work base is {library}/Cache/TEMP-{process id} (with "-2", "-3"... for further
+    // queues of the same process): the script writes its .MP4, .THM and .MP4.progress.
     const std::u16string& WorkBase() const { return m_workBase; }
     void SetScriptPath(const std::string& path);
     std::string ScriptPath();
@@ -140,6 +162,7 @@ private:
     void StartWorkerLocked();
 
     std::u16string m_workBase;
+    std::atomic<double> m_currentDuration{-1};  // seconds; negative when not known
     core::cLinkList m_pending{true};
     core::cLinkList m_failed{true};
     cSpinFlag m_pendingLock;  // guards m_pending, m_current, m_working and the thread's start

@@ -1,9 +1,6 @@
 #include "media/Movies.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
 #include <algorithm>
-#include <filesystem>
 
 #include "core/Config.h"
 #include "core/FileSystem.h"
@@ -16,12 +13,10 @@ using namespace core;
 
 namespace {
 
-// A plain file's size, or 0 when there is none. stat rather than a listing, so that no
-// character of a title folder's name is read as a wildcard.
+// A plain file's size (a link to one counts), or 0 when there is none.
 uint64_t PlainFileSize(const std::u16string& path) {
-    struct stat st {};
-    if (::stat(NativePath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-    return static_cast<uint64_t>(st.st_size);
+    cPathInfo info;
+    return GetPathInfo(path, info, true) && info.IsFile() ? info.size : 0;
 }
 
 }  // namespace
@@ -84,6 +79,8 @@ int32_t cMovieFile::GetSize() {
 
 void cSyncMovies::Load() {
     SetBasePath(u"MP_ROOT");
+    AddManagedFolder(u"MP_ROOT/100MNV01");
+    AddManagedFolder(u"MP_ROOT/101MNV01");
     m_items.DeleteAll();
     if (cConfig::Instance()->GetBool(u"SyncDropboxes", kSectionProfile, true))
         AddDropbox(u"Movies", u"101MNV01", 0);
@@ -141,10 +138,13 @@ bool DeleteMovie(const char16_t* outputName) {
     if (title.empty()) return false;
     const std::u16string library = MovieLibraryFolder();
     const std::u16string name(outputName);
+    // The movie is gone only when both of its files are: a file that cannot be removed keeps
+    // the movie in the library, and the caller hears of it.
+    bool removed = true;
     for (const char16_t* extension : {u".MP4", u".THM"})
-        ::unlink(NativePath(JoinPath({library, name, title, name + extension})).c_str());
+        removed = RemoveFile(JoinPath({library, name, title, name + extension})) && removed;
     RemoveEmptyFolders(library.c_str(), true);
-    return true;
+    return removed;
 }
 
 std::vector<cLibraryMovie> ListLibraryMovies() {
@@ -159,11 +159,13 @@ std::vector<cLibraryMovie> ListLibraryMovies() {
         std::u16string title = FindMovieTitle(name);
         if (title.empty()) continue;
         cLibraryMovie movie{name, title, 0};
-        // Walked directly: a title may hold * or ?, which a search would read as a pattern.
-        std::error_code error;
-        std::filesystem::directory_iterator files(NativePath(JoinPath({library, name, title})), error), end;
-        for (; !error && files != end; files.increment(error)) {
-            if (files->is_regular_file(error)) movie.size += files->file_size(error);
+        // A literal listing: a "*" or "?" in a title is that character.
+        cFileSearch files;
+        std::u16string folder = JoinPath({library, name, title});
+        if (files.First(folder.c_str(), FindFiles, true)) {
+            do {
+                if (files.IsRegularFile()) movie.size += files.GetFileSize64();
+            } while (files.NextFile());
         }
         movies.push_back(std::move(movie));
     } while (search.NextFolder());

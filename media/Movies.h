@@ -56,7 +56,7 @@ std::u16string FindMovieTitle(std::u16string_view outputName);
 
 // Deletes the converted movie's two files from the library, then every empty folder below the
 // library. False (and nothing deleted) for a name that is not an output name or a movie the
-// library does not hold.
+// library does not hold; false too when a file of it could not be removed.
 bool DeleteMovie(const char16_t* outputName);
 
 // A converted movie as the library holds it.

@@ -275,7 +275,8 @@ const char16_t* cTrack::GetDestination() {
 
     cTextBuffer path(core::kMaxPath);
     const std::u16string root = cSyncManager::Instance()->GetDrive();
-    core::JoinPath(path, {root, u"PSP", u"MUSIC", SafeName(std::move(folder)), SafeName(stem + extension)});
+    core::JoinPath(path, {root, u"PSP", u"MUSIC", StickName(SafeName(std::move(folder))),
+                          StickName(SafeName(stem + extension))});
     m_destination.Set(path.View());
     return m_destination.Text();
 }

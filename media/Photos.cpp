@@ -1,11 +1,15 @@
 #include "media/Photos.h"
 
 #include <array>
+#include <string>
+#include <vector>
 
 #include "core/Config.h"
 #include "core/FileSystem.h"
 #include "core/Log.h"
 #include "core/TextBuffer.h"
+#include "platform/Files.h"
+#include "platform/Text.h"
 #include "resources/StringIds.h"
 #include "sync/SyncManager.h"
 
@@ -65,7 +69,7 @@ void cPhotosDir::CountPhotos() {
     cFileSearch search;
     if (!search.First(m_path.Text(), FindFiles, true)) return;
     do {
-        if (IsPhotoFile(search.GetFileName())) ++m_photoCount;
+        if (search.IsRegularFile() && IsPhotoFile(search.GetFileName())) ++m_photoCount;
     } while (search.NextFile());
 }
 
@@ -83,8 +87,10 @@ const char16_t* cPhotoFile::GetDestination() {
     if (!m_destination.Text()) {
         if (m_album.Length() && m_fileName.Length()) {
             std::u16string root = cSyncManager::Instance()->GetDrive();
-            m_destination.Set(
-                JoinPath({root, u"PSP", u"PHOTO", m_album.View(), NormalizePhotoName(m_fileName.View())}));
+            // Names as the stick takes them: a name read from disk that is not UTF-8 is written
+            // with U+FFFD for its bad bytes, characters FAT refuses as "_".
+            m_destination.Set(JoinPath({root, u"PSP", u"PHOTO", StickName(m_album.View()),
+                                        StickName(NormalizePhotoName(m_fileName.View()))}));
         } else {
             m_destination.Set(u"");
         }
@@ -146,12 +152,31 @@ void AddPhotos(const cPhotosDir& folder, cLinkList& items) {
         return;
     }
     cFileSearch search;
-    if (!search.First(folder.m_path.Text(), FindFiles, true)) return;
+    if (!search.First(folder.m_path.Text(), FindFiles, true)) {
+        // Empty, or a chosen folder that is gone or cannot be read: the latter is a failure.
+        std::vector<platform::FolderEntry> entries;
+        int rc = platform::Files().ListFolder(NativePath(folder.m_path.View()), entries);
+        if (rc != 0) cSyncManager::Instance()->AddFailure(folder.m_path.View(), rc);
+        return;
+    }
     do {
         const char16_t* name = search.GetFileName();
         if (!IsPhotoFile(name)) continue;
+        std::u16string path = JoinPath({folder.m_path.View(), name});
+        if (!search.IsRegularFile()) {
+            // A FIFO, a socket or a device is never read; a link that leads nowhere is a
+            // chosen picture that cannot be read.
+            platform::FileStat st;
+            int rc = platform::Files().Stat(NativePath(path), st, true);
+            if (search.IsLink() && rc != 0)
+                cSyncManager::Instance()->AddFailure(path, rc);
+            else
+                LogAlways(u"Skipped, not a regular file: " + platform::WithoutRawBytes(path));
+            continue;
+        }
         auto* photo = new cPhotoFile();
         photo->SetSize(static_cast<int32_t>(search.GetFileSize()));
+        photo->SetSourceTime(UnixNanoseconds(search.GetLastWriteTime()));
         photo->m_album.Set(folder.m_name.View());
         photo->m_fileName.Set(name);
         photo->m_folder.Set(folder.m_path.View());

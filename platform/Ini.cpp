@@ -1,19 +1,23 @@
 #include "platform/Ini.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <sys/file.h>
 #include <unistd.h>
+#include <atomic>
 #include <cerrno>
-#include <cstdio>
+#include <climits>
+#include <functional>
+#include <string>
 #include <vector>
 
+#include "platform/Files.h"
 #include "platform/Text.h"
 
 namespace platform {
 namespace {
 
-// Files larger than this are not settings files; they read as empty and are never rewritten.
-constexpr off_t kMaxIniSize = 16 * 1024 * 1024;
+// Files larger than this are not settings files; they read as empty and every write to them
+// fails (rewriting one would cut it off).
+constexpr uint64_t kMaxIniSize = 16 * 1024 * 1024;
 
 char16_t Fold(char16_t c) {
     if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c + 32);
@@ -45,6 +49,7 @@ struct Line {
 struct Parsed {
     bool exists = false;
     bool tooLarge = false;
+    bool unreadable = false;  // there, but not a regular file or not readable: never replaced
     std::vector<Line> lines;
     std::string newline = "\n";
     bool bom = false;
@@ -52,33 +57,20 @@ struct Parsed {
 
 Parsed Load(const std::string& path) {
     Parsed p;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return p;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return p;
-    }
-    p.exists = true;
-    if (st.st_size > kMaxIniSize) {
-        p.tooLarge = true;
-        ::close(fd);
-        return p;
-    }
     std::string bytes;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        bytes.append(buf, static_cast<size_t>(n));
-        if (static_cast<off_t>(bytes.size()) > kMaxIniSize) {
-            p.tooLarge = true;
-            break;
-        }
+    // Only a regular file is read, opened without blocking: a FIFO or a device under the name
+    // (a .url bookmark, say) reads as nothing instead of hanging the reader.
+    int rc = ReadWholeFile(path, bytes, kMaxIniSize);
+    if (rc == ENOENT || rc == ENOTDIR) return p;
+    p.exists = true;
+    if (rc == EFBIG) {
+        p.tooLarge = true;
+        return p;
     }
-    ::close(fd);
-    if (p.tooLarge) return p;
+    if (rc != 0) {
+        p.unreadable = true;
+        return p;
+    }
     size_t pos = 0;
     if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
         p.bom = true;
@@ -172,30 +164,130 @@ std::string Sanitize(std::u16string_view text) {
     return s;
 }
 
-bool Save(const std::string& path, const Parsed& p) {
+// A value in a pair of matching quotes, which a read takes off.
+bool IsQuoted(std::string_view v) {
+    return v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front();
+}
+
+// The value as it is written: quoted when a read would otherwise lose part of it, that is
+// blanks at either end (trimmed) or a pair of quotes around it (taken off).
+std::string Encoded(std::string value) {
+    if (value.empty()) return value;
+    if (IsBlank(value.front()) || IsBlank(value.back()) || IsQuoted(value)) return '"' + value + '"';
+    return value;
+}
+
+// The file a write replaces: path itself, or what a symbolic link under that name leads to,
+// so that a linked settings file is written through and the link stays. False for a loop.
+bool WriteTarget(const std::string& path, std::string& target) {
+    target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        FileStat st;
+        int rc = Files().Stat(target, st, false);
+        if (rc == ENOENT) return true;  // made by the write
+        if (rc != 0) return false;
+        if (st.type != FileType::kLink) return true;
+        char buffer[PATH_MAX];
+        ssize_t n = ::readlink(target.c_str(), buffer, sizeof buffer);
+        if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) return false;
+        std::string link(buffer, static_cast<size_t>(n));
+        size_t slash = target.rfind('/');
+        target =
+            link.front() == '/' || slash == std::string::npos ? link : target.substr(0, slash + 1) + link;
+    }
+    return false;
+}
+
+// The exclusive right to rewrite one file, between programs and threads: a lock file beside
+// it, held with flock and removed by its holder when done, so nothing is left behind. A waiter
+// that then holds a lock file no longer under that name tries again with the new one, so two
+// writers never both hold it.
+class cWriteLock {
+public:
+    explicit cWriteLock(const std::string& target) : m_path(target + ".lock") {
+        for (int attempt = 0; attempt < 1000 && m_fd < 0; ++attempt) {
+            int fd = Files().Open(m_path, kOpenRead | kOpenWrite | kOpenCreate | kOpenNoFollow, 0644);
+            if (fd < 0) return;
+            int rc;
+            do rc = ::flock(fd, LOCK_EX);
+            while (rc != 0 && errno == EINTR);
+            if (rc != 0) {
+                // A file system without locks: still written whole, only not guarded.
+                m_fd = fd;
+                return;
+            }
+            FileStat held, named;
+            if (Files().StatOpen(fd, held) == 0 && Files().Stat(m_path, named, false) == 0 &&
+                held.device == named.device && held.inode == named.inode) {
+                m_fd = fd;
+                return;
+            }
+            Files().Close(fd);
+        }
+    }
+    ~cWriteLock() {
+        if (m_fd < 0) return;
+        Files().Unlink(m_path);  // before the lock goes, so no one locks this one again
+        Files().Close(m_fd);
+    }
+    cWriteLock(const cWriteLock&) = delete;
+    cWriteLock& operator=(const cWriteLock&) = delete;
+    bool Held() const { return m_fd >= 0; }
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+};
+
+// Replaces target whole: the bytes go to a temporary file of a name no other writer uses,
+// which then takes the final name, so a reader or a cut-off write never sees half a file.
+bool Save(const std::string& target, const Parsed& p) {
     std::string bytes;
     if (p.bom) bytes = "\xEF\xBB\xBF";
     for (const Line& line : p.lines) {
         bytes += line.raw;
         bytes += line.ending;
     }
-    size_t slash = path.rfind('/');
-    std::string tmp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".~" +
-                      path.substr(slash == std::string::npos ? 0 : slash + 1) + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    FileStat old;
+    bool keepMode = Files().Stat(target, old, true) == 0;
+    static std::atomic<unsigned> counter{0};
+    size_t slash = target.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    std::string name = target.substr(slash == std::string::npos ? 0 : slash + 1);
+    std::string tmp;
+    int fd = -EEXIST;
+    for (int attempt = 0; attempt < 100 && fd == -EEXIST; ++attempt) {
+        tmp = folder + ".~" + name + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) +
+              ".tmp";
+        fd = Files().Open(tmp, kOpenWrite | kOpenCreate | kOpenExclusive | kOpenNoFollow, 0644);
+    }
     if (fd < 0) return false;
     size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
+        ssize_t n = Files().Write(fd, bytes.data() + done, bytes.size() - done);
+        if (n == -EINTR) continue;
         if (n <= 0) break;
         done += static_cast<size_t>(n);
     }
     bool ok = done == bytes.size();
-    if (::close(fd) != 0) ok = false;
-    if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(tmp.c_str());
+    if (Files().Close(fd) != 0) ok = false;
+    if (ok && keepMode) ok = Files().SetMode(tmp, old.mode & 07777) == 0;
+    if (ok) ok = Files().Rename(tmp, target) == 0;
+    if (!ok) Files().Unlink(tmp);
     return ok;
+}
+
+// Reads the file again under its lock, lets change alter it (false: nothing to alter) and
+// writes it back, so that what another writer stored in between is kept. True when the file is
+// as wanted afterwards; on false it is as it was.
+bool Modify(const std::string& path, const std::function<bool(Parsed&)>& change) {
+    std::string target;
+    if (!WriteTarget(path, target)) return false;
+    cWriteLock lock(target);
+    if (!lock.Held()) return false;
+    Parsed p = Load(target);
+    if (p.tooLarge || p.unreadable) return false;
+    return !change(p) || Save(target, p);
 }
 
 // A section header or key line added to a file whose last line has no line end needs one first.
@@ -215,12 +307,11 @@ bool IniNamesEqual(std::u16string_view a, std::u16string_view b) {
 std::optional<std::u16string> IniRead(const std::string& path, std::u16string_view section,
                                       std::u16string_view key) {
     Parsed p = Load(path);
-    if (!p.exists || p.tooLarge) return std::nullopt;
+    if (!p.exists || p.tooLarge || p.unreadable) return std::nullopt;
     Found f = Find(p, section, key);
     if (f.keyLine < 0) return std::nullopt;
     std::string_view v = f.value;
-    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-        v = v.substr(1, v.size() - 2);
+    if (IsQuoted(v)) v = v.substr(1, v.size() - 2);
     return FromUtf8(v);
 }
 
@@ -244,43 +335,47 @@ int IniGetInt(const std::string& path, std::u16string_view section, std::u16stri
 
 bool IniWriteString(const std::string& path, std::u16string_view section, std::u16string_view key,
                     std::u16string_view value) {
-    Parsed p = Load(path);
-    if (p.tooLarge) return false;
-    std::string keyText = Sanitize(key), valueText = Sanitize(value);
-    Found f = Find(p, section, key);
-    if (f.keyLine >= 0) {
-        // Keep the key as the file spells it; only the value changes.
-        Line& line = p.lines[static_cast<size_t>(f.keyLine)];
-        size_t eq = line.raw.find('=');
-        std::string_view k = Trim(std::string_view(line.raw).substr(0, eq));
-        line.raw = std::string(k) + "=" + valueText;
-    } else if (f.sectionLine >= 0) {
-        size_t at = static_cast<size_t>(f.lastEntryLine);
-        if (p.lines[at].ending.empty()) p.lines[at].ending = p.newline;
-        p.lines.insert(p.lines.begin() + static_cast<long>(at) + 1,
-                       Line{keyText + "=" + valueText, p.newline});
-    } else {
-        EnsureLastLineEnded(p);
-        p.lines.push_back(Line{"[" + Sanitize(section) + "]", p.newline});
-        p.lines.push_back(Line{keyText + "=" + valueText, p.newline});
-    }
-    return Save(path, p);
+    std::string keyText = Sanitize(key), valueText = Encoded(Sanitize(value));
+    return Modify(path, [&](Parsed& p) {
+        Found f = Find(p, section, key);
+        if (f.keyLine >= 0) {
+            // Keep the key as the file spells it; only the value changes.
+            Line& line = p.lines[static_cast<size_t>(f.keyLine)];
+            size_t eq = line.raw.find('=');
+            std::string_view k = Trim(std::string_view(line.raw).substr(0, eq));
+            line.raw = std::string(k) + "=" + valueText;
+        } else if (f.sectionLine >= 0) {
+            size_t at = static_cast<size_t>(f.lastEntryLine);
+            if (p.lines[at].ending.empty()) p.lines[at].ending = p.newline;
+            p.lines.insert(p.lines.begin() + static_cast<long>(at) + 1,
+                           Line{keyText + "=" + valueText, p.newline});
+        } else {
+            EnsureLastLineEnded(p);
+            p.lines.push_back(Line{"[" + Sanitize(section) + "]", p.newline});
+            p.lines.push_back(Line{keyText + "=" + valueText, p.newline});
+        }
+        return true;
+    });
 }
 
 bool IniDeleteKey(const std::string& path, std::u16string_view section, std::u16string_view key) {
-    Parsed p = Load(path);
-    if (!p.exists) return true;
-    if (p.tooLarge) return false;
-    Found f = Find(p, section, key);
-    if (f.keyLine < 0) return true;
-    p.lines.erase(p.lines.begin() + f.keyLine);
-    return Save(path, p);
+    // Nothing to remove: nothing is written (and no lock taken where nothing may be made).
+    Parsed first = Load(path);
+    if (!first.exists) return true;
+    if (first.tooLarge || first.unreadable) return false;
+    if (Find(first, section, key).keyLine < 0) return true;
+    return Modify(path, [&](Parsed& p) {
+        Found f = Find(p, section, key);
+        if (f.keyLine < 0) return false;
+        p.lines.erase(p.lines.begin() + f.keyLine);
+        return true;
+    });
 }
 
-bool IniDeleteSection(const std::string& path, std::u16string_view section) {
-    Parsed p = Load(path);
-    if (!p.exists) return true;
-    if (p.tooLarge) return false;
+namespace {
+
+// Drops every section of that name; false when there was none.
+bool DropSection(Parsed& p, std::u16string_view section) {
     std::vector<Line> kept;
     bool dropping = false, changed = false;
     std::u16string name;
@@ -292,9 +387,18 @@ bool IniDeleteSection(const std::string& path, std::u16string_view section) {
         }
         kept.push_back(std::move(line));
     }
-    if (!changed) return true;
     p.lines = std::move(kept);
-    return Save(path, p);
+    return changed;
+}
+
+}  // namespace
+
+bool IniDeleteSection(const std::string& path, std::u16string_view section) {
+    Parsed first = Load(path);
+    if (!first.exists) return true;
+    if (first.tooLarge || first.unreadable) return false;
+    if (!DropSection(first, section)) return true;
+    return Modify(path, [&](Parsed& p) { return DropSection(p, section); });
 }
 
 }  // namespace platform

@@ -2,7 +2,9 @@
 // without regard to letter case, blanks around keys and values trimmed, the first of
 // duplicate keys wins, lines without "=" ignored, CR LF or LF line ends, a missing file or
 // section made on the first write, a write that replaces the value in place and keeps every
-// other line as it was, a section deleted whole. Files are UTF-8.
+// other line as it was, a section deleted whole. Files are UTF-8. Only regular files are read
+// (a FIFO or a device reads as a missing file, without blocking); a file over 16 MiB is not a
+// settings file: it reads as empty and every write to it fails.
 #pragma once
 
 #include <optional>
@@ -25,8 +27,13 @@ int IniGetInt(const std::string& path, std::u16string_view section, std::u16stri
               int defaultValue);
 
 // Writes key = value (creating the file, the section or the key as needed). Line breaks in the
-// value become blanks, so that no value can add lines of its own to the file. The file is
-// replaced whole through a temporary file, so a failed write leaves the old one.
+// value become blanks, so that no value can add lines of its own to the file; a value with
+// blanks at either end, or in a pair of quotes, is written in quotes so that it reads back as
+// it was given. The file is replaced whole through a temporary file, so a failed write leaves
+// the old one. Writers of one file, in this program or another, take turns: each reads the file
+// again under an exclusive lock, so no key another one wrote is lost. A symbolic link under the
+// name is written through (its target is replaced, with the target's permissions); the link
+// stays. False when the file could not be read or written, or is too large.
 bool IniWriteString(const std::string& path, std::u16string_view section, std::u16string_view key,
                     std::u16string_view value);
 

@@ -15,6 +15,10 @@ extern char** environ;
 
 namespace platform {
 
+int CurrentProcessId() {
+    return static_cast<int>(::getpid());
+}
+
 namespace {
 
 int OpenPidFd(pid_t pid) {

@@ -9,6 +9,9 @@
 
 namespace platform {
 
+// This process's id, for names that must differ between two running programs.
+int CurrentProcessId();
+
 class cProcess {
 public:
     cProcess() = default;

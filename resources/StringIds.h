@@ -104,3 +104,16 @@ inline constexpr unsigned IDS_RESTORE_CONNECT_PSP = 255;
 inline constexpr unsigned IDS_RESTORE_WAIT_FOR_SYNC = 256;
 inline constexpr unsigned IDS_DEFAULT_PHOTO_FOLDER = 257;
 inline constexpr unsigned IDS_NO_STICK_FOUND = 258;
+
+// What the pages say when an action the user asked for could not be done.
+inline constexpr unsigned IDS_REMOVE_FAILED_TITLE = 380;
+inline constexpr unsigned IDS_REMOVE_MOVIE_FAILED_TEXT = 381;
+inline constexpr unsigned IDS_REMOVE_BACKUP_FAILED_TEXT = 382;
+inline constexpr unsigned IDS_RESTORE_FAILED_TITLE = 383;
+inline constexpr unsigned IDS_RESTORE_FAILED_TEXT = 384;
+inline constexpr unsigned IDS_DOWNLOAD_FAILED_TITLE = 385;
+inline constexpr unsigned IDS_DOWNLOAD_NOT_WEB_FMT = 386;
+inline constexpr unsigned IDS_DOWNLOAD_NOT_OPENED_FMT = 387;
+
+// The movie queue.
+inline constexpr unsigned IDS_CONVERSION_PERCENT_FMT = 420;

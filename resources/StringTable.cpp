@@ -124,6 +124,23 @@ constexpr StringEntry kStrings[] = {
     {IDS_RESTORE_WAIT_FOR_SYNC, "IDS_RESTORE_WAIT_FOR_SYNC", u"Please wait for sync to complete."},
     {IDS_DEFAULT_PHOTO_FOLDER, "IDS_DEFAULT_PHOTO_FOLDER", u"My Pictures"},
     {IDS_NO_STICK_FOUND, "IDS_NO_STICK_FOUND", u"No Memory Stick found."},
+    {IDS_REMOVE_FAILED_TITLE, "IDS_REMOVE_FAILED_TITLE", u"Could Not Remove"},
+    {IDS_REMOVE_MOVIE_FAILED_TEXT, "IDS_REMOVE_MOVIE_FAILED_TEXT",
+     u"The movie could not be removed from the library. Check that its files are not in use and that you "
+     u"may change the library folder."},
+    {IDS_REMOVE_BACKUP_FAILED_TEXT, "IDS_REMOVE_BACKUP_FAILED_TEXT",
+     u"Some backups of this save could not be removed. Check that their files are not in use and that you "
+     u"may change the backup folder."},
+    {IDS_RESTORE_FAILED_TITLE, "IDS_RESTORE_FAILED_TITLE", u"Restore Failed"},
+    {IDS_RESTORE_FAILED_TEXT, "IDS_RESTORE_FAILED_TEXT",
+     u"Nothing could be copied to the PSP. Check that the Memory Stick is connected, not write-protected "
+     u"and not full, then try again."},
+    {IDS_DOWNLOAD_FAILED_TITLE, "IDS_DOWNLOAD_FAILED_TITLE", u"Download Page Not Opened"},
+    {IDS_DOWNLOAD_NOT_WEB_FMT, "IDS_DOWNLOAD_NOT_WEB_FMT",
+     u"The update server gave an address that is not a web page, so it was not opened:\n%s"},
+    {IDS_DOWNLOAD_NOT_OPENED_FMT, "IDS_DOWNLOAD_NOT_OPENED_FMT",
+     u"No web browser could open the download page:\n%s"},
+    {IDS_CONVERSION_PERCENT_FMT, "IDS_CONVERSION_PERCENT_FMT", u"Conversion in progress... %d%%"},
 };
 
 constexpr bool SortedById() {

@@ -27,6 +27,21 @@ const char16_t* iContainer::GetDestination() {
 }
 void iContainer::SetDestination(const char16_t* text) {
     m_destination.Set(text);
+    m_name.Free();  // worked out again from the new destination
+}
+
+int64_t iContainer::GetSourceTime() {
+    if (m_sourceTime == kUnknownTime && !m_sourceTimeLooked) {
+        m_sourceTimeLooked = true;
+        const char16_t* source = GetSource();
+        core::cPathInfo info;
+        if (source && *source && core::GetPathInfo(source, info, true) && info.IsFile()) {
+            int64_t seconds = 0, nanoseconds = 0;
+            info.mtime.ToUnix(seconds, nanoseconds);
+            m_sourceTime = seconds * 1'000'000'000 + nanoseconds;
+        }
+    }
+    return m_sourceTime;
 }
 
 cBookmarksFile::cBookmarksFile() {

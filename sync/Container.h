@@ -20,6 +20,11 @@ public:
     virtual void SetDestination(const char16_t* text);
     virtual void SetSize(int32_t size) { m_size = size; }
     virtual int32_t GetSize() { return m_size; }
+    // The source's modification time in nanoseconds since 1970, or kUnknownTime. Unless it was
+    // set, it is looked up once from the source file.
+    static constexpr int64_t kUnknownTime = INT64_MIN;
+    virtual void SetSourceTime(int64_t unixNanoseconds) { m_sourceTime = unixNanoseconds; }
+    virtual int64_t GetSourceTime();
     virtual void SetNeedsCopy(bool needsCopy) { m_needsCopy = needsCopy; }
     virtual bool NeedsCopy() { return m_needsCopy; }
 
@@ -31,6 +36,8 @@ protected:
     core::cString m_source;
     core::cString m_destination;
     int32_t m_size = 0;
+    int64_t m_sourceTime = kUnknownTime;
+    bool m_sourceTimeLooked = false;
     bool m_needsCopy = true;
 };
 

@@ -169,9 +169,9 @@ bool cSyncManager::Rescan() {
         unformatted = true;
     }
     SetConnected(stick != nullptr);
+    // Finding a stick changes nothing on it: it is prepared by a sync the user has accepted.
     if (stick) {
         SetDrive(stick->root);
-        PrepareStick();
     } else if (unformatted && cConfig::Instance()->GetBool(u"FormatWarning", kSectionCorvane, true)) {
         Sink().ShowMessage(IDS_UNFORMATTED_STICK_TITLE, IDS_UNFORMATTED_STICK_TEXT, true);
     }
@@ -221,7 +221,13 @@ bool cSyncManager::StartSync() {
             m_starting = false;
             return false;
         }
+        // The stick may have gone while the question was open: where it was is the computer's
+        // own disk now, and nothing is written there.
         std::u16string root = GetDrive();
+        if (!root.empty() && !DriveFileExists(root.c_str(), u"MEMSTICK.IND")) {
+            m_starting = false;
+            return false;
+        }
         if (!root.empty()) CreateFolderChain(JoinPath({root, u".corvane", u""}).c_str());
         cConfig::Instance()->SetBool(u"FirstSync", kSectionCorvane, false);
     }
@@ -229,6 +235,8 @@ bool cSyncManager::StartSync() {
         m_starting = false;
         return false;
     }
+    // The stick is managed from here on: give it its autorun.inf and launcher.
+    PrepareStick();
     m_syncing = true;
     m_thread = std::thread([this] { RunSync(); });
     return true;

@@ -82,8 +82,11 @@ public:
     bool StartSync();
     // Waits until the last sync thread has ended.
     void WaitForSync();
+    // Writes autorun.inf and refreshes the launcher on a managed stick (nothing on one that is
+    // not). StartSync calls it once the sync is accepted.
     void PrepareStick();
-    // Looks for the stick among the candidates and records it; true when one was found.
+    // Looks for the stick among the candidates and records it; true when one was found. Writes
+    // nothing to any stick.
     bool Rescan();
     // Every folder that could hold a stick, in path order, with what it holds.
     std::vector<cStickCandidate> FindCandidates(bool* unformattedSeen = nullptr);

@@ -1,25 +1,180 @@
 #include "sync/SyncModule.h"
 
-#include <unistd.h>
 #include <atomic>
 #include <cerrno>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "core/Config.h"
 #include "core/FileSystem.h"
 #include "core/Log.h"
 #include "platform/FileCopy.h"
+#include "platform/Files.h"
+#include "platform/Text.h"
 #include "sync/SyncManager.h"
 
 using namespace core;
 
-// The first item, in list order, that wants each destination or source path.
-// The first item, in list order, that wants each destination or source path, and every item
-// that shares a destination (two playlists can put one song in one place).
+namespace {
+
+constexpr int64_t kNanosecondsPerSecond = 1'000'000'000;
+// The most bytes of UTF-8 a name on the stick may take.
+constexpr size_t kMaxNameBytes = 255;
+
+// Lower case as FAT compares names: ASCII, Latin-1, Latin Extended-A, Greek and Cyrillic.
+char16_t FoldChar(char16_t c) {
+    if (c < 0x80) return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<char16_t>(c + 32);
+    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return static_cast<char16_t>(c | 1);
+    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E))
+        return (c & 1) ? static_cast<char16_t>(c + 1) : c;
+    if (c == 0x178) return 0xFF;
+    if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return static_cast<char16_t>(c + 32);
+    if (c >= 0x410 && c <= 0x42F) return static_cast<char16_t>(c + 32);
+    if (c >= 0x400 && c <= 0x40F) return static_cast<char16_t>(c + 80);
+    return c;
+}
+
+size_t Utf8Size(std::u16string_view text) {
+    return platform::ToUtf8(text).size();
+}
+
+// Where the extension of a name begins (its size when it has none; a leading dot is no
+// extension's).
+size_t ExtensionStart(std::u16string_view name) {
+    size_t dot = name.rfind(u'.');
+    return dot == 0 || dot == std::u16string_view::npos ? name.size() : dot;
+}
+
+// stem + tail within the stick's name limit: the stem is cut, never inside a surrogate pair.
+std::u16string Fitted(std::u16string stem, std::u16string_view tail) {
+    const size_t tailBytes = Utf8Size(tail);
+    while (!stem.empty() && Utf8Size(stem) + tailBytes > kMaxNameBytes) {
+        bool pair = stem.size() >= 2 && stem.back() >= 0xDC00 && stem.back() <= 0xDFFF &&
+                    stem[stem.size() - 2] >= 0xD800 && stem[stem.size() - 2] <= 0xDBFF;
+        stem.resize(stem.size() - (pair ? 2 : 1));
+    }
+    return stem + std::u16string(tail);
+}
+
+// path with " (n)" before the extension of its last part, the name cut to fit the stick.
+std::u16string Numbered(std::u16string_view path, int n) {
+    size_t slash = path.rfind(u'/');
+    std::u16string_view folder =
+        slash == std::u16string_view::npos ? std::u16string_view() : path.substr(0, slash + 1);
+    std::u16string_view name = path.substr(folder.size());
+    const size_t dot = ExtensionStart(name);
+    const std::u16string tail =
+        u" (" + platform::FromUtf8(std::to_string(n)) + u")" + std::u16string(name.substr(dot));
+    return std::u16string(folder) + Fitted(std::u16string(name.substr(0, dot)), tail);
+}
+
+bool SameSource(iContainer* a, iContainer* b) {
+    const char16_t* x = a->GetSource();
+    const char16_t* y = b->GetSource();
+    return x && y && *x && std::u16string_view(x) == std::u16string_view(y);
+}
+
+// Removes one unwanted entry of the stick (a file or a link, never what a link points to).
+void RemoveFromStick(const std::u16string& path) {
+    int rc = platform::Files().Unlink(NativePath(path));
+    if (rc != 0 && rc != ENOENT) cSyncManager::Instance()->AddFailure(path, rc);
+}
+
+// A folder on the way from the stick's root to path (path included) is a symbolic link.
+bool LinkOnTheWay(std::u16string_view root, std::u16string_view path) {
+    for (size_t i = root.size() + 1; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != u'/') continue;
+        cPathInfo info;
+        if (GetPathInfo(path.substr(0, i), info, false) && info.IsLink()) return true;
+    }
+    return false;
+}
+
+std::u16string_view LastPart(std::u16string_view path) {
+    size_t slash = path.rfind(u'/');
+    return slash == std::u16string_view::npos ? path : path.substr(slash + 1);
+}
+
+// A source the listing showed that is not a regular file: a link that leads nowhere (or
+// nowhere readable) is chosen content that cannot be read; a FIFO, a socket or a device is
+// never read and only skipped.
+void SkipSource(const std::u16string& path, const cFileSearch& entry) {
+    if (entry.IsLink()) {
+        platform::FileStat st;
+        int rc = platform::Files().Stat(NativePath(path), st, true);
+        if (rc != 0) {
+            cSyncManager::Instance()->AddFailure(path, rc);
+            return;
+        }
+    }
+    LogAlways(u"Skipped, not a regular file: " + platform::WithoutRawBytes(path));
+}
+
+}  // namespace
+
+std::u16string StickName(std::u16string_view name) {
+    std::u16string out = platform::WithoutRawBytes(name);
+    for (char16_t& c : out) {
+        if (c < 0x20 || std::u16string_view(u"\\:*?<>|").find(c) != std::u16string_view::npos)
+            c = u'_';
+        else if (c == u'"')
+            c = u'\'';
+    }
+    // FAT drops dots and blanks at the end of a name; without them here, the stick holds the
+    // very name the next sync looks for.
+    while (!out.empty() && (out.back() == u'.' || out.back() == u' ')) out.pop_back();
+    if (out.empty()) return u"_";
+    // U+FFFD takes three bytes where the raw byte took one: the name is cut to the limit
+    // before its extension.
+    if (Utf8Size(out) > kMaxNameBytes) {
+        size_t dot = ExtensionStart(out);
+        if (Utf8Size(std::u16string_view(out).substr(dot)) >= kMaxNameBytes / 2)
+            dot = out.size();  // no extension
+        out = Fitted(out.substr(0, dot), std::u16string_view(out).substr(dot));
+    }
+    return out;
+}
+
+std::u16string FoldedName(std::u16string_view name) {
+    std::u16string out(name);
+    for (char16_t& c : out) c = FoldChar(c);
+    return out;
+}
+
+int64_t UnixNanoseconds(const cFileTime& time) {
+    int64_t seconds = 0, nanoseconds = 0;
+    time.ToUnix(seconds, nanoseconds);
+    constexpr int64_t kLimit = INT64_MAX / kNanosecondsPerSecond - 1;
+    if (seconds > kLimit) return kLimit * kNanosecondsPerSecond;
+    if (seconds < -kLimit) return -kLimit * kNanosecondsPerSecond;
+    return seconds * kNanosecondsPerSecond + nanoseconds;
+}
+
+bool SameFileTime(int64_t sourceNanoseconds, int64_t stickNanoseconds) {
+    if (sourceNanoseconds == iContainer::kUnknownTime || stickNanoseconds == iContainer::kUnknownTime)
+        return false;
+    constexpr int64_t kSlack = 2 * kNanosecondsPerSecond;
+    constexpr int64_t kHour = 3600 * kNanosecondsPerSecond;
+    constexpr int kMaxHours = 13;
+    // Both lie within the range UnixNanoseconds keeps, so the difference cannot overflow.
+    const int64_t difference = stickNanoseconds - sourceNanoseconds;
+    if (difference > kMaxHours * kHour + kSlack || difference < -(kMaxHours * kHour + kSlack)) return false;
+    for (int hours = -kMaxHours; hours <= kMaxHours; ++hours) {
+        int64_t off = difference - hours * kHour;
+        if (off >= -kSlack && off <= kSlack) return true;
+    }
+    return false;
+}
+
+// Every item by its exact destination and its source, and by its destination as the stick's
+// file system compares names (items of one source share a destination: two playlists can put
+// one song in one place).
 struct iSyncModule::Index {
     std::unordered_map<std::u16string, iContainer*> byPath;
-    std::unordered_multimap<std::u16string, iContainer*> byDestination;
+    std::unordered_map<std::u16string, std::vector<iContainer*>> byFolded;
 };
 
 iSyncModule::iSyncModule() = default;
@@ -36,9 +191,51 @@ void iSyncModule::DropIndex() {
 void iSyncModule::SetBasePath(const char16_t* relativeFolder) {
     std::u16string root = cSyncManager::Instance()->GetDrive();
     m_basePath.Set(JoinPath({root, relativeFolder ? relativeFolder : u""}));
+    m_managed.clear();
+    AddManagedFolder(relativeFolder);
+}
+
+void iSyncModule::AddManagedFolder(const char16_t* relativeFolder) {
+    if (relativeFolder && *relativeFolder) m_managed.emplace_back(relativeFolder);
+}
+
+bool iSyncModule::ManagedFoldersAreReal(bool record) {
+    std::u16string root = cSyncManager::Instance()->GetDrive();
+    if (root.empty()) return true;
+    for (const std::u16string& relative : m_managed) {
+        std::u16string path = root;
+        size_t start = 0;
+        while (start <= relative.size()) {
+            size_t slash = relative.find(u'/', start);
+            if (slash == std::u16string::npos) slash = relative.size();
+            if (slash > start) {
+                path.push_back(u'/');
+                path.append(relative, start, slash - start);
+                cPathInfo info;
+                if (GetPathInfo(path, info, false) && info.IsLink()) {
+                    if (record) {
+                        LogF(u"%s is a symbolic link: nothing is written or removed through it",
+                             path.c_str());
+                        cSyncManager::Instance()->AddFailure(path, ELOOP);
+                    }
+                    return false;
+                }
+            }
+            start = slash + 1;
+        }
+    }
+    return true;
 }
 
 void iSyncModule::Prepare() {
+    if (!ManagedFoldersAreReal(true)) {
+        // Nothing is removed or copied through a link: the module sits this sync out.
+        DropIndex();
+        m_items.DeleteAll();
+        m_total = 0;
+        return;
+    }
+    if (!m_index) BuildIndex();
     RemoveUnneeded(m_basePath.Text(), true);
     ComputeTotal();
 }
@@ -47,11 +244,21 @@ void iSyncModule::AddDropbox(const char16_t* subfolder, const char16_t* destinat
     std::u16string docs = cConfig::Instance()->DocsFolderCopy();
     std::u16string folder = JoinPath({docs, u"Corvane/Dropboxes", subfolder});
     cFileSearch search;
-    if (!search.First(folder.c_str(), FindAny, true)) return;
+    if (!search.First(folder.c_str(), FindAny, true)) {
+        // Empty, or not readable: a dropbox that is not there is simply empty, but one that
+        // cannot be listed (or a subfolder that was there a moment ago) holds chosen files.
+        std::vector<platform::FolderEntry> entries;
+        int rc = platform::Files().ListFolder(NativePath(folder), entries);
+        bool topLevel = std::u16string_view(subfolder).find(u'/') == std::u16string_view::npos;
+        if (rc != 0 && !(rc == ENOENT && topLevel)) cSyncManager::Instance()->AddFailure(folder, rc);
+        return;
+    }
     DropIndex();
+    const std::u16string destination = StickName(destinationFolder);
     do {
         std::u16string name = search.GetFileName();
         if (name.empty() || name[0] == u'.') continue;  // hidden entries are never synced
+        std::u16string path = JoinPath({folder, name});
         if (search.IsFolder()) {
             if (depth != 0) {
                 std::u16string sub = std::u16string(subfolder) + u"/" + name;
@@ -59,30 +266,91 @@ void iSyncModule::AddDropbox(const char16_t* subfolder, const char16_t* destinat
             }
             continue;
         }
+        if (!search.IsRegularFile()) {
+            SkipSource(path, search);
+            continue;
+        }
         auto* item = new cDropItem();
-        item->SetSource(JoinPath({folder, name}).c_str());
-        item->SetDestination(JoinPath({m_basePath.View(), destinationFolder, name}).c_str());
+        item->SetSource(path.c_str());
+        item->SetDestination(JoinPath({m_basePath.View(), destination, StickName(name)}).c_str());
         item->SetSize(static_cast<int32_t>(search.GetFileSize()));
+        item->SetSourceTime(UnixNanoseconds(search.GetLastWriteTime()));
         m_items.Add(item);
     } while (search.NextAny());
 }
 
+void iSyncModule::SeparateDestinations() {
+    std::vector<iContainer*> items;
+    if (m_items.First()) {
+        do {
+            auto* item = m_items.CurrentAs<iContainer>();
+            const char16_t* d = item ? item->GetDestination() : nullptr;
+            if (d && *d) items.push_back(item);
+        } while (m_items.Next());
+    }
+    // A numbered name never takes a name some item has by itself.
+    std::unordered_set<std::u16string> natural;
+    for (iContainer* item : items) natural.insert(FoldedName(item->GetDestination()));
+
+    std::unordered_map<std::u16string, std::u16string> folders;  // folded -> first spelling
+    std::unordered_map<std::u16string, iContainer*> owners;      // folded destination -> first item
+    for (iContainer* item : items) {
+        // Folders that differ only in letter case are one folder on the stick: every item
+        // writes it as the first one did.
+        std::u16string_view wanted(item->GetDestination());
+        std::u16string path;
+        size_t start = 0;
+        for (size_t slash; (slash = wanted.find(u'/', start)) != std::u16string_view::npos;
+             start = slash + 1) {
+            path.append(wanted.substr(start, slash - start));
+            auto [spelled, added] = folders.try_emplace(FoldedName(path), path);
+            if (!added) path = spelled->second;
+            path.push_back(u'/');
+        }
+        path.append(wanted.substr(start));
+
+        std::u16string key = FoldedName(path);
+        auto owner = owners.find(key);
+        if (owner != owners.end()) {
+            if (SameSource(owner->second, item)) {
+                path = owner->second->GetDestination();
+            } else {
+                const std::u16string first = path;
+                for (int n = 2;; ++n) {
+                    path = Numbered(first, n);
+                    key = FoldedName(path);
+                    if (!natural.count(key) && !owners.count(key)) break;
+                }
+                owners.emplace(key, item);
+            }
+        } else {
+            owners.emplace(key, item);
+        }
+        if (path != wanted) item->SetDestination(path.c_str());
+    }
+}
+
+void iSyncModule::BuildIndex() {
+    DropIndex();
+    SeparateDestinations();
+    m_index = new Index();
+    if (!m_items.First()) return;
+    do {
+        auto* item = m_items.CurrentAs<iContainer>();
+        if (!item) continue;
+        const char16_t* d = item->GetDestination();
+        if (d && *d) {
+            m_index->byPath.emplace(d, item);
+            m_index->byFolded[FoldedName(d)].push_back(item);
+        }
+        const char16_t* s = item->GetSource();
+        if (s && *s) m_index->byPath.emplace(s, item);
+    } while (m_items.Next());
+}
+
 iContainer* iSyncModule::FindItem(const char16_t* path) {
     if (!path) return nullptr;
-    if (!m_index) {
-        m_index = new Index();
-        if (m_items.First()) {
-            do {
-                auto* item = m_items.CurrentAs<iContainer>();
-                if (!item) continue;
-                if (const char16_t* d = item->GetDestination()) {
-                    m_index->byPath.emplace(d, item);
-                    m_index->byDestination.emplace(d, item);
-                }
-                if (const char16_t* s = item->GetSource()) m_index->byPath.emplace(s, item);
-            } while (m_items.Next());
-        }
-    }
+    if (!m_index) BuildIndex();
     auto it = m_index->byPath.find(path);
     return it == m_index->byPath.end() ? nullptr : it->second;
 }
@@ -90,34 +358,106 @@ iContainer* iSyncModule::FindItem(const char16_t* path) {
 void iSyncModule::RemoveUnneeded(const char16_t* path, bool checkDrive) {
     if (!path || !*path) return;
     // Only a folder strictly inside the stick's root is ever touched: never the root itself,
-    // never a folder elsewhere.
+    // never a folder elsewhere, never one reached through a link.
     std::u16string root = cSyncManager::Instance()->GetDrive();
-    std::u16string_view p(path);
+    std::u16string folder(path);
+    while (folder.size() > 1 && folder.back() == u'/') folder.pop_back();
     (void)checkDrive;  // the guard always holds: a path outside the stick is never walked
-    if (root.empty() || p.size() <= root.size() + 1 || p.compare(0, root.size(), root) != 0 ||
-        (root.back() != u'/' && p[root.size()] != u'/'))
+    if (root.empty() || folder.size() <= root.size() + 1 || folder.compare(0, root.size(), root) != 0 ||
+        (root.back() != u'/' && folder[root.size()] != u'/'))
         return;
+    std::u16string_view p(folder);
     if (p.find(u"/../") != std::u16string_view::npos || p.ends_with(u"/..")) return;
+    if (LinkOnTheWay(root.back() == u'/' ? std::u16string_view(root).substr(0, root.size() - 1) : root, p)) {
+        LogAlways(u"Not cleaned up: " + platform::WithoutRawBytes(folder) + u" lies behind a symbolic link");
+        return;
+    }
+    if (!m_index) BuildIndex();
+    Walk(folder);
+}
+
+void iSyncModule::Walk(const std::u16string& folder) {
     cFileSearch search;
-    if (!search.First(path, FindAny, true)) return;
+    if (!search.First(folder.c_str(), FindAny, true)) return;
     do {
-        std::u16string full = JoinPath({p, search.GetFileName()});
-        if (search.IsFolder()) {
-            RemoveUnneeded(full.c_str(), true);
+        std::u16string full = JoinPath({folder, search.GetFileName()});
+        if (search.IsLink()) {
+            // Never followed: what a link points to is not the stick's. A wanted name that
+            // is a link is replaced by the copy.
+            if (!FindItem(full.c_str())) {
+                LogF(u"Removing the link %s", full.c_str());
+                RemoveFromStick(full);
+            }
             continue;
         }
-        iContainer* item = FindItem(full.c_str());
-        if (!item) {
-            ::unlink(NativePath(full).c_str());
-        } else if (static_cast<uint32_t>(item->GetSize()) == search.GetFileSize()) {
-            item->SetNeedsCopy(false);
-            // Items that only repeat this destination would copy the same file over itself.
-            auto [from, to] = m_index->byDestination.equal_range(full);
-            for (auto it = from; it != to; ++it)
-                if (static_cast<uint32_t>(it->second->GetSize()) == search.GetFileSize())
-                    it->second->SetNeedsCopy(false);
+        if (search.IsFolder()) {
+            Walk(full);
+            continue;
         }
+        if (platform::IsCopyTemporaryName(NativePath(search.GetFileName()))) {
+            LogF(u"Removing the left-over %s", full.c_str());
+            RemoveFromStick(full);
+            continue;
+        }
+        Match(full, search);
     } while (search.NextAny());
+}
+
+void iSyncModule::Match(const std::u16string& path, const cFileSearch& entry) {
+    const bool regular = entry.IsRegularFile();
+    const uint64_t size = entry.GetFileSize64();
+    const int64_t time = UnixNanoseconds(entry.GetLastWriteTime());
+    auto markCurrent = [this, size, time](const std::u16string& destination) {
+        auto found = m_index->byFolded.find(FoldedName(destination));
+        if (found == m_index->byFolded.end()) return;
+        // Items that only repeat this destination would copy the same file over itself.
+        for (iContainer* item : found->second)
+            if (static_cast<uint64_t>(item->GetSize64()) == size && SameFileTime(item->GetSourceTime(), time))
+                item->SetNeedsCopy(false);
+    };
+
+    if (m_index->byPath.count(path)) {
+        if (regular) markCurrent(path);
+        return;  // a wanted name stays; the copy replaces it when it is not current
+    }
+    auto folded = m_index->byFolded.find(FoldedName(path));
+    if (folded == m_index->byFolded.end() || folded->second.empty() || !regular) {
+        RemoveFromStick(path);
+        return;
+    }
+    // The name differs from a wanted one only in letter case.
+    const std::u16string wanted = folded->second.front()->GetDestination();
+    cPathInfo here, there;
+    GetPathInfo(path, here, false);
+    if (GetPathInfo(wanted, there, false)) {
+        if (there.device != here.device || there.inode != here.inode) {
+            RemoveFromStick(path);  // the wanted name is there too: this is a left-over twin
+            return;
+        }
+        // The file system takes both for one name: only the spelling of the last part is
+        // changed, through a temporary name (a rename to the same name in other letters does
+        // nothing on FAT).
+        std::u16string_view name = LastPart(wanted);
+        if (LastPart(path) != name) {
+            std::u16string folder = path.substr(0, path.size() - LastPart(path).size());
+            std::u16string temporary = folder + u".~corvane-case.part";
+            std::u16string renamed = folder + std::u16string(name);
+            if (RenamePath(path, temporary)) {
+                if (!RenamePath(temporary, renamed))
+                    RenamePath(temporary, path);
+                else if (LinkExists(temporary))
+                    RemoveFile(temporary);  // two links of one file: the rename did nothing
+            }
+        }
+        markCurrent(wanted);
+        return;
+    }
+    if (CreateFolderChain(wanted.c_str()) && RenamePath(path, wanted)) {
+        LogF(u"Renamed %s to %s", path.c_str(), wanted.c_str());
+        markCurrent(wanted);
+    } else {
+        RemoveFromStick(path);
+    }
 }
 
 void iSyncModule::ComputeTotal() {
@@ -147,7 +487,8 @@ void iSyncModule::Finish() {
     m_total = 0;
     DropIndex();
     m_items.DeleteAll();
-    if (m_basePath.Text()) RemoveEmptyFolders(m_basePath.Text(), false);
+    // Never through a link: the empty folders it would find are not the stick's.
+    if (m_basePath.Text() && ManagedFoldersAreReal(false)) RemoveEmptyFolders(m_basePath.Text(), false);
     m_basePath.Free();
 }
 

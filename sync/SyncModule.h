@@ -4,10 +4,31 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "core/FileSystem.h"
 #include "core/LinkList.h"
 #include "core/String.h"
 #include "sync/Container.h"
+
+// A file or folder name as the stick's FAT file system takes it and keeps it: valid UTF-8 (raw
+// bytes of a name that is not UTF-8 become U+FFFD), none of the characters FAT refuses (control
+// characters and \ : * ? < > | become "_", a double quote a single one), no dots or blanks at
+// its end (FAT drops them; a name of nothing else becomes "_"), at most 255 bytes with its
+// extension kept.
+std::u16string StickName(std::u16string_view name);
+
+// The stick's file system compares names without regard to letter case: the key two names
+// share when it would see them as one.
+std::u16string FoldedName(std::u16string_view name);
+
+// A file on the stick is current when its size is the source's and its modification time the
+// source's within 2 seconds, or within 2 seconds of a whole-hour offset of up to 13 hours
+// (FAT keeps local time, so a time-zone or daylight-saving change shifts every file).
+bool SameFileTime(int64_t sourceNanoseconds, int64_t stickNanoseconds);
+// A file time as nanoseconds since 1970 (times centuries away are held at the range's end).
+int64_t UnixNanoseconds(const core::cFileTime& time);
 
 class iSyncModule {
 public:
@@ -22,8 +43,15 @@ public:
     virtual void Transfer();
     virtual void Finish();
 
-    // The stick's root joined with the relative folder ("PSP/MUSIC").
+    // The stick's root joined with the relative folder ("PSP/MUSIC"). The folder is managed:
+    // when it or a folder on the way to it is a symbolic link, the module is refused.
     void SetBasePath(const char16_t* relativeFolder);
+    // One more managed folder, relative to the stick's root ("MP_ROOT/100MNV01").
+    void AddManagedFolder(const char16_t* relativeFolder);
+    // False (logged, and recorded as a failure of the run when record is set) when a managed
+    // folder or one on the way to it is a symbolic link: the module then neither deletes nor
+    // copies anything.
+    bool ManagedFoldersAreReal(bool record);
     const char16_t* GetBasePath() const { return m_basePath.Text(); }
     int64_t GetTotal() const { return m_total; }
     core::cLinkList& Items() { return m_items; }
@@ -31,8 +59,11 @@ public:
     // One cDropItem per file of Dropboxes/subfolder, going to base/destinationFolder/name;
     // folders are followed depth levels down.
     void AddDropbox(const char16_t* subfolder, const char16_t* destinationFolder, int depth);
-    // Deletes the files below path that no item wants and marks the items already there.
-    // Refuses any path that does not lie strictly inside the stick's root.
+    // Deletes the files below path that no item wants and marks the items already there (same
+    // size and time); a file whose name differs from a wanted one only in letter case is
+    // renamed to it. Symbolic links are never followed: an unwanted one is removed as a link.
+    // Refuses any path that does not lie strictly inside the stick's root, or that passes
+    // through a link.
     void RemoveUnneeded(const char16_t* path, bool checkDrive);
     iContainer* FindItem(const char16_t* path);
     void ComputeTotal();
@@ -45,8 +76,15 @@ protected:
 
 private:
     struct Index;
-    Index* m_index = nullptr;  // destinations and sources, built on the first FindItem
+    Index* m_index = nullptr;               // destinations and sources, built on the first FindItem
+    std::vector<std::u16string> m_managed;  // relative to the stick's root
     void DropIndex();
+    void BuildIndex();
+    // Gives every item a destination no other item has in any letter case (items of one
+    // source share theirs).
+    void SeparateDestinations();
+    void Walk(const std::u16string& folder);
+    void Match(const std::u16string& path, const core::cFileSearch& entry);
 };
 
 // Creates {documents}/Corvane/Dropboxes/{kind}/ and asks the desktop to open it; without a kind

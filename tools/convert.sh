@@ -7,10 +7,11 @@
 #
 # RESOLUTION 0 = 320x240, 1 = 368x208; the levels 0 to 4 pick the bit rates that the movie
 # options' size estimate assumes (a value outside them counts as 2). Progress is written by
-# ffmpeg to OUT.MP4.progress while it runs.
+# ffmpeg to OUT.MP4.progress while it runs. A movie without sound gets a silent sound track, as
+# the PSP's container must have one.
 #
 # Exit codes: 0 both files written; 1 ffmpeg could not convert this movie; 2 wrong arguments;
-# 3 ffmpeg is not installed.
+# 3 ffmpeg (or its ffprobe) is not installed.
 #
 # Every argument is data: each is passed to ffmpeg as one quoted word, file names with a
 # "file:" prefix so that no name is read as a protocol or an option.
@@ -26,7 +27,8 @@ out_mp4=$3
 out_thm=$4
 
 FFMPEG=ffmpeg
-if ! command -v "$FFMPEG" >/dev/null 2>&1; then
+FFPROBE=ffprobe
+if ! command -v "$FFMPEG" >/dev/null 2>&1 || ! command -v "$FFPROBE" >/dev/null 2>&1; then
     echo "convert.sh: ffmpeg is not installed" >&2
     exit 3
 fi
@@ -70,15 +72,27 @@ thumb="${thumb},pad=160:120:(ow-iw)/2:(oh-ih)/2,setsar=1,format=yuvj420p"
 
 rm -f -- "$out_mp4" "$out_thm"
 
+# The source's first sound track, or else a silent one that ends with the picture.
+sound=$("$FFPROBE" -v error -select_streams a -show_entries stream=index -of csv=p=0 \
+    "file:$source_file" </dev/null 2>/dev/null)
+# (The positional arguments were all read above: they now hold the silent input, if any.)
+if [ -n "$sound" ]; then
+    set --
+    sound_map=0:a:0
+else
+    set -- -f lavfi -i "anullsrc=channel_layout=stereo:sample_rate=48000" -shortest
+    sound_map=1:a:0
+fi
+
 "$FFMPEG" -nostdin -hide_banner -loglevel warning -y \
-    -i "file:$source_file" \
-    -map 0:v:0 -map "0:a:0?" -sn -dn -map_metadata -1 \
+    -i "file:$source_file" "$@" \
+    -map 0:v:0 -map "$sound_map" -sn -dn -map_metadata -1 \
     -metadata "title=$title" \
     -vf "$picture" -r 30000/1001 \
     -c:v libx264 -profile:v main -level:v 3.0 -refs 3 \
     -b:v "${vrate}k" -maxrate "${vrate}k" -bufsize "$((vrate * 2))k" \
     -c:a aac -profile:a aac_low -ar 48000 -ac 2 -b:a "${arate}k" \
-    -progress "file:$out_mp4.progress" \
+    -progress "file:$out_mp4.progress" -stats_period 1 \
     -f psp "file:$out_mp4" || fail
 [ -s "$out_mp4" ] || fail
 

@@ -1,6 +1,5 @@
 #include "ui/AdvancedDialog.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 #include <QWidget>
 #include <algorithm>
@@ -67,11 +66,6 @@ void FitCheckBox(Window page, int id) {
     if (!box || !widget) return;
     const int want = box->sizeHint().width();
     if (want > box->width()) box->resize(std::min(want, widget->width() - box->x() - 4), box->height());
-}
-
-bool IsFolder(const std::u16string& path) {
-    struct stat st {};
-    return !path.empty() && ::stat(core::NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace
@@ -207,7 +201,7 @@ void cAdvancedDialog::ChooseDocsFolder() {
     core::cConfig* config = core::cConfig::Instance();
     std::u16string folder = g_chooser.load()(m_window, config->DocsFolderCopy());
     // Cancelling gives nothing; a path that is not a folder is not taken either.
-    if (!IsFolder(folder)) return;
+    if (!core::IsFolder(folder)) return;
     config->SetString(u"CorvDocs", kSectionProfile, folder.c_str());
     Edit(IDC_ADV_DOCS_FOLDER).SetText(folder);
 }

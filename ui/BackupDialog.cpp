@@ -105,9 +105,23 @@ void cBackupDialog::RemoveSelected() {
     question.SetYesNo();
     if (question.Show(m_window) != 1) return;
     const std::u16string save = list.GetSubItem(row, kColumnSave);
-    list.DeleteRow(row);
     cSyncBackup backup;
-    backup.RemoveBackups(save.c_str());
+    if (backup.RemoveBackups(save.c_str())) {
+        // Found again by the save's name: the row number is from before the question.
+        for (int at = 0; at < list.Count(); ++at)
+            if (list.GetSubItem(at, kColumnSave) == save) {
+                list.DeleteRow(at);
+                break;
+            }
+    } else {
+        core::LogAlways(u"Could not remove the backups of " + save);
+        // Some of the backups may be gone: the tiles show what is left.
+        list.DeleteAll();
+        list.ClearImages();
+        FillList();
+        list.Sort(&CompareSortKeys, 0);
+        cMessageBoxRequest(IDS_REMOVE_FAILED_TITLE, IDS_REMOVE_BACKUP_FAILED_TEXT).Show(m_window);
+    }
     EnableRowButtons(false);
 }
 

@@ -131,10 +131,26 @@ void cCorvaneDialog::ShowPage(unsigned command) {
     PageOpener opener = FindPage(command);
     if (!opener) opener = &CreatePlaceholderPage;
     m_currentPage = opener(m_window, button->templateId, 0);
+    m_currentCommand = command;
     ToolBar().CheckButton(command);
     QWidget* page = WidgetOf(m_currentPage);
     QWidget* widget = WidgetOf(m_window);
     if (page && widget) widget->setFixedHeight(page->geometry().bottom() + 1 + 2 * kBorderHeight);
+}
+
+// A page shows one profile's choices and stores them when it closes: it closes while the
+// store still names the profile it read, and opens again once the new one is in place.
+void cCorvaneDialog::ProfileChanging() {
+    if (!m_currentPage || m_currentCommand == IDC_PAGE_STATUS) return;
+    m_pageToReopen = m_currentCommand;
+    ShowPage(IDC_PAGE_STATUS);
+}
+
+void cCorvaneDialog::ProfileChanged() {
+    if (!m_pageToReopen || !ToolBar().IsButtonEnabled(m_pageToReopen)) return;
+    const unsigned command = m_pageToReopen;
+    m_pageToReopen = 0;
+    if (m_currentCommand == IDC_PAGE_STATUS) ShowPage(command);
 }
 
 bool cCorvaneDialog::OnDestroy() {
@@ -162,6 +178,7 @@ bool cCorvaneDialog::OnCommand(int, int id, Window) {
         return true;
     }
     if (FindButton(unsigned(id))) {
+        m_pageToReopen = 0;  // the user chose where to be
         ShowPage(unsigned(id));
         return true;
     }
@@ -224,6 +241,12 @@ LResult cCorvaneDialog::HandleMessage(Window window, unsigned message, WParam w,
             return 1;
         case UM_ENABLE_BUTTON:
             ToolBar().EnableButton(unsigned(w), l != 0);
+            return 1;
+        case UM_PROFILE_CHANGING:
+            ProfileChanging();
+            return 1;
+        case UM_PROFILE_CHANGED:
+            ProfileChanged();
             return 1;
         default:
             return iDialog::HandleMessage(window, message, w, l);

@@ -23,8 +23,13 @@ public:
 
 private:
     void ShowPage(unsigned command);
+    void ProfileChanging();
+    void ProfileChanged();
 
     Window m_currentPage = 0;
+    unsigned m_currentCommand = 0;
+    // The page closed for a change of profile, opened again once its button is enabled.
+    unsigned m_pageToReopen = 0;
 };
 
 }  // namespace ui

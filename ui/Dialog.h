@@ -65,6 +65,14 @@ public:
 
 protected:
     Window m_window;
+
+private:
+    template <class T>
+    friend class tDialogClass;
+    // Kept by the class's dialog procedure: how many of the object's handlers are running
+    // (a handler may wait in a modal loop), and whether its window went meanwhile.
+    int m_handlersRunning = 0;
+    bool m_windowGone = false;
 };
 
 // Builds the dialog of a template with proc as its procedure: the first message (WM_SETFONT)
@@ -82,9 +90,12 @@ void DragAcceptFiles(Window dialog, bool accept);
 
 // The per-class statics: the instance pointer, the class's dialog procedure and the openers.
 // The object is made on the first message a window of the class receives and deleted on
-// WM_NCDESTROY. A modeless class has one window at a time: opening it again brings the open one
-// forward. Modal dialogs may nest (a question from the sync thread over another box), so each
-// window of a modal class keeps its own object and the instance pointer names the innermost.
+// WM_NCDESTROY, or, when the window goes while one of the object's own handlers still runs (it
+// asked a question and the program quit meanwhile), as soon as that handler returns; it then
+// finds its window 0. A modeless class has one window at a time: opening it again brings the
+// open one forward. Modal dialogs may nest (a question from the sync thread over another box),
+// so each window of a modal class keeps its own object and the instance pointer names the
+// innermost.
 template <class T>
 class tDialogClass {
 public:
@@ -97,7 +108,10 @@ public:
                 if (s_instance == object) s_instance = nullptr;
                 SetWindowData(window, nullptr);
                 object->HandleMessage(window, message, w, l);
-                delete object;  // the class's object lives exactly as long as its window
+                if (object->m_handlersRunning > 0)
+                    object->m_windowGone = true;  // deleted when its handler returns
+                else
+                    delete object;
             }
             return 0;
         }
@@ -106,7 +120,10 @@ public:
             SetWindowData(window, object);
             s_instance = object;
         }
-        return object->HandleMessage(window, message, w, l);
+        ++object->m_handlersRunning;
+        LResult result = object->HandleMessage(window, message, w, l);
+        if (--object->m_handlersRunning == 0 && object->m_windowGone) delete object;
+        return result;
     }
 
     // Both openers run on the window thread; from another thread the caller waits.
@@ -116,9 +133,10 @@ public:
             RunOnWindowThread([&] { code = DoModal(parent, templateId, init); });
             return code;
         }
-        T* outer = s_instance;
+        // The outer box may have gone while this one was open: it is found again by its window.
+        Window outer = s_instance ? s_instance->GetWindow() : 0;
         int code = DialogBoxParam(templateId, parent, &DialogProc, init);
-        s_instance = outer;
+        s_instance = outer && IsWindow(outer) ? static_cast<T*>(GetWindowData(outer)) : nullptr;
         return code;
     }
 

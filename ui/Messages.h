@@ -40,6 +40,10 @@ inline constexpr unsigned UM_OWNER_ACTIVATED = WM_APP + 0x68;
 inline constexpr unsigned UM_ENABLE_BUTTON = WM_APP + 0x69;
 inline constexpr unsigned UM_OPEN_MAIN = WM_APP + 0x6A;
 inline constexpr unsigned UM_SYNC_STATE = WM_APP + 0x6B;
+// The stick, and so the profile the per-stick settings live in, is about to change (the open
+// page stores its choices where they came from and closes) or has changed (it opens again).
+inline constexpr unsigned UM_PROFILE_CHANGING = WM_APP + 0x70;
+inline constexpr unsigned UM_PROFILE_CHANGED = WM_APP + 0x71;
 
 // WM_ACTIVATE states.
 inline constexpr int WA_INACTIVE = 0;

@@ -7,8 +7,6 @@
 #include <QWidget>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
 #include "core/Config.h"
 #include "core/FileSystem.h"
@@ -41,6 +39,13 @@ constexpr int kThumbX = 22, kThumbWidth = 50;
 constexpr int kCheckBoxLeft = 4, kCheckBoxRight = 15;
 
 const char16_t kMovieFilter[] = u"Movies (*.avi *.asf *.mp2 *.mp4 *.mpeg *.mpg *.mov *.vob *.wmv)";
+
+// What the running conversion's row says: how much is done once that is known.
+const char16_t* ConvertingText(core::cTextBuffer& text) {
+    const int percent = cMovieConvert::Instance()->CurrentProgressPercent();
+    return percent >= 0 ? text.FormatString(IDS_CONVERSION_PERCENT_FMT, percent)
+                        : text.LoadString(IDS_CONVERSION_IN_PROGRESS);
+}
 
 bool IsRemoveKey(int key) {
     return key == Qt::Key_Delete || key == Qt::Key_Backspace;
@@ -242,7 +247,7 @@ void cMoviesDialog::AddRow(eRowKind kind, const std::u16string& title, uint64_t 
         list.InsertRow(-1, title.c_str(), MakeSortKey(title.c_str()), checked ? image + 1 : image);
     core::cTextBuffer text(core::kMaxPath + 64);
     if (kind == kCurrent)
-        list.SetSubItem(row, kColumnSize, text.LoadString(IDS_CONVERSION_IN_PROGRESS));
+        list.SetSubItem(row, kColumnSize, ConvertingText(text));
     else
         list.SetSubItem(row, kColumnSize, text.FormatString(IDS_MOVIE_SIZE_TILE_FMT, double(size) / 1048576.0));
     if (!location.empty()) list.SetSubItem(row, kColumnLocation, text.FormatString(IDS_MOVIE_LOCATION_FMT, location));
@@ -303,6 +308,19 @@ void cMoviesDialog::EnableRowButtons(bool enable) {
     Button(IDC_MOVIES_PLAY).Enable(enable);
 }
 
+// The row of a converted movie by its output name, or of a queue item by its number; -1 when
+// the list no longer has it. A conversion that ends rebuilds the list, also while a question
+// is open, so a row number read before the question may name another movie after it.
+int cMoviesDialog::FindRow(const std::u16string& outputName, uint32_t id) const {
+    cListView list = ListView(IDC_MOVIES_LIST);
+    for (int row = 0; row < list.Count(); ++row) {
+        if (!outputName.empty() ? list.GetSubItem(row, kColumnOutput) == outputName
+                                : id != 0 && list.GetSubItem(row, kColumnOutput).empty() && RowId(row) == id)
+            return row;
+    }
+    return -1;
+}
+
 void cMoviesDialog::RemoveSelected() {
     cListView list = ListView(IDC_MOVIES_LIST);
     const int row = list.GetSelection();
@@ -314,8 +332,12 @@ void cMoviesDialog::RemoveSelected() {
         cMovieConvert* queue = cMovieConvert::Instance();
         if (!name.empty()) {
             if (question.Show(m_window) == 1) {
-                DeleteMovie(name.c_str());
-                list.DeleteRow(row);
+                if (DeleteMovie(name.c_str())) {
+                    if (const int at = FindRow(name, 0); at >= 0) list.DeleteRow(at);
+                } else {
+                    core::LogAlways(u"Could not remove the movie " + name + u" from the library");
+                    cMessageBoxRequest(IDS_REMOVE_FAILED_TITLE, IDS_REMOVE_MOVIE_FAILED_TEXT).Show(m_window);
+                }
             }
         } else if (id != 0 && queue->IsCurrent(id)) {
             if (question.Show(m_window) == 1) {
@@ -324,7 +346,7 @@ void cMoviesDialog::RemoveSelected() {
                     queue->CancelCurrent();
                 else
                     queue->RemoveFailed(id);
-                list.DeleteRow(row);
+                if (const int at = FindRow(u"", id); at >= 0) list.DeleteRow(at);
             }
         } else if (id != 0) {
             if (!queue->RemoveQueued(id)) queue->RemoveFailed(id);
@@ -403,12 +425,12 @@ bool cMoviesDialog::OnTimer(unsigned id) {
         if (item == 0) continue;
         const int image = list.GetImage(row);
         if (queue->IsCurrent(item)) {
-            if (image >= kImageConverting && image < kImageFirstMovie) {
+            core::cTextBuffer text(64);
+            list.SetSubItem(row, kColumnSize, ConvertingText(text));
+            if (image >= kImageConverting && image < kImageFirstMovie)
                 list.SetImage(row, image == kImageFirstMovie - 1 ? kImageConverting : image + 1);
-            } else {
-                list.SetSubItem(row, kColumnSize, core::cTextBuffer(64).LoadString(IDS_CONVERSION_IN_PROGRESS));
+            else
                 list.SetImage(row, kImageConverting);
-            }
         } else if (queue->IsQueued(item)) {
             if (image != kImageQueued) list.SetImage(row, kImageQueued);
         } else if (queue->IsFailed(item)) {
@@ -429,10 +451,8 @@ bool cMoviesDialog::OnTimer(unsigned id) {
 
 bool cMoviesDialog::OnDropFiles(const cDropFiles* drop) {
     if (!drop) return false;
-    for (const std::u16string& path : drop->paths) {
-        std::error_code error;
-        if (std::filesystem::is_regular_file(core::NativePath(path), error)) OfferToQueue(path);
-    }
+    for (const std::u16string& path : drop->paths)
+        if (core::IsRegularFile(path)) OfferToQueue(path);
     return true;
 }
 

@@ -46,6 +46,7 @@ private:
     void RemoveSelected();
     void EnableRowButtons(bool enable);
     uint32_t RowId(int row) const;
+    int FindRow(const std::u16string& outputName, uint32_t id) const;
 
     core::cLinkList m_selection{true};
 };

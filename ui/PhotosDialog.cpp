@@ -1,8 +1,6 @@
 #include "ui/PhotosDialog.h"
 
 #include <QWidget>
-#include <filesystem>
-#include <system_error>
 
 #include "core/Config.h"
 #include "core/FileSystem.h"
@@ -20,11 +18,6 @@ namespace ui {
 namespace {
 
 enum eColumn { kColumnCheck = 0, kColumnName = 1, kColumnPath = 2, kColumnCount = 3 };
-
-bool IsFolder(const std::u16string& path) {
-    std::error_code error;
-    return !path.empty() && std::filesystem::is_directory(core::NativePath(path), error);
-}
 
 // The last part of a folder's path, as a file manager titles it ("" for the root).
 std::u16string FolderTitle(std::u16string path) {
@@ -122,7 +115,7 @@ void cPhotosDialog::RemoveSelected() {
 
 bool cPhotosDialog::AddBrowsedFolder(const std::u16string& path) {
     // Only a real folder is listed: its path is what the sync reads the pictures from.
-    if (!IsFolder(path)) return false;
+    if (!core::IsFolder(path)) return false;
     cPhotosDir folder(FolderTitle(path).c_str(), path.c_str(), true);
     if (folder.m_name.Length() == 0) return false;
     AddRow(folder, -1, true);
@@ -177,7 +170,7 @@ bool cPhotosDialog::OnDropFiles(const cDropFiles* drop) {
     if (!drop) return false;
     bool added = false;
     for (const std::u16string& path : drop->paths) {
-        if (!IsFolder(path)) continue;  // files are not folders of pictures
+        if (!core::IsFolder(path)) continue;  // files are not folders of pictures
         cPhotosDir folder;
         folder.SetPath(path.c_str());
         folder.m_name.Set(FolderTitle(path).c_str());

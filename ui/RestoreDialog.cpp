@@ -7,6 +7,7 @@
 #include "core/TextBuffer.h"
 #include "media/Backup.h"
 #include "media/ParamSfo.h"
+#include "platform/Text.h"
 #include "resources/StringIds.h"
 #include "resources/dialogs/BackupIds.h"
 #include "resources/dialogs/DialogIds.h"
@@ -113,8 +114,13 @@ void cRestoreDialog::Restore() {
     if (!CanRestore()) return;
     const int64_t stamp = ReadSetNumber(ListView(IDC_RESTORE_LIST).GetSubItem(row, kColumnStamp));
     cSyncBackup backup;
-    if (!backup.Restore(m_saveDirectory.c_str(), int32_t(stamp)))
-        core::LogF(u"Restore of %s (%d) failed", m_saveDirectory, int(stamp));
+    if (!backup.Restore(m_saveDirectory.c_str(), int32_t(stamp))) {
+        core::LogAlways(u"Restore of " + m_saveDirectory + u" (" + platform::FromUtf8(std::to_string(stamp)) +
+                        u") failed");
+        // The dialog stays open: the user sees that nothing was restored and may try again.
+        cMessageBoxRequest(IDS_RESTORE_FAILED_TITLE, IDS_RESTORE_FAILED_TEXT).Show(m_window);
+        return;
+    }
     OnClose();
 }
 

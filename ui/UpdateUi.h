@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "core/TextBuffer.h"
+#include "resources/StringIds.h"
 #include "ui/MessageBox.h"
 #include "ui/Window.h"
 #include "update/UpdateCheck.h"
@@ -26,7 +28,12 @@ public:
         request.SetText(text.c_str());
         request.Show(m_owner);
     }
-    void OpenUrl(const std::u16string& url) override { ui::OpenUrl(url); }
+    void OpenUrl(const std::u16string& url) override {
+        if (ui::OpenUrl(url)) return;
+        core::cTextBuffer text(1024);
+        text.FormatString(IDS_DOWNLOAD_NOT_OPENED_FMT, url);
+        Tell(IDS_DOWNLOAD_FAILED_TITLE, std::u16string(text.View()));
+    }
 
 private:
     Window m_owner;

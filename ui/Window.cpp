@@ -1,6 +1,7 @@
 #include "ui/Window.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -211,6 +212,15 @@ bool DestroyWindow(Window window) {
     // Deleted once control is back in the event loop: the window may be destroyed from inside
     // one of its own event handlers.
     if (widget) {
+        // A desktop dialog the window opened (choosing a file or folder) ends with it, as its
+        // own dialogs do: it answers "cancelled" to the code that waits for it.
+        // It is no longer the window's child either: whoever made it deletes it (the desktop
+        // dialogs live on their opener's stack), not the window's deletion under its loop.
+        for (QDialog* dialog : widget->findChildren<QDialog*>()) {
+            if (dynamic_cast<cDialogWidget*>(dialog) || !dialog->isVisible()) continue;
+            dialog->reject();
+            dialog->setParent(nullptr, dialog->windowFlags());
+        }
         widget->hide();
         widget->deleteLater();
     } else if (object) {

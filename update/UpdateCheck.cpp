@@ -289,6 +289,10 @@ cUpdateResult RunUpdateCheck(const cUpdateTimeouts& timeouts) {
     return result;
 }
 
+namespace {
+constexpr size_t kShownAddressMax = 80;
+}  // namespace
+
 void CheckForUpdate(iUpdateUi& ui, bool notifyWhenNewer, bool alwaysReport) {
     cUpdateResult result = RunUpdateCheck();
     if (!result.bodyArrived || !result.parsed) return;
@@ -304,8 +308,17 @@ void CheckForUpdate(iUpdateUi& ui, bool notifyWhenNewer, bool alwaysReport) {
     if (!ui.Ask(IDS_UPDATE_AVAILABLE_TITLE, std::u16string(text.View()), IDS_DOWNLOAD, IDS_CANCEL)) return;
     // The address comes from the network: only a web page is handed to the opener, never a
     // local file, a program or another scheme's handler.
-    if (result.pageUrlSafe)
+    if (result.pageUrlSafe) {
         ui.OpenUrl(result.pageUrl);
-    else
-        core::LogF(u"not opening the download page [%s]", result.pageUrl);
+        return;
+    }
+    core::LogF(u"not opening the download page [%s]", result.pageUrl);
+    // The user asked for the download: they are told why nothing opens, with the address cut
+    // to a line's worth and without its control characters.
+    std::u16string shown = result.pageUrl.substr(0, kShownAddressMax);
+    for (char16_t& c : shown)
+        if (c < 0x20 || c == 0x7F) c = u' ';
+    if (result.pageUrl.size() > kShownAddressMax) shown += u"...";
+    text.FormatString(IDS_DOWNLOAD_NOT_WEB_FMT, shown);
+    ui.Tell(IDS_DOWNLOAD_FAILED_TITLE, std::u16string(text.View()));
 }

@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <signal.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 
@@ -13,6 +20,7 @@
 #include "platform/Text.h"
 #include "resources/StringIds.h"
 #include "resources/dialogs/DialogIds.h"
+#include "resources/dialogs/PhotosIds.h"
 #include "sync/SyncManager.h"
 #include "tests/support/TestWorld.h"
 #include "tests/ui/QtSupport.h"
@@ -153,10 +161,12 @@ TEST_F(CoreTest, StatusStripOpenedDuringASyncPicksItUp) {
     Start({"nowindow"});
     ASSERT_TRUE(cSyncManager::Instance()->StartSync());
     ASSERT_TRUE(PumpUntil([] { return cSyncManager::Instance()->IsBusy(); }));
-    PumpUntil([] { return !cSyncManager::Instance()->GetStatusText().empty(); });
+    // The line kept from an earlier test's sync is there until this sync reports.
+    core::cTextBuffer gathering(256);
+    gathering.LoadString(IDS_GATHERING_INFORMATION);
+    PumpUntil([&] { return cSyncManager::Instance()->GetStatusText() == gathering.View(); });
     Send(core->CoreWindow(), WM_COMMAND, MakeWParam(ID_TRAY_OPEN, 0));
     ASSERT_NE(core->StatusWindow(), 0u);
-    core::cTextBuffer gathering(256);
     EXPECT_EQ(StripText(), gathering.LoadString(IDS_GATHERING_INFORMATION));
     EXPECT_TRUE(cProgress(core->StatusWindow(), IDC_SYNC_PROGRESS).IsMarquee());
     EXPECT_EQ(cButton(Main(), IDC_SYNC_NOW).GetText(), u"Cancel");
@@ -307,6 +317,93 @@ TEST_F(CoreTest, StatusLinesAndTooltip) {
     core->SetStatus(longText.c_str(), nullptr);
     EXPECT_EQ(core->Tray().Tip(), longText.substr(0, kTrayTipMax));
     EXPECT_EQ(StatusLine(), longText);
+}
+
+// Clicks a menu item with the mouse, as the user does: press and release over the item.
+// True when the menu was still there once its own handling of the release was over.
+bool ClickMenuItem(QMenu* menu, QAction* action) {
+    QPointer<QMenu> alive(menu);
+    bool destroyedInsideItsClick = false;
+    QObject::connect(menu, &QObject::destroyed, [&] { destroyedInsideItsClick = true; });
+    const QPoint where = menu->actionGeometry(action).center();
+    const QPoint global = menu->mapToGlobal(where);
+    QMouseEvent press(QEvent::MouseButtonPress, where, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(menu, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, where, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(menu, &release);
+    const bool survived = !destroyedInsideItsClick;
+    if (alive) QObject::disconnect(alive, &QObject::destroyed, nullptr, nullptr);
+    return survived;
+}
+
+TEST_F(CoreTest, QuitFromTheTrayMenuEndsTheProgramAfterTheMenusOwnClick) {
+    PlugIn();
+    Start({"nowindow"});
+    core->ShowMainWindow(true);
+    QMenu* menu = core->Tray().Menu();
+    ASSERT_NE(menu, nullptr);
+    menu->popup(QPoint(200, 200));
+    ASSERT_TRUE(PumpUntil([&] { return menu->isVisible(); }));
+    QAction* quit = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->data().toUInt() == ID_TRAY_QUIT) quit = action;
+    ASSERT_NE(quit, nullptr);
+    QPointer<QMenu> alive(menu);
+
+    // The menu is still handling the click when Quit takes the core window down: it must not
+    // be deleted under itself (its own code goes on after the item's signal).
+    EXPECT_TRUE(ClickMenuItem(menu, quit));
+    EXPECT_EQ(core->CoreWindow(), 0u);
+    EXPECT_EQ(Main(), 0u);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(PumpUntil([&] { return alive.isNull(); }, 2000));  // and it does go
+}
+
+// A logout's SIGTERM ends the program as Quit does: the open page stores its choices first.
+TEST_F(CoreTest, TermSignalQuitsAndThePageStoresItsChoices) {
+    Start();
+    cCorvaneDialog::Instance()->ToolBar().Press(IDC_PAGE_PHOTOS);
+    EXPECT_EQ(Ini().find("[Photos]"), std::string::npos);
+    ASSERT_EQ(kill(getpid(), SIGTERM), 0);
+    EXPECT_TRUE(PumpUntil([&] { return core->CoreWindow() == 0; }));
+    EXPECT_NE(Ini().find("[Photos]"), std::string::npos) << Ini();
+}
+
+// With profiles, stick A's Photos page is open when A is swapped for B: A's choices stay A's,
+// and the page shows, then stores, B's own.
+TEST_F(CoreTest, SwappingSticksKeepsEachProfilesChoices) {
+    const fs::path other = world.Root() / "other";
+    fs::create_directories(other / "PSP");
+    auto profile = [](const fs::path& root) { return root / ".corvane" / "Corvane.ini"; };
+    testsupport::TestWorld::WriteFile(profile(stick), "[Photos]\nPhotoName_0=News\nPhotoCheck_0=1\n");
+    testsupport::TestWorld::WriteFile(profile(other), "[Photos]\nPhotoName_0=Travel\nPhotoCheck_0=1\n");
+    core::cConfig* config = core::cConfig::Instance();
+    config->SetString(u"ExtraStick_1", core::kSectionCorvane, W(other).c_str());
+    config->SetBool(u"UseProfiles", core::kSectionCorvane, true);
+    config->Reload();
+    PlugIn();
+    Start();
+    auto shownFolders = [&] {
+        std::vector<std::u16string> names;
+        cListView list(cCorvaneDialog::Instance()->CurrentPage(), IDC_PHOTOS_LIST);
+        for (int row = 0; row < list.Count(); ++row) names.push_back(list.GetSubItem(row, 1));
+        return names;
+    };
+    cCorvaneDialog::Instance()->ToolBar().Press(IDC_PAGE_PHOTOS);
+    EXPECT_EQ(shownFolders(), std::vector<std::u16string>{u"News"});
+
+    fs::remove(stick / "MEMSTICK.IND");
+    ASSERT_TRUE(PumpUntil([] { return !cSyncManager::Instance()->IsConnected(); }));
+    testsupport::TestWorld::WriteFile(other / "MEMSTICK.IND", "");
+    ASSERT_TRUE(PumpUntil([] { return cSyncManager::Instance()->IsConnected(); }));
+    ASSERT_EQ(cSyncManager::Instance()->GetDrive(), W(other));
+    EXPECT_EQ(cCorvaneDialog::Instance()->ToolBar().CheckedButton(), unsigned(IDC_PAGE_PHOTOS));
+    EXPECT_EQ(shownFolders(), std::vector<std::u16string>{u"Travel"});
+
+    DestroyWindow(Main());
+    EXPECT_NE(testsupport::TestWorld::ReadFile(profile(other)).find("PhotoName_0=Travel"), std::string::npos);
+    EXPECT_NE(testsupport::TestWorld::ReadFile(profile(stick)).find("PhotoName_0=News"), std::string::npos);
 }
 
 }  // namespace

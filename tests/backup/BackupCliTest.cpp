@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -50,6 +51,24 @@ TEST(BackupCliTest, ListsRestoresAndRemovesBackups) {
 
     EXPECT_EQ(RunCli("backups restore ULUS00001 42").exitCode, 1);  // no such set
     EXPECT_EQ(RunCli("backups restore ../x").exitCode, 2);
+
+    // A file where the save's folder belongs: nothing can be copied, and that is no success.
+    TestWorld::WriteFile(save, "in the way");
+    auto blocked = RunCli("--yes backups restore ULUS00001 1700000000");
+    EXPECT_EQ(blocked.exitCode, 1) << blocked.output;
+    EXPECT_NE(blocked.output.find("DATA.BIN"), std::string::npos) << blocked.output;
+    fs::remove(save);
+
+    // A set entry that is no regular file cannot be copied: the rest arrives, the run says so.
+    const fs::path set = fs::path(platform::ToUtf8(BackupSetFolder(u"ULUS00001", 1'700'000'000)));
+    ASSERT_EQ(::mkfifo((set / "EXTRA.BIN").c_str(), 0644), 0);
+    auto partly = RunCli("--yes backups restore ULUS00001 1700000000");
+    EXPECT_EQ(partly.exitCode, 1) << partly.output;
+    EXPECT_NE(partly.output.find("EXTRA.BIN"), std::string::npos) << partly.output;
+    EXPECT_EQ(partly.output.find("DATA.BIN"), std::string::npos) << partly.output;
+    EXPECT_EQ(TestWorld::ReadFile(save / "DATA.BIN"), "progress");
+    fs::remove(set / "EXTRA.BIN");
+    fs::remove_all(save);
 
     auto restored = RunCli("--yes backups restore ULUS00001 1700000000");
     EXPECT_EQ(restored.exitCode, 0) << restored.output;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/Config.h"
 #include "core/LinkList.h"
@@ -12,6 +14,7 @@
 #include "platform/Text.h"
 #include "sync/SyncManager.h"
 #include "tests/backup/SfoBuilder.h"
+#include "tests/support/FaultyFiles.h"
 #include "tests/support/TestWorld.h"
 
 namespace fs = std::filesystem;
@@ -58,4 +61,36 @@ TEST(WholeSyncTest, PhotosBookmarksAndSavesInOneRun) {
     EXPECT_EQ(
         TestWorld::ReadFile(fs::path(platform::ToUtf8(BackupSetFolder(u"ULUS00001", set))) / "DATA.BIN"),
         "save");
+}
+
+// A save file the stick cannot give back makes no set, and the run lists it as not copied.
+TEST(WholeSyncTest, AnUnreadableSaveIsAFailureOfTheRun) {
+    TestWorld world;
+    fs::path stick = world.Root() / "stick";
+    TestWorld::WriteFile(stick / "MEMSTICK.IND", "");
+    fs::create_directories(stick / ".corvane");
+    const fs::path save = stick / "PSP/SAVEDATA/ULUS00001";
+    TestWorld::WriteFile(save / "PARAM.SFO", testsupport::SaveSfo("Game", "ULUS00001"));
+    TestWorld::WriteFile(save / "DATA.BIN", "save");
+    TestWorld::WriteFile(world.Home() / ".config/Halvorn/Corvane.ini",
+                         "[Corvane]\nFirstSync=False\n[Profile]\nSyncMusic=False\nSyncMovies=False\n"
+                         "SyncPhotos=False\nSyncBookmarks=False\n");
+    core::cConfig::Instance()->Reload();
+    RegisterMediaModules();
+    cSyncManager* manager = cSyncManager::Instance();
+    manager->SetWaitScale(0);
+    manager->SetDrive(platform::FromUtf8(stick.string()));
+    manager->SetConnected(true);
+    testsupport::FaultyFiles files;
+    files.FailReads((save / "DATA.BIN").string(), EIO);
+    files.Install();
+    ASSERT_TRUE(manager->StartSync());
+    manager->WaitForSync();
+    files.Uninstall();
+
+    std::vector<cSyncFailure> failures = manager->Failures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(platform::ToUtf8(failures[0].path).find("DATA.BIN"), std::string::npos);
+    EXPECT_TRUE(BackupSets(u"ULUS00001").empty());
+    EXPECT_TRUE(BackedUpSaves().empty());
 }

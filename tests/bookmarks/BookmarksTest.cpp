@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "platform/Text.h"
 #include "sync/SyncManager.h"
 #include "tests/support/CliRun.h"
+#include "tests/support/FaultyFiles.h"
 #include "tests/support/TestWorld.h"
 
 namespace fs = std::filesystem;
@@ -155,12 +157,61 @@ TEST_F(BookmarksTest, NothingChosenGivesHeaderAndFooterOnly) {
     EXPECT_EQ(StickFile().size(), 273u);
 }
 
-TEST_F(BookmarksTest, WithoutFavoritesNoFileIsWrittenAndTheStickCopyGoes) {
-    TestWorld::WriteFile(stick / "PSP/SYSTEM/BROWSER/bookmarks.html", "old");
+TEST_F(BookmarksTest, WithoutFavoritesTheStickIsLeftAlone) {
+    // The usual case on Linux: no ~/Favorites. The PSP's own bookmarks stay on the stick.
+    TestWorld::WriteFile(stick / "PSP/SYSTEM/BROWSER/bookmarks.html", "the psp's own");
+    TestWorld::WriteFile(stick / "PSP/SYSTEM/BROWSER/other.dat", "user file");
     Sync();
-    EXPECT_FALSE(fs::exists(stick / "PSP/SYSTEM/BROWSER/bookmarks.html"));
+    EXPECT_EQ(StickFile(), "the psp's own");
+    EXPECT_TRUE(fs::exists(stick / "PSP/SYSTEM/BROWSER/other.dat"));
     EXPECT_FALSE(fs::exists(world.Home() / "Documents/Corvane/bookmarks.html"));
     EXPECT_TRUE(Groups().empty());
+}
+
+TEST_F(BookmarksTest, ACopyThatCannotBeWrittenNeverReachesTheStick) {
+    // The computer's disk fills up, or refuses writes, while the copy is written: the stick
+    // keeps the file it has, and no half-written copy stays under the final name.
+    MakeFavorites();
+    Choose({u"News", u"Tools", u"Home"});
+    const fs::path docs = world.Home() / "Documents/Corvane";
+    fs::create_directories(docs);
+    for (bool full : {true, false}) {
+        SCOPED_TRACE(full ? "full" : "read-only");
+        TestWorld::WriteFile(stick / "PSP/SYSTEM/BROWSER/bookmarks.html", "the psp's own");
+        testsupport::FaultyFiles faults;
+        if (full)
+            faults.FillAfter(docs.string(), 300);
+        else
+            faults.ReadOnly(docs.string());
+        faults.Install();
+        Sync();
+        faults.Uninstall();
+        EXPECT_EQ(StickFile(), "the psp's own");
+        EXPECT_FALSE(fs::exists(docs / "bookmarks.html"));
+        for (const auto& e : fs::directory_iterator(docs)) ADD_FAILURE() << "left behind: " << e.path();
+    }
+    Sync();  // room again: the whole file goes
+    EXPECT_EQ(SortedLines(StickFile()).size(), 6u);
+}
+
+TEST_F(BookmarksTest, NamesAreLiteralAndOnlyRegularShortcutsAreRead) {
+    // A folder named with a wildcard character is that folder, not a pattern; a FIFO named
+    // like a shortcut is never opened (a read of it would wait for a writer forever).
+    Shortcut("What?/Answer.url", "http://answer.example/");
+    Shortcut("Whatnot/Other.url", "http://other.example/");
+    Shortcut("Star*.url", "http://star.example/");
+    Shortcut("Starry.url", "http://starry.example/");
+    fs::create_directories(favorites / "What?");
+    ASSERT_EQ(::mkfifo((favorites / "What?/Pipe.url").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo((favorites / "Top.url").c_str(), 0644), 0);
+    Choose({u"What?", u"Star*", u"Top"});
+    EXPECT_EQ(Groups(), (std::vector<Group>{{"Star*", 1, true, true},
+                                            {"Starry", 1, true, false},
+                                            {"What?", 1, false, true},
+                                            {"Whatnot", 1, false, false}}));
+    Sync();
+    EXPECT_EQ(SortedLines(StickFile()), (std::vector<std::string>{Line("Answer", "http://answer.example/"),
+                                                                  Line("Star*", "http://star.example/")}));
 }
 
 TEST_F(BookmarksTest, LinksBackUpTheTreeDoNotLoopForever) {

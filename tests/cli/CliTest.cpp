@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdio>
@@ -163,6 +164,46 @@ TEST_F(CliTest, FirstSyncNeedsAnAnswer) {
     EXPECT_FALSE(fs::exists(stick / ".corvane"));
 }
 
+// With profiles on, a stick never synced before is left exactly as it is by everything but an
+// accepted sync: no settings read or write, no status, no refused sync marks it as managed.
+TEST_F(CliTest, NewStickIsUntouchedUntilTheFirstSyncIsAccepted) {
+    ASSERT_EQ(Cli({"config", "set", "UseProfiles", "True"}).exitCode, 0);
+    ASSERT_EQ(Cli({"config", "set", "FirstSync", "False"}).exitCode, 0);  // another stick was accepted once
+    TestWorld::WriteFile(stick / "PSP/MUSIC/MyAlbum/song.mp3", "the user's song");
+    auto listing = [this] {
+        std::vector<std::string> names;
+        for (auto& e : fs::recursive_directory_iterator(stick)) names.push_back(e.path().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = listing();
+    EXPECT_EQ(Cli({"status"}).exitCode, 0);
+    EXPECT_EQ(Cli({"config", "get", "SortMusic"}).exitCode, 1);  // not set: the stick has no profile
+    testsupport::CliResult set = Cli({"config", "set", "SortMusic", "2"});
+    EXPECT_EQ(set.exitCode, 1) << set.output;  // the stick has no profile until it is managed
+    EXPECT_NE(set.output.find("not managed"), std::string::npos) << set.output;
+    testsupport::CliResult refused = Cli({"sync"});
+    EXPECT_EQ(refused.exitCode, 1) << refused.output;
+    EXPECT_NE(refused.output.find("First Sync Warning"), std::string::npos) << refused.output;
+    EXPECT_EQ(listing(), before);
+    EXPECT_EQ(TestWorld::ReadFile(stick / "PSP/MUSIC/MyAlbum/song.mp3"), "the user's song");
+
+    testsupport::CliResult accepted = Cli({"--yes", "sync"});
+    ASSERT_EQ(accepted.exitCode, 0) << accepted.output;
+    EXPECT_TRUE(fs::is_directory(stick / ".corvane"));
+    EXPECT_TRUE(fs::exists(stick / "autorun.inf"));
+    EXPECT_EQ(Cli({"config", "set", "SortMusic", "2"}).exitCode, 0);
+    EXPECT_NE(TestWorld::ReadFile(stick / ".corvane/Corvane.ini").find("SortMusic=2"), std::string::npos);
+
+    // A managed stick is prepared by a sync only: status and settings leave it alone.
+    fs::remove(stick / "autorun.inf");
+    EXPECT_EQ(Cli({"status"}).exitCode, 0);
+    EXPECT_EQ(Cli({"config", "get", "SortMusic"}).output, "2\n");
+    EXPECT_FALSE(fs::exists(stick / "autorun.inf"));
+    ASSERT_EQ(Cli({"sync"}).exitCode, 0);
+    EXPECT_TRUE(fs::exists(stick / "autorun.inf"));
+}
+
 TEST_F(CliTest, SyncGivesTheTreeAndASecondSyncChangesNothing) {
     Library();
     TestWorld::WriteFile(world.Home() / "Documents/Corvane/Dropboxes/Music/memo.mp3", "memo");
@@ -304,6 +345,37 @@ TEST_F(CliTest, ConfigFailsWhenNothingIsWrittenOrNothingIsSet) {
     EXPECT_NE(blocked.err.find("SortMusic"), std::string::npos) << blocked.err;
     EXPECT_EQ(TestWorld::ReadFile(folder), "not a folder");
     EXPECT_EQ(CliSplit({"config", "get", "SortMusic"}).exitCode, 1);
+}
+
+// Two corvane-cli processes setting keys at the same moment: every key of both is kept, and so
+// is everything the file held before.
+TEST_F(CliTest, TwoProgramsSettingAtOnceLoseNoKey) {
+    ASSERT_EQ(Cli({"config", "set", "SortMusic", "2"}).exitCode, 0);
+    const char* bin = std::getenv("CORVANE_BIN_DIR");
+    std::string cli = "CORVANE_SYNC_WAIT_SCALE=0 LC_ALL=C " +
+                      platform::ShellQuote(std::string(bin ? bin : ".") + "/corvane-cli");
+    std::string script;
+    for (const char* who : {"a", "b"})
+        script += "(for i in $(seq 1 100); do " + cli + " config set Key_" + who +
+                  "_$i $i Music </dev/null || echo failed; done) & ";
+    script += "wait";
+    std::FILE* pipe = ::popen(script.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[256];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    EXPECT_EQ(::pclose(pipe), 0);
+    EXPECT_EQ(output, "");
+    const std::string ini = (world.Home() / ".config/Halvorn/Corvane.ini").string();
+    for (const char* who : {"a", "b"})
+        for (int i = 1; i <= 100; ++i) {
+            std::string key = std::string("Key_") + who + "_" + std::to_string(i);
+            EXPECT_EQ(platform::IniGetString(ini, u"Music", platform::FromUtf8(key), u""),
+                      platform::FromUtf8(std::to_string(i)))
+                << key;
+        }
+    EXPECT_EQ(Cli({"config", "get", "SortMusic"}).output, "2\n");
+    EXPECT_EQ(Cli({"config", "get", "ExtraStick_0"}).output, stick.string() + "\n");
 }
 
 namespace {

@@ -99,6 +99,14 @@ TEST_F(ConfigTest, ProfilesGoToTheStick) {
     config.SetInt(u"SortMusic", kSectionProfile, 2);
     EXPECT_NE(TestWorld::ReadFile(AppIni()).find("SortMusic=2"), std::string::npos);
     stick.connected = true;
+    // A stick not managed yet has no profile: reads give the defaults, writes do not reach it,
+    // and neither makes anything on it.
+    EXPECT_EQ(config.GetInt(u"VideoQuality", kSectionProfile, 2), 2);
+    EXPECT_FALSE(config.StoreString(u"Playlist_0", kSectionMusic, u"Rock"));
+    EXPECT_EQ(std::u16string(config.GetString(u"Playlist_0", kSectionMusic, u"")), u"Rock");  // cached
+    EXPECT_TRUE(fs::is_empty(world.Root() / "stick"));
+    EXPECT_EQ(TestWorld::ReadFile(AppIni()).find("Rock"), std::string::npos);
+    fs::create_directories(world.Root() / "stick/.corvane");  // accepted by the first sync
     config.SetInt(u"OrganizeMusic", kSectionProfile, 0);
     config.SetString(u"Lang", kSectionCorvane, u"English");
     std::string onStick = TestWorld::ReadFile(world.Root() / "stick/.corvane/Corvane.ini");
@@ -113,6 +121,41 @@ TEST_F(ConfigTest, ProfilesGoToTheStick) {
     config.SetInt(u"SortMusic", kSectionProfile, 1);
     EXPECT_EQ(config.GetInt(u"SortMusic", kSectionProfile, 9), 1);
     config.SetStickLocator(nullptr);
+}
+
+TEST_F(ConfigTest, ReadingMakesNoFolderAndWritingMakesItsOwn) {
+    {
+        cConfig config;
+        config.GetStringCopy(u"Lang", kSectionCorvane, u"");
+        config.GetInt(u"SortMusic", kSectionProfile, 1);
+        EXPECT_FALSE(fs::exists(world.Home() / ".config/Halvorn"));
+        EXPECT_TRUE(config.StoreString(u"Lang", kSectionCorvane, u"English"));
+    }
+    EXPECT_NE(TestWorld::ReadFile(AppIni()).find("Lang=English"), std::string::npos);
+}
+
+// Values that a plain "key=value" line would not give back (blanks at the ends are trimmed and
+// a pair of quotes taken off) are stored so that they read back as they were.
+TEST_F(ConfigTest, TextsReadBackExactly) {
+    const std::u16string values[] = {u"Mix ",     u" Mix", u"  ",     u"\tTab\t",   u"\"Best\"",
+                                     u"'Quoted'", u"\"",   u"\"half", u"a \"b\" c", u""};
+    {
+        cConfig config;
+        for (size_t i = 0; i < std::size(values); ++i) {
+            std::u16string key = u"Playlist_" + platform::FromUtf8(std::to_string(i));
+            EXPECT_TRUE(config.StoreString(key.c_str(), kSectionMusic, values[i].c_str()));
+        }
+    }
+    cConfig again;
+    for (size_t i = 0; i < std::size(values); ++i) {
+        std::u16string key = u"Playlist_" + platform::FromUtf8(std::to_string(i));
+        EXPECT_EQ(again.GetStringCopy(key.c_str(), kSectionMusic, u"<missing>"), values[i]) << i;
+    }
+    // Files written before keep reading as they did.
+    WriteApp("[Music]\nPlaylist_0=  Mix  \nPlaylist_1=\"Mix \"\n");
+    cConfig old;
+    EXPECT_EQ(old.GetStringCopy(u"Playlist_0", kSectionMusic, u""), u"Mix");
+    EXPECT_EQ(old.GetStringCopy(u"Playlist_1", kSectionMusic, u""), u"Mix ");
 }
 
 TEST_F(ConfigTest, ReloadPrimesAndKeepsBackupChoice) {

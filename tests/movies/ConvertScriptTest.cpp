@@ -93,6 +93,79 @@ TEST_F(ConvertScriptTest, ExitCodes) {
               3);
 }
 
+// The PSP's container needs a sound track: a movie without one gets a silent track as long as
+// the picture.
+TEST_F(ConvertScriptTest, AMovieWithoutSoundGetsASilentTrack) {
+    fs::path clip = m_world.Root() / "in" / "silent.mp4";
+    MakeMovie(clip, "-c:v mpeg4", false, 2);
+    ASSERT_EQ(Probe(clip).find("audio"), std::string::npos);
+    fs::path mp4 = m_world.Root() / "out.MP4", thm = m_world.Root() / "out.THM";
+    ASSERT_EQ(RunScript({clip.string(), "silent", mp4.string(), thm.string(), "0", "2", "2"}), 0);
+    std::string streams = Probe(mp4);
+    EXPECT_NE(streams.find("h264|Main|320|240"), std::string::npos) << streams;
+    EXPECT_NE(streams.find("aac|LC"), std::string::npos) << streams;
+    EXPECT_NEAR(Duration(mp4), 2.0, 0.3);
+    std::string volume = Capture("ffmpeg -v info -i " + platform::ShellQuote(mp4.string()) +
+                                 " -map 0:a -af volumedetect -f null - 2>&1");
+    EXPECT_NE(volume.find("max_volume: -91"), std::string::npos) << volume;  // nothing to hear
+}
+
+// Whatever ffmpeg reads and holds a picture goes into the queue and comes out as a PSP movie;
+// files without a moving picture are refused at the door.
+TEST_F(ConvertScriptTest, QueueTakesEveryContainerWithAVideoStream) {
+    const fs::path in = m_world.Root() / "in";
+    struct Case {
+        const char* file;
+        const char* options;  // null: written as given below, and refused
+        bool sound;
+    } cases[] = {
+        {"matroska.mkv", "-c:v mpeg4 -c:a mp2", true},
+        {"web.webm", "-c:v libvpx -b:v 200k", false},
+        {"apple.m4v", "-c:v mpeg4 -c:a aac -f ipod", true},
+        {"flash.flv", "-c:v flv -c:a mp3", true},
+        {"broadcast.ts", "-c:v mpeg2video -c:a mp2", true},
+        {"phone.3gp", "-c:v h263 -c:a aac -ar 8000 -ac 1", true},
+        {"-i clip.MKV", "-c:v mpeg4 -f matroska", false},  // a name that reads like an option
+        {"tone.m4a", nullptr, true},
+        {"cover.mp3", nullptr, true},
+        {"notes.mkv", nullptr, false},
+    };
+    MakeMovie(in / "tone.m4a", "-map 1:a -c:a aac");
+    Capture(
+        "ffmpeg -v error -y -f lavfi -i sine=duration=1 -f lavfi -i color=c=red:s=64x64:d=1 -map 0:a "
+        "-map 1:v -frames:v 1 -c:a libmp3lame -c:v mjpeg -disposition:v:0 attached_pic " +
+        platform::ShellQuote((in / "cover.mp3").string()));
+    testsupport::TestWorld::WriteFile(in / "notes.mkv", "a text, not a movie");
+
+    cMovieConvert queue;
+    queue.SetScriptPath(Script());
+    size_t accepted = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (c.options) MakeMovie(in / c.file, c.options, c.sound);
+        ASSERT_TRUE(fs::exists(in / c.file));
+        auto item = cMovieConvertItem::Create(platform::FromUtf8((in / c.file).string()).c_str());
+        EXPECT_EQ(item != nullptr, c.options != nullptr);
+        if (item) {
+            ASSERT_TRUE(queue.Enqueue(std::move(item)));
+            ++accepted;
+        }
+    }
+    ASSERT_TRUE(queue.WaitIdle(120s));
+    EXPECT_TRUE(queue.Failed().empty());
+    for (size_t n = 1; n <= accepted; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "M4V%05zu", n);
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(fs::is_directory(Library() / name));
+        fs::path title = fs::directory_iterator(Library() / name)->path();
+        std::string streams = Probe(title / (std::string(name) + ".MP4"));
+        EXPECT_NE(streams.find("h264|Main|320|240"), std::string::npos) << streams;
+        EXPECT_NE(streams.find("aac|LC"), std::string::npos) << streams;
+    }
+    EXPECT_FALSE(fs::exists(Library() / "M4V00008"));
+}
+
 // Names that a shell would read as code convert like any other, through the whole queue.
 TEST_F(ConvertScriptTest, QueueFilesHostileNamesUnderTheirTitles) {
     const std::string hostile = "it's \"$(touch PWNED)\"; `touch PWNED2` & $HOME * ?";

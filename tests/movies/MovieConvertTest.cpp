@@ -138,6 +138,50 @@ TEST_F(MovieConvertTest, StaleWorkFilesAreNeverFiledAsTheNextMovie) {
     EXPECT_FALSE(fs::exists(Library() / "M4V00001"));
 }
 
+// The stand-in keeps copying the test's progress text to where the shipped script has ffmpeg
+// write it (beside the work movie) until it is told to go.
+TEST_F(MovieConvertTest, ProgressIsTheShareOfTheMovieWritten) {
+    fs::path clip = m_world.Root() / "in" / "two seconds.avi";
+    MakeMovie(clip, "-c:v mpeg4", false, 2);  // no sound, whose frames would make it a little longer
+    ASSERT_DOUBLE_EQ(Duration(clip), 2.0);
+    fs::path go = m_world.Root() / "GO", report = m_world.Root() / "report.txt";
+    cMovieConvert queue;
+    queue.SetScriptPath(FakeScript(
+        "progress.sh", "while [ ! -f " + platform::ShellQuote(go.string()) + " ]; do cp " +
+                           platform::ShellQuote(report.string()) +
+                           " \"$3.progress.new\" 2>/dev/null && mv \"$3.progress.new\" \"$3.progress\"; "
+                           "sleep 0.02; done\necho m > \"$3\"\necho t > \"$4\"\n"));
+    EXPECT_EQ(queue.CurrentProgressPercent(), -1);
+    auto item = cMovieConvertItem::Create(platform::FromUtf8(clip.string()).c_str());
+    ASSERT_NE(item, nullptr);
+    queue.Enqueue(std::move(item));
+    struct Case {
+        const char* report;
+        int percent;
+    } cases[] = {
+        {"frame=1\nout_time_us=0\nprogress=continue\n", 0},
+        {"out_time_us=250000\nprogress=continue\nout_time_us=500000\nprogress=continue\n", 25},
+        {"out_time_us=1500000\nprogress=continue\nout_time_us=N/A\n", 75},  // the last number read
+        {"out_time_us=-3\n", 0},
+        {"out_time_us=99999999999999999999\nprogress=continue\n", 100},
+        {"out_time_us=1000000\nprogress=end\n", 100},
+        {"garbage\n\x01\xff=\n", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.report);
+        testsupport::TestWorld::WriteFile(m_world.Root() / "report.new", c.report);
+        fs::rename(m_world.Root() / "report.new", report);
+        int percent = -2;
+        for (int i = 0; i < 500 && (percent = queue.CurrentProgressPercent()) != c.percent; ++i)
+            std::this_thread::sleep_for(10ms);
+        EXPECT_EQ(percent, c.percent);
+    }
+    testsupport::TestWorld::WriteFile(go, "");
+    ASSERT_TRUE(queue.WaitIdle(10s));
+    EXPECT_EQ(queue.CurrentProgressPercent(), -1);
+    EXPECT_TRUE(fs::exists(Library() / "M4V00001" / "two seconds" / "M4V00001.MP4"));
+}
+
 TEST_F(MovieConvertTest, MissingScriptDropsTheItem) {
     cMovieConvert queue;
     queue.SetScriptPath((m_world.Root() / "no-such-script.sh").string());

@@ -3,10 +3,10 @@
 #pragma once
 
 #include <chrono>
-#include <thread>
-
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -88,6 +88,24 @@ protected:
         Capture("ffmpeg -v error -y -f lavfi -i testsrc=duration=" + d +
                 ":size=160x120:rate=10 -f lavfi -i sine=duration=" + d + " -c:v mpeg4 -c:a mp2 " +
                 platform::ShellQuote(path.string()));
+    }
+
+    // A movie made by ffmpeg from test pictures (and a tone when withSound), written with the
+    // given codec and container options.
+    static void MakeMovie(const fs::path& path, const std::string& options, bool withSound = true,
+                          double seconds = 1) {
+        fs::create_directories(path.parent_path());
+        std::string d = std::to_string(seconds);
+        Capture("ffmpeg -v error -y -f lavfi -i testsrc=duration=" + d + ":size=176x144:rate=10 " +
+                (withSound ? "-f lavfi -i sine=duration=" + d + " " : std::string()) + options + " " +
+                platform::ShellQuote(path.string()));
+    }
+
+    // Seconds the file lasts, as ffprobe reads it; negative when it cannot be read.
+    static double Duration(const fs::path& file) {
+        std::string out = Capture("ffprobe -v error -show_entries format=duration -of csv=p=0 " +
+                                  platform::ShellQuote(file.string()) + " 2>/dev/null");
+        return out.empty() ? -1 : std::atof(out.c_str());
     }
 
     // A stand-in conversion script with body as its shell text.

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -232,4 +234,59 @@ TEST_F(MusicTest, LoadTakesTheDropboxThenTheChosenPlaylistsInOrder) {
     cSyncMusic again;
     again.Load();
     EXPECT_EQ(again.Items().Count(), 0u);
+}
+
+// Songs of one title in the albums "Abba" and "ABBA" meet on one name on the stick: one folder,
+// the second song numbered; the same song in two playlists stays one file; a second sync
+// copies nothing again.
+TEST_F(MusicTest, AlbumsInOtherLettersShareAFolder) {
+    const fs::path music = world.Root() / "music";
+    TestWorld::WriteFile(music / "one.mp3", "first");
+    TestWorld::WriteFile(music / "two.mp3", "second");
+    auto song = [&music](int id, const std::string& album, const std::string& file) {
+        return Track(id, Str("Name", "Waterloo") + Str("Artist", "Band") + Str("Album", album) +
+                             Int("Size", static_cast<long long>(fs::file_size(music / file))) +
+                             Str("Location", "file://" + (music / file).string()));
+    };
+    TestWorld::WriteFile(world.Home() / "Music/iTunes/iTunes Music Library.xml",
+                         Library(song(1, "Abba", "one.mp3") + song(2, "ABBA", "two.mp3"),
+                                 Playlist("A", {1, 2}) + Playlist("B", {1})));
+    cLinkList chosen(true);
+    for (const char16_t* name : {u"A", u"B"}) chosen.Add(new cString(name));
+    SaveChosenPlaylists(chosen);
+    Organize(2, 1);
+    cConfig::Instance()->SetBool(u"SyncDropboxes", core::kSectionProfile, false);
+    TestWorld::WriteFile(world.Root() / "stick/MEMSTICK.IND", "");
+
+    auto sync = [] {
+        cSyncMusic module;
+        module.Load();
+        module.Prepare();
+        module.Transfer();
+        module.Finish();
+    };
+    auto tree = [this] {
+        std::map<std::string, std::string> out;
+        for (const auto& e : fs::recursive_directory_iterator(world.Root() / "stick/PSP/MUSIC"))
+            out[fs::relative(e.path(), world.Root() / "stick/PSP/MUSIC").string()] =
+                e.is_directory() ? "/" : TestWorld::ReadFile(e.path());
+        return out;
+    };
+    sync();
+    auto first = tree();
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(first["Abba"], "/");
+    EXPECT_EQ(first["Abba/Waterloo.mp3"], "first");
+    EXPECT_EQ(first["Abba/Waterloo (2).mp3"], "second");
+    // Marked on the stick with their times kept: a sync that copied them again would show.
+    for (const char* name : {"Abba/Waterloo.mp3", "Abba/Waterloo (2).mp3"}) {
+        fs::path path = world.Root() / "stick/PSP/MUSIC" / name;
+        auto time = fs::last_write_time(path);
+        TestWorld::WriteFile(path, std::string(fs::file_size(path), '#'));
+        fs::last_write_time(path, time);
+    }
+    sync();
+    EXPECT_EQ(tree(),
+              (std::map<std::string, std::string>{
+                  {"Abba", "/"}, {"Abba/Waterloo.mp3", "#####"}, {"Abba/Waterloo (2).mp3", "######"}}));
 }

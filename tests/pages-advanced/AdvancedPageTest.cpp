@@ -175,6 +175,27 @@ TEST_F(AdvancedPageTest, DocumentsFolderChooser) {
     EXPECT_EQ(Config()->DocsFolderCopy(), folder);
 }
 
+// The folder chooser returns after the page went (the program quit meanwhile): the page's
+// object is still there for the rest of its handler, which finds no window to show it in.
+Window g_mainToClose = 0;
+std::u16string ChooseAfterQuit(Window, const std::u16string&) {
+    DestroyWindow(g_mainToClose);
+    return g_chosen;
+}
+
+TEST_F(AdvancedPageTest, ChooserEndingAfterThePageWentTouchesNoPage) {
+    std::filesystem::create_directories(m_world.Root() / "Docs");
+    g_chosen = (m_world.Root() / "Docs").u16string();
+    cAdvancedDialog::SetFolderChooser(&ChooseAfterQuit);
+    Window page = OpenAdvanced();
+    g_mainToClose = m_main;
+    cButton(page, IDC_ADV_CHOOSE_DOCS).Click();
+    cAdvancedDialog::SetFolderChooser(nullptr);
+    EXPECT_FALSE(IsWindow(page));
+    EXPECT_EQ(cAdvancedDialog::Instance(), nullptr);
+    m_main = 0;
+}
+
 TEST_F(AdvancedPageTest, SyncStateLocksDropboxesAndProfiles) {
     cHeldSync sync;
     ASSERT_TRUE(sync.Start(m_world.Root() / "stick"));

@@ -4,6 +4,7 @@
 #include "resources/dialogs/BackupIds.h"
 #include "tests/backup/SfoBuilder.h"
 #include "tests/pages-media/PageFixture.h"
+#include "tests/support/FaultyFiles.h"
 #include "ui/BackupDialog.h"
 #include "ui/RestoreDialog.h"
 
@@ -176,6 +177,87 @@ TEST_F(BackupPageTest, RestoreIsReadyWithAPspAndOptionsStoreTheChoice) {
     Send(page, UM_SYNC_STATE, 0, 0);
     cButton(page, IDC_BACKUP_SYNC).Click();
     EXPECT_FALSE(core::cConfig::Instance()->GetBool(u"SyncBackup", core::kSectionProfile, true));
+    DestroyWindow(page);
+}
+
+// The page goes while the Restore dialog asks "Restore?": both close, unanswered, and nothing
+// is copied to the PSP.
+TEST_F(BackupPageTest, PageDestroyedUnderTheRestoreQuestionRestoresNothing) {
+    AddSet("ULUS00001", 1000, testsupport::SaveSfo("Game", "ULUS00001"));
+    Window page = Open();
+    bool asked = false;
+    testsupport::Soon([&] {
+        Window w = cRestoreDialog::Instance()->GetWindow();
+        cListView(w, IDC_RESTORE_LIST).ClickRow(0);
+        testsupport::Soon([&] {
+            asked = cMessageBoxDialog::Instance() != nullptr;
+            DestroyWindow(page);
+        });
+        cButton(w, IDOK).Click();
+    });
+    Notify(page, IDC_BACKUP_LIST, NM_DBLCLK, 0);
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(IsWindow(page));
+    EXPECT_EQ(cRestoreDialog::Instance(), nullptr);
+    EXPECT_EQ(cMessageBoxDialog::Instance(), nullptr);
+    EXPECT_FALSE(fs::exists(m_stick / "PSP" / "SAVEDATA" / "ULUS00001"));
+}
+
+// A restore that copies nothing says so and leaves the dialog open to try again.
+TEST_F(BackupPageTest, FailedRestoreSaysSoAndKeepsTheDialogOpen) {
+    AddSet("ULUS00001", 1000, testsupport::SaveSfo("Game", "ULUS00001"));
+    std::u16string told;
+    bool stillOpen = false;
+    testsupport::Soon([&] {
+        Window w = cRestoreDialog::Instance()->GetWindow();
+        cListView(w, IDC_RESTORE_LIST).ClickRow(0);
+        testsupport::Soon([&] {
+            // Under the question the backup's files go: there is nothing left to copy.
+            fs::remove_all(Saves() / "ULUS00001" / "1000" / "ULUS00001");
+            ui::Send(cMessageBoxDialog::Instance()->GetWindow(), WM_COMMAND, MakeWParam(IDOK, BN_CLICKED));
+            testsupport::Soon([&] {
+                cMessageBoxDialog* box = cMessageBoxDialog::Instance();
+                if (!box) return;
+                told = box->Static(IDC_MESSAGE_TITLE).GetText();
+                box->Button(IDOK).Click();
+                testsupport::Soon([&] {
+                    stillOpen = cRestoreDialog::Instance() != nullptr;
+                    if (stillOpen) Send(cRestoreDialog::Instance()->GetWindow(), WM_CLOSE);
+                });
+            });
+        });
+        cButton(w, IDOK).Click();
+    });
+    const std::u16string save = u"ULUS00001";
+    cRestoreDialog::DoModal(0, IDD_RESTORE, reinterpret_cast<LParam>(save.c_str()));
+    EXPECT_EQ(told, u"Restore Failed");
+    EXPECT_TRUE(stillOpen);
+}
+
+// Backups that could not be removed keep their tile, and the user is told.
+TEST_F(BackupPageTest, FailedRemovalKeepsTheTileAndSaysSo) {
+    AddSet("ULUS00001", 1000, testsupport::SaveSfo("Game", "ULUS00001"));
+    Window page = Open();
+    List(page).ClickRow(0);
+    testsupport::FaultyFiles faults;
+    faults.ReadOnly(Saves().string());
+    faults.Install();
+    std::u16string told;
+    testsupport::Soon([&] {
+        ASSERT_NE(cMessageBoxDialog::Instance(), nullptr);
+        testsupport::Soon([&] {
+            if (cMessageBoxDialog* box = cMessageBoxDialog::Instance()) {
+                told = box->Static(IDC_MESSAGE_TITLE).GetText();
+                box->Button(IDOK).Click();
+            }
+        });
+        cMessageBoxDialog::Instance()->Button(IDOK).Click();  // "Yes, remove"
+    });
+    cButton(page, IDC_BACKUP_REMOVE).Click();
+    faults.Uninstall();
+    EXPECT_EQ(told, u"Could Not Remove");
+    EXPECT_EQ(List(page).Count(), 1);
+    EXPECT_TRUE(fs::exists(Saves() / "ULUS00001" / "1000" / "ULUS00001" / "DATA.BIN"));
     DestroyWindow(page);
 }
 

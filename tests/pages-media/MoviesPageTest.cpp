@@ -1,10 +1,13 @@
 #include <chrono>
+#include <cstdlib>
 
 #include "core/String.h"
 #include "media/MovieConvert.h"
 #include "media/Movies.h"
+#include "platform/Process.h"
 #include "resources/dialogs/MoviesIds.h"
 #include "tests/pages-media/PageFixture.h"
+#include "tests/support/FaultyFiles.h"
 #include "ui/MovieOptions.h"
 #include "ui/MoviesDialog.h"
 
@@ -122,6 +125,73 @@ TEST_F(MoviesPageTest, RemovingAConvertedMovieAsksFirst) {
     }
     EXPECT_EQ(Utf8(List(page).GetSubItem(0, 0)), "Keep");
     DestroyWindow(page);
+}
+
+// The list is rebuilt while the question is open (a conversion ended and a new tile sorts
+// before the chosen one): the answer removes the movie that was asked about, found by its name.
+TEST_F(MoviesPageTest, RemovalFollowsTheMovieWhenTheListIsRebuiltUnderTheQuestion) {
+    AddConverted("M4V00001", "Keep", 10);
+    AddConverted("M4V00002", "Remove", 10);
+    Window page = Open();
+    List(page).ClickRow(Find(page, "Remove"));
+    testsupport::Soon([&] {
+        AddConverted("M4V00003", "Arrived", 10);
+        cMoviesDialog::Instance()->FillList();
+        ui::Send(cMessageBoxDialog::Instance()->GetWindow(), WM_COMMAND, MakeWParam(IDOK, BN_CLICKED));
+    });
+    cButton(page, IDC_MOVIES_REMOVE).Click();
+    EXPECT_FALSE(fs::exists(Library() / "M4V00002"));
+    EXPECT_EQ(Find(page, "Remove"), -1);
+    EXPECT_NE(Find(page, "Arrived"), -1);
+    EXPECT_NE(Find(page, "Keep"), -1);
+    DestroyWindow(page);
+}
+
+// A movie that could not be removed keeps its tile, and the user is told.
+TEST_F(MoviesPageTest, FailedRemovalKeepsTheTileAndSaysSo) {
+    AddConverted("M4V00001", "Stuck", 10);
+    Window page = Open();
+    List(page).ClickRow(0);
+    std::u16string title;
+    testsupport::FaultyFiles faults;
+    faults.ReadOnly(Library().string());
+    faults.Install();
+    testsupport::Soon([&] {
+        ui::Send(cMessageBoxDialog::Instance()->GetWindow(), WM_COMMAND, MakeWParam(IDOK, BN_CLICKED));
+        testsupport::Soon([&] {
+            if (cMessageBoxDialog* box = cMessageBoxDialog::Instance()) {
+                title = box->Static(IDC_MESSAGE_TITLE).GetText();
+                box->Button(IDOK).Click();
+            }
+        });
+    });
+    cButton(page, IDC_MOVIES_REMOVE).Click();
+    faults.Uninstall();
+    EXPECT_EQ(title, u"Could Not Remove");
+    EXPECT_EQ(List(page).Count(), 1);
+    EXPECT_TRUE(fs::exists(Library() / "M4V00001" / "Stuck" / "M4V00001.MP4"));
+    DestroyWindow(page);
+}
+
+// The program quits (the page goes) while "Remove movie?" is open: nothing is removed, the
+// ticks are stored, and the page's object outlives its own question.
+TEST_F(MoviesPageTest, PageDestroyedUnderItsQuestionRemovesNothing) {
+    AddConverted("M4V00001", "Movie", 10);
+    Choose({u"M4V00001"});
+    Window page = Open();
+    List(page).ClickRow(0);
+    testsupport::Soon([&] { DestroyWindow(page); });
+    cButton(page, IDC_MOVIES_REMOVE).Click();
+    EXPECT_FALSE(IsWindow(page));
+    EXPECT_EQ(cMoviesDialog::Instance(), nullptr);
+    EXPECT_TRUE(fs::exists(Library() / "M4V00001" / "Movie" / "M4V00001.MP4"));
+    EXPECT_EQ(Chosen(), (std::vector<std::string>{"M4V00001"}));
+    // The same for the options dialog.
+    page = Open();
+    testsupport::Soon([&] { DestroyWindow(page); });
+    cButton(page, IDC_MOVIES_OPTIONS).Click();
+    EXPECT_FALSE(IsWindow(page));
+    EXPECT_EQ(cMovieOptions::Instance(), nullptr);
 }
 
 // The whole way through the queue: added by dropping, converted one after another, shown
@@ -266,6 +336,38 @@ TEST_F(MoviesPageTest, OptionsStoreTheirSettingsAndShowTheEstimate) {
     });
     EXPECT_EQ(cMovieOptions::DoModal(page, IDD_MOVIE_OPTIONS, 0), 0);
     EXPECT_EQ(video, 0);
+    DestroyWindow(page);
+}
+
+// The running conversion's row tells how much of the movie is done, from the report the
+// script has ffmpeg write beside the work movie.
+TEST_F(MoviesPageTest, TheRunningConversionShowsItsPercentage) {
+    const fs::path clip = m_world.Root() / "in" / "two seconds.avi";
+    fs::create_directories(clip.parent_path());
+    ASSERT_EQ(
+        std::system(("ffmpeg -v error -y -f lavfi -i testsrc=duration=2:size=160x120:rate=10 -c:v mpeg4 " +
+                     platform::ShellQuote(clip.string()))
+                        .c_str()),
+        0);
+    const fs::path go = m_world.Root() / "GO", script = m_world.Root() / "convert.sh";
+    testsupport::TestWorld::WriteFile(
+        script,
+        "#!/bin/sh\nprintf 'out_time_us=1000000\\nprogress=continue\\n' > \"$3.progress\"\n"
+        "while [ ! -f " +
+            platform::ShellQuote(go.string()) + " ]; do sleep 0.02; done\n");
+    fs::permissions(script, fs::perms::owner_all);
+    cMovieConvert* queue = cMovieConvert::Instance();
+    queue->SetScriptPath(script.string());
+
+    Window page = Open();
+    ASSERT_TRUE(cMoviesDialog::Instance()->OfferToQueue(Utf16(clip.string())));
+    cListView list = List(page);
+    EXPECT_TRUE(testsupport::PumpUntil([&] {
+        int row = Find(page, "two seconds");
+        return row >= 0 && Utf8(list.GetSubItem(row, 1)) == "Conversion in progress... 50%";
+    }));
+    testsupport::TestWorld::WriteFile(go, "");
+    EXPECT_TRUE(queue->WaitIdle(10s));
     DestroyWindow(page);
 }
 

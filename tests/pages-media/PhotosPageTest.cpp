@@ -1,4 +1,5 @@
 #include <QFileDialog>
+#include <QTimer>
 
 #include "media/Photos.h"
 #include "resources/dialogs/PhotosIds.h"
@@ -153,6 +154,28 @@ TEST_F(PhotosPageTest, SyncStartStoresTheListAndLocksOnlyTheSwitch) {
     EXPECT_FALSE(cButton(page, IDC_PHOTOS_SYNC).IsChecked());
     EXPECT_FALSE(List(page).IsChecked(0));
     DestroyWindow(page);
+}
+
+// The page goes (the program quits) while the folder browser is open: the browser closes as
+// cancelled and the page's list is stored.
+TEST_F(PhotosPageTest, PageDestroyedWhileBrowsingClosesTheBrowser) {
+    Window page = Open();
+    const int rows = List(page).Count();
+    bool browsing = false;
+    auto* timer = new QTimer();
+    QObject::connect(timer, &QTimer::timeout, [&, timer] {
+        if (!qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) return;
+        timer->stop();
+        browsing = true;
+        DestroyWindow(page);
+    });
+    timer->start(5);
+    cButton(page, IDC_PHOTOS_ADD).Click();
+    delete timer;
+    EXPECT_TRUE(browsing);
+    EXPECT_FALSE(IsWindow(page));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(StoredCount(), rows);
 }
 
 }  // namespace

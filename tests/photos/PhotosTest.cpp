@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <set>
@@ -156,7 +158,9 @@ TEST_F(PhotosTest, SyncMirrorsTheTickedFoldersIntoAlbums) {
                                              {"Trip/PHOTO.jpg", "jpeg-long"}, {"Trip/other.jpg", "other"}}));
 }
 
-TEST_F(PhotosTest, DoubledExtensionsMeetOnOneName) {
+// PHOTO.JPEG and PHOTO.jpg both become PHOTO.jpg: the first keeps the name, the other is
+// numbered, and a second sync leaves both as they are.
+TEST_F(PhotosTest, DoubledExtensionsGetNumberedNames) {
     fs::path pics = world.Root() / "pics";
     TestWorld::WriteFile(pics / "PHOTO.JPEG", "one");
     TestWorld::WriteFile(pics / "PHOTO.jpg", "two");
@@ -167,8 +171,50 @@ TEST_F(PhotosTest, DoubledExtensionsMeetOnOneName) {
     }
     Sync();
     auto tree = Tree(stick / "PSP/PHOTO");
-    ASSERT_EQ(tree.size(), 1u);
-    EXPECT_EQ(tree.begin()->first, "A/PHOTO.jpg");
+    ASSERT_EQ(tree.size(), 2u);
+    std::set<std::string> names, contents;
+    for (const auto& [name, bytes] : tree) names.insert(name), contents.insert(bytes);
+    EXPECT_EQ(names, (std::set<std::string>{"A/PHOTO.jpg", "A/PHOTO (2).jpg"}));
+    EXPECT_EQ(contents, (std::set<std::string>{"one", "two"}));
+    // Marked on the stick with their times kept: a sync that copied them again would show.
+    for (const auto& [name, bytes] : tree) {
+        fs::path path = stick / "PSP/PHOTO" / name;
+        auto time = fs::last_write_time(path);
+        TestWorld::WriteFile(path, "###");
+        fs::last_write_time(path, time);
+    }
+    Sync();
+    EXPECT_EQ(Tree(stick / "PSP/PHOTO"), (std::set<std::pair<std::string, std::string>>{
+                                             {"A/PHOTO.jpg", "###"}, {"A/PHOTO (2).jpg", "###"}}));
+}
+
+// A folder name with "*" is that name, never a pattern; only regular pictures are read (a
+// FIFO is skipped, a link that leads nowhere and a ticked folder that is gone are failures);
+// names reach the stick as valid UTF-8 that FAT takes.
+TEST_F(PhotosTest, SourcesAreLiteralRegularFiles) {
+    fs::path trip = world.Root() / "Trip*";
+    TestWorld::WriteFile(trip / "a.jpg", "a");
+    TestWorld::WriteFile(trip / "p\xE9.jpg", "latin-1");
+    TestWorld::WriteFile(world.Root() / "Trip1/decoy.jpg", "decoy");  // what the pattern would list
+    ASSERT_EQ(::mkfifo((trip / "pipe.jpg").c_str(), 0644), 0);
+    fs::create_symlink(world.Root() / "nowhere.jpg", trip / "gone.jpg");
+    fs::create_symlink(trip / "a.jpg", trip / "linked.jpg");  // a link to a picture is read
+    {
+        core::cLinkList list(true);
+        AddFolder(list, u"Trip*", trip, true);
+        AddFolder(list, u"Lost", world.Root() / "lost", true);
+        SavePhotoFolders(list);
+    }
+    cSyncManager::Instance()->ClearFailures();
+    Sync();
+    EXPECT_EQ(Tree(stick / "PSP/PHOTO"),
+              (std::set<std::pair<std::string, std::string>>{
+                  {"Trip_/a.jpg", "a"}, {"Trip_/linked.jpg", "a"}, {"Trip_/p\xEF\xBF\xBD.jpg", "latin-1"}}));
+    std::set<std::u16string> failed;
+    for (const cSyncFailure& f : cSyncManager::Instance()->Failures()) failed.insert(f.path);
+    EXPECT_EQ(failed, (std::set<std::u16string>{platform::FromNativeName((trip / "gone.jpg").string()),
+                                                U(world.Root() / "lost")}));
+    cSyncManager::Instance()->ClearFailures();
 }
 
 TEST_F(PhotosTest, AlbumNamesThatLeadElsewhereAreRefused) {

@@ -155,9 +155,13 @@ TEST_F(SyncTest, MirrorsDropboxAndReportsSuccess) {
     Drop("Live/Deeper/c.mp3", "c");  // too deep
     Drop(".hidden.mp3", "h");
     Drop(".Hidden/d.mp3", "d");
-    TestWorld::WriteFile(stick / "PSP/MUSIC/Old/user.mp3", "user file");      // not wanted: deleted
-    TestWorld::WriteFile(stick / "PSP/MUSIC/Dropbox/A.MP3", "case");          // case differs: deleted
-    TestWorld::WriteFile(stick / "PSP/MUSIC/Live/b.mp3", "xx");               // same size: kept as is
+    TestWorld::WriteFile(stick / "PSP/MUSIC/Old/user.mp3", "user file");  // not wanted: deleted
+    TestWorld::WriteFile(stick / "PSP/MUSIC/Dropbox/A.MP3", "case");  // other case, older: renamed, recopied
+    TestWorld::WriteFile(stick / "PSP/MUSIC/Live/b.mp3", "xx");       // same size and time: kept as is
+    fs::last_write_time(stick / "PSP/MUSIC/Dropbox/A.MP3",
+                        fs::file_time_type::clock::now() - std::chrono::hours(30));
+    fs::last_write_time(stick / "PSP/MUSIC/Live/b.mp3",
+                        fs::last_write_time(docs / "Corvane/Dropboxes/Music/Live/b.mp3"));
     TestWorld::WriteFile(stick / "PSP/GAME/keep.bin", "outside the module");  // other folders untouched
     time_t before = time(nullptr);
     ASSERT_TRUE(Sync());
@@ -271,12 +275,16 @@ TEST_F(SyncTest, LauncherCopiedOnlyWhenSizesDiffer) {
     TestWorld::WriteFile(tools, "launcher-v1");
     manager->SetLauncherSource(W(tools));
     ASSERT_TRUE(manager->Rescan());
+    // Finding the stick changes nothing on it: only a sync prepares it.
+    EXPECT_FALSE(fs::exists(stick / ".corvane/corvane-launcher"));
+    EXPECT_FALSE(fs::exists(stick / "autorun.inf"));
+    manager->PrepareStick();
     EXPECT_EQ(TestWorld::ReadFile(stick / ".corvane/corvane-launcher"), "launcher-v1");
     TestWorld::WriteFile(tools, "launcher-v2");  // same size, other bytes: left alone
-    manager->Rescan();
+    manager->PrepareStick();
     EXPECT_EQ(TestWorld::ReadFile(stick / ".corvane/corvane-launcher"), "launcher-v1");
     TestWorld::WriteFile(tools, "launcher-v10");
-    manager->Rescan();
+    manager->PrepareStick();
     EXPECT_EQ(TestWorld::ReadFile(stick / ".corvane/corvane-launcher"), "launcher-v10");
     manager->SetLauncherSource(u"");
 }

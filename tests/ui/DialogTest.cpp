@@ -17,6 +17,7 @@
 #include "ui/AboutCorvane.h"
 #include "ui/Dialog.h"
 #include "ui/MessageBox.h"
+#include "ui/UpdateUi.h"
 
 using namespace ui;
 using testsupport::Pump;
@@ -63,6 +64,30 @@ struct cProbeDialog : iDialog, tDialogClass<cProbeDialog> {
     static inline std::vector<cNotify> s_notifies;
 };
 
+// Asks a question from inside its own command handler, and notes what it finds once the
+// answer is back.
+struct cAskingDialog : iDialog, tDialogClass<cAskingDialog> {
+    using iDialog::iDialog;
+    ~cAskingDialog() override {
+        ++s_deleted;
+        s_deletedInsideItsHandler |= m_asking;
+    }
+    bool OnInitDialog(LParam) override { return true; }
+    bool OnCommand(int, int, Window) override {
+        m_asking = true;
+        cMessageBoxRequest question(IDS_WARNING, IDS_QUIT_WHILE_CONVERTING);
+        question.SetYesNo();
+        s_answer = question.Show(m_window);
+        s_windowAfterAnswer = m_window;  // a member: read from the object itself
+        m_asking = false;
+        return true;
+    }
+    bool m_asking = false;
+    static inline int s_deleted = 0, s_answer = -1;
+    static inline bool s_deletedInsideItsHandler = false;
+    static inline Window s_windowAfterAnswer = 0;
+};
+
 Window OpenProbe() {
     cProbeDialog::s_messages.clear();
     cProbeDialog::s_commands.clear();
@@ -101,6 +126,26 @@ TEST_F(DialogTest, ObjectLivesExactlyAsLongAsItsWindow) {
     EXPECT_NE(again, window);
     EXPECT_EQ(cProbeDialog::s_made, before + 2);
     DestroyWindow(again);
+}
+
+TEST_F(DialogTest, WindowDestroyedUnderItsOwnQuestionKeepsItsObjectUntilTheHandlerReturns) {
+    Window window = CreateDialogIndirectParam(kProbe, 0, &cAskingDialog::DialogProc, 0);
+    ASSERT_TRUE(window);
+    const int deleted = cAskingDialog::s_deleted;
+    // While the question is open the window goes (the program quits): the question closes,
+    // unanswered, and the handler finishes on an object that is still there.
+    testsupport::Soon([&] {
+        ASSERT_NE(cMessageBoxDialog::Instance(), nullptr);
+        DestroyWindow(window);
+    });
+    Send(window, WM_COMMAND, MakeWParam(1, BN_CLICKED));
+    EXPECT_FALSE(cAskingDialog::s_deletedInsideItsHandler);
+    EXPECT_EQ(cAskingDialog::s_answer, 0);
+    EXPECT_EQ(cAskingDialog::s_windowAfterAnswer, 0u);
+    EXPECT_EQ(cAskingDialog::s_deleted, deleted + 1);  // and then it went
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(cAskingDialog::Instance(), nullptr);
+    EXPECT_EQ(cMessageBoxDialog::Instance(), nullptr);
 }
 
 TEST_F(DialogTest, SendFromAnotherThreadWaitsForTheWindowThread) {
@@ -305,6 +350,29 @@ TEST_F(DialogTest, AboutBoxShowsVersionOpensOnceAndOpensOnlyWebAddresses) {
         EXPECT_FALSE(OpenUrl(refused))
             << std::string(refused, refused + std::char_traits<char16_t>::length(refused));
     EXPECT_EQ(opened.size(), 1u);
+    SetOpenHook(nullptr);
+}
+
+// A download page that no browser could open is not passed over in silence.
+TEST_F(DialogTest, DownloadPageThatCannotBeOpenedSaysSo) {
+    std::vector<std::u16string> opened;
+    for (bool opens : {true, false}) {
+        SetOpenHook([&](const std::u16string& target) {
+            opened.push_back(target);
+            return opens;
+        });
+        std::u16string told;
+        testsupport::Soon([&] {
+            if (cMessageBoxDialog* box = cMessageBoxDialog::Instance()) {
+                told = box->Static(IDC_MESSAGE_TEXT).GetText();
+                box->Button(IDOK).Click();
+            }
+        });
+        cUpdateBoxes(0).OpenUrl(u"https://example.org/get");
+        Pump(20);
+        EXPECT_EQ(told, opens ? u"" : u"No web browser could open the download page:\nhttps://example.org/get");
+    }
+    EXPECT_EQ(opened.size(), 2u);
     SetOpenHook(nullptr);
 }
 

@@ -304,6 +304,9 @@ TEST_F(UpdateTest, AsksReportsAndOpensAsTheCallerWants) {
     const std::string offer =
         "ask 177 179/180: Corvane version 2.2.0 has become available, would you like to download it now?";
     const std::string upToDate = "tell 185: No updates are currently available for Corvane.";
+    // Refused addresses are not opened, and the user is told so.
+    const std::string refused =
+        "tell 385: The update server gave an address that is not a web page, so it was not opened:\n";
     const DialogueCase cases[] = {
         {"current, at start-up", Reply(Plist("2.1.5")), true, false, true, {}},
         {"current, by the user", Reply(Plist("2.1.5")), true, true, true, {upToDate}},
@@ -321,9 +324,30 @@ TEST_F(UpdateTest, AsksReportsAndOpensAsTheCallerWants) {
          true,
          true,
          {offer, "open http://example.org/corvane"}},
-        {"page that is a local file", Reply(Plist("2.2.0", "file:///etc/passwd")), true, true, true, {offer}},
-        {"page with another scheme", Reply(Plist("2.2.0", "javascript:alert(1)")), true, true, true, {offer}},
-        {"page with a blank", Reply(Plist("2.2.0", "http://x.org/ --flag")), true, true, true, {offer}},
+        {"page that is a local file",
+         Reply(Plist("2.2.0", "file:///etc/passwd")),
+         true,
+         true,
+         true,
+         {offer, refused + "file:///etc/passwd"}},
+        {"page with another scheme",
+         Reply(Plist("2.2.0", "javascript:alert(1)")),
+         true,
+         true,
+         true,
+         {offer, refused + "javascript:alert(1)"}},
+        {"page with a blank",
+         Reply(Plist("2.2.0", "http://x.org/ --flag")),
+         true,
+         true,
+         true,
+         {offer, refused + "http://x.org/ --flag"}},
+        {"page with a line break, long",
+         Reply(Plist("2.2.0", "ftp://x\n" + std::string(200, 'a'))),
+         true,
+         true,
+         true,
+         {offer, refused + "ftp://x " + std::string(72, 'a') + "..."}},
         {"https page",
          Reply(Plist("2.2.0", "HTTPS://x.org/get")),
          true,
