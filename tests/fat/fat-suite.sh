@@ -77,15 +77,17 @@ stick_new() {  # [mkfs options]
 }
 
 # Runs "corvane-cli --yes sync" in the guest as watched NAME; sets RC, OUT, EVENTS (events
-# other than on autorun.inf and its temporary files) and AUTORUN (those on autorun.inf).
+# other than those below), AUTORUN (those on autorun.inf and its temporary files) and BROWSER
+# (those in the browser folder, where bookmarks.html lives).
 sync_watched() {  # name [VAR=value...]
     local name=$1
     shift
     guest "watched '$W' $name $* -- --yes sync" >/dev/null
     RC=$(cat "$W/$name.rc")
     OUT=$(cat "$W/$name.out")
-    EVENTS=$(grep -iv 'autorun' "$W/$name.events")
+    EVENTS=$(grep -iv 'autorun' "$W/$name.events" | grep -v ' PSP/SYSTEM/BROWSER/')
     AUTORUN=$(grep -i 'autorun' "$W/$name.events")
+    BROWSER=$(grep ' PSP/SYSTEM/BROWSER/' "$W/$name.events")
 }
 
 # Each file written (created or replaced) in the last watched sync, once.
@@ -151,6 +153,9 @@ $EVENTS"
     [ -z "$AUTORUN" ]
     check known "realistic: an unchanged sync leaves autorun.inf alone" $? "changes on the stick:
 $AUTORUN"
+    [ -z "$BROWSER" ]
+    check known "realistic: an unchanged sync leaves bookmarks.html alone" $? "changes on the stick:
+$BROWSER"
     local sets
     sets=$(world_cli backups | grep -cE '^[[:space:]]+[0-9]+'$'\t')
     [ "$sets" = 1 ]
@@ -214,7 +219,7 @@ case_names() {
         "What? Why.mp3" "What_ Why.mp3"
         "Time: 10.mp3" "Time_ 10.mp3"
         "Star*.mp3" "Star_.mp3"
-        'Quote".mp3' "Quote_.mp3"
+        'Quote".mp3' "Quote'.mp3"
         "a<b>c.mp3" "a_b_c.mp3"
         "pipe|.mp3" "pipe_.mp3"
         'back\slash.mp3' "back_slash.mp3"
@@ -249,13 +254,13 @@ case_names() {
         grep -qxF "$f" <<<"$files" || missing+="$f"$'\n'
     done
     [ -z "$missing" ]
-    check known "names: every item reaches the stick under its FAT-safe name" $? "sync said: $(tail -n 1 <<<"$OUT") (exit $RC)
+    check must "names: every item reaches the stick under its FAT-safe name" $? "sync said: $(tail -n 1 <<<"$OUT") (exit $RC)
 missing:
 ${missing}the stick holds:
 $(grep -v '^MEMSTICK\|^autorun\|^\.corvane' <<<"$files")"
     sync_watched second
     synced_ok && [ -z "$EVENTS" ]
-    check known "names: a second sync writes nothing" $? "exit $RC; written again:
+    check must "names: a second sync writes nothing" $? "exit $RC; written again:
 $(written)"
     fsck_check must "names: the file system is clean"
 }
@@ -273,24 +278,29 @@ case_letter_case() {
     files=$(stick_files)
     synced_ok && grep -qx 'PSP/MUSIC/Dropbox/Memo.mp3' <<<"$files"
     check must "case: the first sync succeeds" $? "exit $RC; $OUT"
-    grep -qxF 'PSP/MUSIC/Dropbox/Song.mp3' <<<"$files" && grep -qxF 'PSP/MUSIC/Dropbox/song (2).mp3' <<<"$files"
-    check known "case: two items differing only in case both reach the stick (\" (2)\")" $? \
+    # Which of the two is numbered depends on the order the folder lists them in.
+    local twins
+    twins=$(grep -icE '^PSP/MUSIC/Dropbox/song( \(2\))?\.mp3$' <<<"$files")
+    [ "$twins" = 2 ] && grep -qE '^PSP/MUSIC/Dropbox/[Ss]ong \(2\)\.mp3$' <<<"$files" &&
+        guest "cd '$W/stick/PSP/MUSIC/Dropbox' && for s in Song song; do
+                   cmp -s '$box/'\$s.mp3 \$s.mp3 || cmp -s '$box/'\$s.mp3 \"\$s (2).mp3\" || exit 1; done"
+    check must "case: two items differing only in case both reach the stick (\" (2)\")" $? \
         "the stick's music dropbox:
 $(grep Dropbox <<<"$files")"
     # The stick's copy of an item, renamed to other letters.
     guest "cd '$W/stick/PSP/MUSIC/Dropbox' && mv Memo.mp3 memo.tmp && mv memo.tmp MEMO.MP3"
     sync_watched renamed
     files=$(stick_files)
-    # Renamed, not copied again: no temporary copy was written.
-    grep -qxF 'PSP/MUSIC/Dropbox/Memo.mp3' <<<"$files" && ! grep -q '\.part$' <<<"$EVENTS"
-    check known "case: a stick file differing from its item only in case is renamed in place" $? \
+    # Renamed, not copied again: nothing was written, only moved.
+    grep -qxF 'PSP/MUSIC/Dropbox/Memo.mp3' <<<"$files" && ! grep -qE '^(CREATE|MODIFY)' <<<"$EVENTS"
+    check must "case: a stick file differing from its item only in case is renamed in place" $? \
         "exit $RC; the stick's music dropbox:
 $(grep Dropbox <<<"$files")
 changes on the stick:
 $EVENTS"
     sync_watched again
     synced_ok && [ -z "$EVENTS" ]
-    check known "case: the next sync writes nothing" $? "exit $RC; changes on the stick:
+    check must "case: the next sync writes nothing" $? "exit $RC; changes on the stick:
 $EVENTS"
     fsck_check must "case: the file system is clean"
 }
