@@ -93,7 +93,7 @@ ui::LResult cCorvCore::WindowProc(Window window, unsigned message, WParam w, LPa
 bool cCorvCore::Init(const std::vector<std::string>& args) {
     // Another instance: it opens its window, and this one ends without touching the settings.
     if (!m_instance.Claim([this] { ShowMainWindow(true); })) {
-        m_instance.HandOver();
+        if (m_instance.HandOver()) cSingleInstance::TellAlreadyRunning();
         return false;
     }
     m_args = args;
@@ -172,6 +172,7 @@ void cCorvCore::Shutdown() {
     m_quitting = true;
     if (m_coreWindow) DestroyWindow(m_coreWindow);
     m_tray.Remove();
+    StopUpdateCheck();  // bounded by the check's time-outs
     m_instance.Release();
     if (sync) sync->SetStatusSink(nullptr);
     SetCoreLink(nullptr);
@@ -210,6 +211,9 @@ ui::LResult cCorvCore::OnMessage(Window window, unsigned message, WParam w, LPar
         case UM_OPEN_MAIN:
             ShowMainWindow(true);
             return 1;
+        case UM_SHOW_SYNC_FAILURES:
+            ShowSyncFailures();
+            return 1;
         default:
             return 0;
     }
@@ -233,8 +237,9 @@ void cCorvCore::DailyUpdateCheck() {
     cConfig* config = cConfig::Instance();
     int32_t today = static_cast<int32_t>(time(nullptr) / 86400);
     if (config->GetInt(u"LastUpdateCheck", kSectionCorvane, 0) == today) return;
-    cUpdateBoxes boxes(m_mainWindow ? Window(m_mainWindow) : Window(m_coreWindow));
-    CheckForUpdate(boxes, config->GetBool(u"CheckForUpdates", kSectionCorvane, true), false);
+    // On a worker thread: the tray icon and the window do not wait for the network.
+    StartUpdateCheck(m_mainWindow ? Window(m_mainWindow) : Window(m_coreWindow),
+                     config->GetBool(u"CheckForUpdates", kSectionCorvane, true), false);
 }
 
 void cCorvCore::OnCommand(unsigned code, unsigned id) {
@@ -322,6 +327,10 @@ void cCorvCore::SetStatus(const char16_t* text, const char16_t* subText) {
     // The sync manager keeps the second line for a status strip opened later.
     cSyncManager::Instance()->KeepStatusText(subText);
     if (text) {
+        {
+            std::lock_guard guard(m_statusLock);
+            m_statusLine = text;
+        }
         m_tray.SetTip(text);
         if (m_mainWindow) Send(m_mainWindow, UM_STATUS_TEXT, reinterpret_cast<WParam>(text));
     }
@@ -329,6 +338,11 @@ void cCorvCore::SetStatus(const char16_t* text, const char16_t* subText) {
         Window status = m_statusWindow;
         if (status) RunOnWindowThread([&] { cStatic(status, IDC_STATUS_TEXT).SetText(subText); });
     }
+}
+
+std::u16string cCorvCore::StatusLine() {
+    std::lock_guard guard(m_statusLock);
+    return m_statusLine;
 }
 
 void cCorvCore::ShowFreeSpace() {
@@ -364,9 +378,37 @@ void cCorvCore::SyncStarted() {
 void cCorvCore::SyncFinished() {
     KillTimer(m_coreWindow, kAnimationTimer);
     if (m_mainWindow) Send(m_mainWindow, UM_SYNC_STATE, 0, 0);
-    m_tray.SetIcon(kTrayConnected);
+    const bool withErrors = cSyncManager::Instance()->LastResult() == eSyncResult::kFinishedWithErrors;
+    m_tray.SetIcon(withErrors ? kTraySyncErrors : kTrayConnected);
     m_tray.EnableItem(ID_TRAY_SYNC_NOW, true);
     m_tray.EnableItem(ID_TRAY_QUIT, true);
+    // Posted, so the sync thread ends now rather than when the user closes the list.
+    if (withErrors) Post(m_coreWindow, UM_SHOW_SYNC_FAILURES);
+}
+
+void cCorvCore::ShowSyncFailures() {
+    // The first few, with their reasons; log.txt has every one, with its whole path.
+    constexpr size_t kShown = 10;
+    std::vector<cSyncFailure> failures = cSyncManager::Instance()->Failures();
+    if (failures.empty()) return;
+    cTextBuffer heading(256);
+    std::u16string text(heading.LoadString(IDS_SYNC_ERRORS_TEXT));
+    text += u"\n";
+    for (size_t i = 0; i < failures.size() && i < kShown; ++i) {
+        // The name only, so that a line fits the box; the log and the terminal give the path.
+        std::u16string_view path(failures[i].path);
+        text += u"\n";
+        text += platform::WithoutRawBytes(path.substr(path.rfind(u'/') + 1));
+        text += u": ";
+        text += failures[i].reason;
+    }
+    if (failures.size() > kShown) {
+        cTextBuffer more(256);
+        more.FormatString(IDS_SYNC_ERRORS_MORE_FMT, static_cast<int>(failures.size() - kShown));
+        text += u"\n\n";
+        text += more.TextOrEmpty();
+    }
+    ShowMessageText(IDS_SYNC_ERRORS_TITLE, text.c_str(), true);
 }
 
 void cCorvCore::ShowBusy() {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -54,10 +55,13 @@ public:
     void SetLastSync(int64_t time) override;
     void EnablePageButtons(bool enable) override;
     void EnableBookmarksButton(bool enable) override;
+    std::u16string StatusLine() override;
 
     // iStatusSink (also called on the sync thread)
     void SyncStarted() override;
     void SyncFinished() override;
+    // The files the last run could not sync, in a message box.
+    void ShowSyncFailures();
     void SetProgressMarquee(bool on) override;
     void SetProgressRange(int maximum) override;
     void SetProgressPos(int position) override;
@@ -101,5 +105,7 @@ private:
     std::unique_ptr<QObject> m_accelerators;
     std::unique_ptr<QSocketNotifier> m_signals;
     bool m_quitting = false;
+    mutable std::mutex m_statusLock;  // the sync thread sets the line while a window reads it
+    std::u16string m_statusLine;
     bool m_running = false;  // inside Run's event loop
 };

@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
-#include "core/Config.h"
 #include "core/FileSystem.h"
+#include "core/Language.h"
 #include "core/TextBuffer.h"
 #include "platform/Text.h"
 #include "ui/Window.h"
@@ -28,8 +28,9 @@ std::u16string CurrentFolder() {
 
 void ShowHelp() {
     std::u16string help = u"Corvane.html";
-    std::u16string lang =
-        core::cConfig::Instance()->GetStringCopy(u"Lang", core::kSectionCorvane, u"English");
+    // The help speaks the interface's language; a Lang stored by an older run does not count.
+    std::u16string lang = core::LanguageName();
+    if (lang.empty()) lang = u"English";
     if (IsPlainName(lang)) {
         core::cTextBuffer path(core::kMaxPath);
         path.Format(u"Lang/%s.html", lang.c_str());

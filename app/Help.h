@@ -1,5 +1,6 @@
 // The help: an HTML page beside the program, in the user's language when there is one.
 #pragma once
 
-// Opens "Lang/<Lang>.html" when it exists, else "Corvane.html", with the desktop's browser.
+// Opens "Lang/<language>.html" for the interface's language (English when no pack is loaded)
+// when it exists, else "Corvane.html", with the desktop's browser.
 void ShowHelp();

@@ -1,7 +1,10 @@
 // corvane-screenshots: renders every window of the program offscreen into PNG files, in a world
 // of its own (a temporary HOME with a stick folder and a little of everything: an iTunes library
 // with playlists, photo folders, converted and queued movies, backed-up game saves, Favorites),
-// so that a person can look at them. Usage: corvane-screenshots OUTPUT_FOLDER
+// so that a person can look at them.
+// Usage: corvane-screenshots [--dark] [--font-points N] OUTPUT_FOLDER
+// The language follows the locale (LANG), as in the program; --dark draws with a dark palette,
+// --font-points as with a desktop font of that size.
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
@@ -9,10 +12,12 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 #include <QPixmap>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -368,9 +373,45 @@ Window ShowPage(Window main, unsigned command) {
 
 }  // namespace
 
+// A dark theme as desktops make it: light text on dark grey, a lighter grey for secondary text.
+QPalette DarkPalette() {
+    QPalette p;
+    const QColor window(0x2d, 0x2d, 0x30), base(0x1e, 0x1e, 0x1e), text(0xee, 0xee, 0xee);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, window);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, window);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::ToolTipBase, base);
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::PlaceholderText, QColor(0xa0, 0xa0, 0xa0));
+    p.setColor(QPalette::Highlight, QColor(0x3d, 0x7a, 0xd6));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
+    return p;
+}
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: corvane-screenshots OUTPUT_FOLDER\n");
+    bool dark = false;
+    double fontPoints = 0;
+    const char* folder = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--dark")
+            dark = true;
+        else if (arg == "--font-points" && i + 1 < argc)
+            fontPoints = std::atof(argv[++i]);
+        else if (!folder && arg.rfind("--", 0) != 0)
+            folder = argv[i];
+        else
+            folder = nullptr, i = argc;
+    }
+    if (!folder) {
+        std::fprintf(stderr, "usage: corvane-screenshots [--dark] [--font-points N] OUTPUT_FOLDER\n");
         return 2;
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -387,7 +428,13 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    g_output = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    if (dark) QApplication::setPalette(DarkPalette());
+    if (fontPoints > 0) {
+        QFont font = QApplication::font();
+        font.setPointSizeF(fontPoints);
+        QApplication::setFont(font);
+    }
+    g_output = QDir(QString::fromLocal8Bit(folder)).absolutePath();
     QDir().mkpath(g_output);
 
     core::cConfig* config = core::cConfig::Instance();
@@ -474,6 +521,17 @@ int main(int argc, char** argv) {
 
     failures += !SaveModal("message-box.png", InstanceWindow<cMessageBoxDialog>,
                            [&] { core->ShowMessage(IDS_FIRST_SYNC_TITLE, IDS_FIRST_SYNC_TEXT, false); });
+
+    // What a sync that finished with errors lists: a full stick, a file that changed.
+    cSyncManager* sync = cSyncManager::Instance();
+    sync->AddFailure(u"/home/me/Documents/Corvane/Dropboxes/Music/Live at the Hall.mp3",
+                     u"The file changed while it was copied");
+    for (int i = 1; i <= 13; ++i)
+        sync->AddFailure(u"/home/me/Music/Songs/Track " + std::u16string(1, char16_t(u'A' + i)) + u".mp3",
+                         ENOSPC);
+    failures +=
+        !SaveModal("sync-failures.png", InstanceWindow<cMessageBoxDialog>, [&] { core->ShowSyncFailures(); });
+    sync->ClearFailures();
 
     core->Shutdown();
     std::error_code ec;

@@ -1,11 +1,18 @@
 #include "app/SingleInstance.h"
 
-#include <sys/socket.h>
-#include <unistd.h>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <cstdio>
+
+#include "core/FileSystem.h"
+#include "core/Language.h"
+#include "core/TextBuffer.h"
+#include "platform/KnownFolders.h"
+#include "platform/Socket.h"
+#include "platform/Text.h"
+#include "resources/StringIds.h"
 
 namespace {
 
@@ -19,14 +26,11 @@ QString ConfigFolder() {
     return QDir::homePath() + QStringLiteral("/.config");
 }
 
-// Whether the process at the other end runs as this user (the socket file's rights already
-// keep others out; this holds also where a file system ignores them).
+// Whether the process at the other end runs as this user. The socket lives in a folder only
+// this user can enter; this holds also where a file system ignores the folder's rights, and
+// it is checked by both ends.
 bool PeerIsUser(QLocalSocket* socket) {
-    struct ucred credentials {};
-    socklen_t length = sizeof credentials;
-    if (getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
-        return false;
-    return credentials.uid == getuid();
+    return platform::LocalPeerIsThisUser(static_cast<intptr_t>(socket->socketDescriptor()));
 }
 
 }  // namespace
@@ -37,22 +41,27 @@ cSingleInstance::~cSingleInstance() {
 }
 
 QString cSingleInstance::ServerName() {
+    const std::u16string runtime = platform::PrivateRuntimeFolder();
+    if (runtime.empty()) return {};
     QByteArray folder = QDir::cleanPath(ConfigFolder() + QStringLiteral("/Halvorn")).toUtf8();
     QByteArray hash = QCryptographicHash::hash(folder, QCryptographicHash::Sha256).toHex().left(16);
-    return QStringLiteral("corvane-%1-%2").arg(getuid()).arg(QString::fromLatin1(hash));
+    return QString::fromStdU16String(runtime) + QStringLiteral("/corvane-%1").arg(QString::fromLatin1(hash));
 }
 
 bool cSingleInstance::Claim(std::function<void()> onOpenRequest) {
     m_onOpen = std::move(onOpenRequest);
     const QString name = ServerName();
+    if (name.isEmpty()) return true;  // no private place for a socket: run, unguarded
     // Ask first: with restricted rights Qt makes the socket aside and moves it into place,
     // which would quietly take the name from a running instance.
     {
         QLocalSocket probe;
         probe.connectToServer(name);
         if (probe.waitForConnected(1000)) {
+            const bool ours = PeerIsUser(&probe);
             probe.abort();
-            return false;
+            // Only an instance of this user's counts; anything else there is replaced.
+            if (ours) return false;
         }
     }
     // Nobody answers: whatever socket is left there belongs to an instance that has ended.
@@ -86,9 +95,13 @@ bool cSingleInstance::Claim(std::function<void()> onOpenRequest) {
 }
 
 bool cSingleInstance::HandOver() {
+    const QString name = ServerName();
+    if (name.isEmpty()) return false;
     QLocalSocket socket;
-    socket.connectToServer(ServerName());
+    socket.connectToServer(name);
     if (!socket.waitForConnected(3000)) return false;
+    // Whoever answers must be this user's Corvane: nothing is asked of anyone else.
+    if (!PeerIsUser(&socket)) return false;
     socket.write(kOpenRequest);
     if (!socket.waitForBytesWritten(3000)) return false;
     // The running instance answers once its window is open (or was brought forward).
@@ -100,4 +113,18 @@ bool cSingleInstance::HandOver() {
 void cSingleInstance::Release() {
     if (m_server) m_server->close();
     m_server.reset();
+}
+
+void cSingleInstance::TellAlreadyRunning() {
+    // In the user's language, read from the pack beside the program without touching the
+    // settings or the log: this start changes nothing.
+    const std::u16string language = core::LanguageForLocale();
+    if (!language.empty()) {
+        const std::u16string folder = platform::ProgramFolder();
+        core::LoadLanguagePack(core::NativePath(core::JoinPath({folder, u"Lang", language + u".lang"})));
+    }
+    core::cTextBuffer text(256);
+    text.LoadString(IDS_ALREADY_RUNNING);
+    std::printf("%s\n", platform::ToUtf8(text.TextOrEmpty()).c_str());
+    std::fflush(stdout);
 }

@@ -1,5 +1,6 @@
-// One Corvane per user and settings folder: the first start listens on a local socket that only
-// its user can reach; a later start connects, asks for the main window, and ends.
+// One Corvane per user and settings folder: the first start listens on a local socket in a
+// folder that only its user can enter; a later start connects, makes sure the other end is
+// its own user's, asks for the main window, and ends.
 #pragma once
 
 #include <QString>
@@ -20,8 +21,11 @@ public:
     // it could not be reached.
     bool HandOver();
     void Release();
+    // Prints the one line a second start leaves on its terminal.
+    static void TellAlreadyRunning();
 
-    // The socket's name: the user and the settings folder.
+    // The socket's path: in the user's private runtime folder, named for the settings folder.
+    // Empty when there is no private folder to be had.
     static QString ServerName();
 
 private:

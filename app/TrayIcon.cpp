@@ -6,6 +6,8 @@
 #include <atomic>
 
 #include "app/CorvCore.h"
+#include "core/TextBuffer.h"
+#include "resources/StringIds.h"
 #include "resources/dialogs/Templates.h"
 #include "ui/Art.h"
 #include "ui/LanguageTexts.h"
@@ -77,7 +79,10 @@ void cTrayIcon::Create(ui::Window owner, int state, unsigned menuId) {
                 });
         }
         SetIcon(state);
-        if (m_icon) m_icon->show();
+        if (m_icon) {
+            m_icon->setToolTip(QString::fromStdU16String(ShownTip()));
+            m_icon->show();
+        }
     });
 }
 
@@ -98,13 +103,20 @@ void cTrayIcon::SetTip(const char16_t* text) {
     ui::RunOnWindowThread([&] {
         if (!m_owner) return;
         QString tip = ToQ(text).left(int(kTrayTipMax));
-        if (m_icon) m_icon->setToolTip(tip);
         m_tip = tip;
+        if (m_icon) m_icon->setToolTip(QString::fromStdU16String(ShownTip()));
     });
 }
 
 std::u16string cTrayIcon::Tip() const {
     return std::u16string(reinterpret_cast<const char16_t*>(m_tip.utf16()), size_t(m_tip.size()));
+}
+
+std::u16string cTrayIcon::ShownTip() const {
+    if (m_tip.isEmpty()) return u"Corvane";
+    core::cTextBuffer text(128);
+    text.FormatString(IDS_TRAY_TIP_FMT, Tip());
+    return std::u16string(text.View());
 }
 
 QAction* cTrayIcon::Item(unsigned command) const {

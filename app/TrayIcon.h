@@ -1,7 +1,7 @@
-// The tray icon: fourteen states (not connected, connected, and the frames of the sync
-// animation), a tooltip that repeats the status line, and the menu whose commands go to the
-// core window. Every operation may be called from any thread; the work is done on the window
-// thread.
+// The tray icon: fifteen states (not connected, connected, the frames of the sync animation,
+// and a sync that finished with errors), a tooltip that repeats the status line, and the menu
+// whose commands go to the core window. Every operation may be called from any thread; the
+// work is done on the window thread.
 #pragma once
 
 #include <QIcon>
@@ -15,10 +15,11 @@ class QMenu;
 class QSystemTrayIcon;
 class QAction;
 
-inline constexpr int kTrayStateCount = 14;
+inline constexpr int kTrayStateCount = 15;
 inline constexpr int kTrayNotConnected = 0;
 inline constexpr int kTrayConnected = 1;
-inline constexpr int kTraySyncing = 2;
+inline constexpr int kTraySyncing = 2;  // and the eleven frames after it
+inline constexpr int kTraySyncErrors = 14;
 // At most this many characters of the status line show in the tooltip.
 inline constexpr size_t kTrayTipMax = 63;
 
@@ -44,6 +45,8 @@ public:
     bool IsCreated() const { return m_owner != 0; }
     int State() const { return m_state; }
     std::u16string Tip() const;
+    // The tooltip as the icon shows it: the program's name with the status line.
+    std::u16string ShownTip() const;
     bool IsItemEnabled(unsigned command) const;
     QMenu* Menu() const { return m_menu.get(); }
     // Chooses a menu item as the user would.

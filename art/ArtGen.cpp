@@ -383,6 +383,10 @@ Shape CirclingArrows(Vec c, float r, float width, float phase) {
 
 enum class Screen { kDark, kLit, kOff };
 
+// The tray's states: not connected, connected, twelve frames of the sync, and the error state.
+constexpr int kTrayStates = 15;
+constexpr int kTrayErrorState = 14;
+
 // The handheld: a wide rounded body with a screen between the controls.
 void Handheld(Canvas& c, Rgba body, Screen screen, float top = 3.5f, float bottom = 12.5f) {
     Shape shell = RoundRect(0.4f, top, 15.6f, bottom, std::min((bottom - top) / 2.2f, 4.2f));
@@ -397,7 +401,8 @@ void Handheld(Canvas& c, Rgba body, Screen screen, float top = 3.5f, float botto
     c.Fill(Circle({13.9f, mid}, 0.8f), pal::kInk);
 }
 
-// Tray state 0: grey, dark screen; 1: blue, lit screen; 2 to 13: blue, arrows turning on the screen.
+// Tray state 0: grey, dark screen; 1: blue, lit screen; 2 to 13: blue, arrows turning on the
+// screen; 14: blue, lit screen, with a red badge: the last sync left files out.
 Canvas TrayState(int state, int size) {
     Canvas c(size, size);
     // Taller than the picture's handheld, so that the screen has room for the arrows at 16 x 16.
@@ -406,6 +411,12 @@ Canvas TrayState(int state, int size) {
         Handheld(c, pal::kGrey, Screen::kOff, top, bottom);
     } else if (state == 1) {
         Handheld(c, pal::kBlue, Screen::kLit, top, bottom);
+    } else if (state == kTrayErrorState) {
+        Handheld(c, pal::kBlue, Screen::kLit, top, bottom);
+        const Vec badge{11.9f, 11.4f};
+        Part(c, Circle(badge, 3.9f), pal::kRed);
+        c.Fill(Stroke({{badge.x, badge.y - 2.2f}, {badge.x, badge.y + 0.4f}}, 1.3f), pal::kPaper);
+        c.Fill(Circle({badge.x, badge.y + 2.0f}, 0.75f), pal::kPaper);
     } else {
         Handheld(c, pal::kBlue, Screen::kDark, top, bottom);
         // Twelve frames make a half turn, which the two arrows repeat: the cycle is seamless.
@@ -815,7 +826,7 @@ std::string Name(const char* prefix, int n, int size) {
 
 int WriteAll(const fs::path& out) {
     bool ok = true;
-    for (int state = 0; state < 14; ++state)
+    for (int state = 0; state < kTrayStates; ++state)
         for (int size : {16, 32})
             ok &= WritePng(out / "tray" / Name("state-", state, size), TrayState(state, size));
     for (const IconEntry& icon : Icons())
@@ -841,7 +852,8 @@ int WriteAll(const fs::path& out) {
 // 16-pixel ones only, each pixel enlarged.
 int WriteSheet(const fs::path& file, int zoom) {
     std::vector<std::function<Canvas(int)>> all;
-    for (int state = 0; state < 14; ++state) all.push_back([state](int s) { return TrayState(state, s); });
+    for (int state = 0; state < kTrayStates; ++state)
+        all.push_back([state](int s) { return TrayState(state, s); });
     for (const IconEntry& icon : Icons()) all.push_back(icon.draw);
     for (int month = 1; month <= 12; ++month) all.push_back([month](int s) { return MonthIcon(month, s); });
     if (zoom > 1) {

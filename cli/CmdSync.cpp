@@ -1,9 +1,11 @@
 // corvane-cli sync: one whole sync of the connected stick, waited for.
 #include <csignal>
 #include <cstdio>
+#include <vector>
 
 #include "cli/Cli.h"
 #include "core/Config.h"
+#include "platform/Text.h"
 #include "resources/StringIds.h"
 #include "sync/SyncManager.h"
 
@@ -30,7 +32,23 @@ int RunSync(cli::cContext& context) {
     manager->WaitForSync();
     signal(SIGINT, SIG_DFL);
     signal(SIGTERM, SIG_DFL);
-    return manager->IsCancelled() ? cli::kExitRefused : cli::kExitOk;
+    // Every file that did not make it, with why; a cancelled run lists what failed before it.
+    std::vector<cSyncFailure> failures = manager->Failures();
+    if (!failures.empty()) {
+        std::printf("%s\n", cli::Text(IDS_SYNC_ERRORS_TEXT).c_str());
+        for (const cSyncFailure& f : failures)
+            std::printf("  %s: %s\n", platform::ToUtf8(platform::WithoutRawBytes(f.path)).c_str(),
+                        platform::ToUtf8(f.reason).c_str());
+        std::fflush(stdout);
+    }
+    switch (manager->LastResult()) {
+        case eSyncResult::kSuccessful:
+            return cli::kExitOk;
+        case eSyncResult::kFinishedWithErrors:
+            return cli::kExitSyncErrors;
+        default:
+            return cli::kExitRefused;
+    }
 }
 
 const cli::cRegistrar reg({"sync", "sync the connected stick now",
@@ -38,7 +56,10 @@ const cli::cRegistrar reg({"sync", "sync the connected stick now",
                            "Finds the stick, prepares it and syncs it, printing each status line. The first\n"
                            "sync of a stick asks before it takes the stick over (--yes accepts; without a\n"
                            "terminal and without --yes it is refused). Ctrl+C cancels.\n"
-                           "Exit 0 on \"Sync Successful\", 1 when cancelled or refused, 3 with no stick.\n",
+                           "When files could not be synced, the run ends \"Sync Finished with Errors\" and\n"
+                           "lists each with the reason.\n"
+                           "Exit 0 on \"Sync Successful\", 1 when cancelled or refused, 3 with no stick,\n"
+                           "4 when it finished with errors.\n",
                            &RunSync});
 
 }  // namespace

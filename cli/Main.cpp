@@ -24,7 +24,8 @@ void PrintHelp(std::FILE* to) {
         "  --yes        answer every question with yes\n"
         "  --version    the program's version\n"
         "  --help       this text; COMMAND --help for a command's own\n\n"
-        "Exit codes: 0 done, 1 cancelled or refused, 2 bad usage, 3 no PSP connected.\n");
+        "Exit codes: 0 done, 1 cancelled or refused, 2 bad usage, 3 no PSP connected,\n"
+        "4 a sync finished with errors (files that could not be synced).\n");
 }
 
 }  // namespace

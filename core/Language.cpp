@@ -6,7 +6,6 @@
 #include <mutex>
 #include <vector>
 
-#include "core/Config.h"
 #include "core/FileSystem.h"
 #include "core/Log.h"
 #include "core/TextBuffer.h"
@@ -87,6 +86,7 @@ enum class Section { kNone, kStrings, kDialog, kMenu };
 // The loaded pack, and every pack loaded before it: texts handed out stay valid until exit.
 std::mutex g_loadLock;
 std::atomic<const cLanguagePack*> g_current{nullptr};
+std::u16string g_currentName;  // guarded by g_loadLock
 std::vector<std::unique_ptr<cLanguagePack>>& KeptPacks() {
     static std::vector<std::unique_ptr<cLanguagePack>> packs;
     return packs;
@@ -224,8 +224,12 @@ bool LoadLanguagePack(const std::string& nativePath) {
     if (!ReadBounded(nativePath, bytes)) return false;
     auto pack = std::make_unique<cLanguagePack>();
     if (!pack->Parse(bytes)) return false;
+    // The file's name without ".lang" names the language, as SelectLanguage builds it.
+    std::string stem = nativePath.substr(nativePath.rfind('/') + 1);
+    if (stem.size() > 5 && stem.compare(stem.size() - 5, 5, ".lang") == 0) stem.resize(stem.size() - 5);
     std::lock_guard guard(g_loadLock);
     g_current.store(pack.get());
+    g_currentName = platform::FromUtf8(stem);
     KeptPacks().push_back(std::move(pack));
     SetLanguageStrings(&LanguageString);
     return true;
@@ -234,6 +238,12 @@ bool LoadLanguagePack(const std::string& nativePath) {
 void UnloadLanguagePack() {
     std::lock_guard guard(g_loadLock);
     g_current.store(nullptr);
+    g_currentName.clear();
+}
+
+std::u16string LanguageName() {
+    std::lock_guard guard(g_loadLock);
+    return g_currentName;
 }
 
 const char16_t* LanguageString(unsigned id) {
@@ -262,9 +272,9 @@ bool SelectLanguage(const std::u16string& programFolder) {
     if (name.empty()) return false;
     LogF(u"Laguage: %s", name);
     std::u16string path = JoinPath({programFolder, u"Lang", name + u".lang"});
-    if (!LoadLanguagePack(NativePath(path))) return false;
-    cConfig::Instance()->SetString(u"Lang", kSectionCorvane, name.c_str());
-    return true;
+    // Lang is the user's own choice: the locale's language is not stored, so that a run in
+    // another locale leaves nothing behind for the next one.
+    return LoadLanguagePack(NativePath(path));
 }
 
 bool SelectLanguage() {

@@ -63,8 +63,8 @@ private:
 };
 
 // Chooses the pack for the user's locale and loads Lang/<Name>.lang from the program folder;
-// installs the string hook so that LoadString finds translated texts first; stores Lang
-// (section Corvane) only when a pack loaded. Returns true when a pack loaded. The form
+// installs the string hook so that LoadString finds translated texts first. The Lang setting
+// is left alone: it holds only a language the user chose. Returns true when a pack loaded. The form
 // without a folder uses the current folder, which start-up makes the program's folder.
 bool SelectLanguage(const std::u16string& programFolder);
 bool SelectLanguage();
@@ -73,6 +73,9 @@ bool SelectLanguage();
 // empty file (the previous pack then stays).
 bool LoadLanguagePack(const std::string& nativePath);
 void UnloadLanguagePack();
+// The interface's language: the name of the loaded pack's file without ".lang" ("French"),
+// empty when the program speaks its own English.
+std::u16string LanguageName();
 
 // Lookups in the loaded pack; null when no pack is loaded or the pack lacks the text.
 // Texts stay valid until the program ends, also across a reload: a replaced pack is kept

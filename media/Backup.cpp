@@ -254,7 +254,7 @@ void cSyncBackup::Load() {
             auto* item = new cSaveFile();
             item->m_fileName.Set(files.GetFileName());
             item->m_saveDirectory.Set(saveDirectory);
-            item->SetSize(static_cast<int32_t>(files.GetFileSize()));
+            item->SetSize(static_cast<int64_t>(files.GetFileSize64()));
             item->m_stickTime = files.GetLastWriteTime();
             item->m_backupTime = m_backupTime;
             m_items.Add(item);
@@ -392,7 +392,6 @@ bool cSyncBackup::Restore(const char16_t* saveDirectory, int32_t backupTime) {
     CompleteSets(false);
     iSyncModule::Finish();
 
-    const std::u16string root = manager->GetDrive();
     SetBasePath(u"PSP/SAVEDATA");
     std::u16string target = JoinPath({m_basePath.View(), saveDirectory});
     m_basePath.Free();
@@ -400,14 +399,16 @@ bool cSyncBackup::Restore(const char16_t* saveDirectory, int32_t backupTime) {
         LogAlways(u"Restore of " + path + u" failed: " + ErrorText(error));
         m_restoreFailures.push_back({path, ErrorText(error)});
     };
-    bool stickGone = !DriveFileExists(root.c_str(), u"MEMSTICK.IND");
+    // The stick as it is now (its root folder's device and inode): a stick gone without a
+    // device event (a lazy unmount, another device mounted in its place) gets nothing.
+    bool stickGone = !manager->RememberStick();
     if (!stickGone) CreateFolderChain((target + u"/").c_str());
     cFileSearch files;
     if (files.First(source.c_str(), FindFiles, true)) {
         do {
             std::u16string to = JoinPath({target, files.GetFileName()});
             // Nothing is written once the stick is gone, not even a folder at its mount point.
-            stickGone = stickGone || !DriveFileExists(root.c_str(), u"MEMSTICK.IND");
+            stickGone = stickGone || !manager->StickStillThere();
             if (stickGone) {
                 failed(to, ENODEV);
                 continue;

@@ -179,7 +179,7 @@ void cBookmarksLoader::WriteBookmarks(cLinkList& groups, cLinkList& items) {
     // Only a copy written whole goes to the stick.
     if (!EndFile()) return;
     auto* file = new cBookmarksFile();
-    file->SetSize(static_cast<int32_t>(m_written));
+    file->SetSize(static_cast<int64_t>(m_written));
     items.Add(file);
 }
 

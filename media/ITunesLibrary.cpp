@@ -402,8 +402,8 @@ std::unique_ptr<cTrack> cITunesLibrary::FindTrack(std::string_view id) {
             ++fields;
         } else if (key == "Size") {
             if (!walk.ValueText(kInteger, kTrackValueLimit, value)) continue;
-            // The low 32 bits, as the stick's file sizes are compared.
-            track->SetSize(static_cast<int32_t>(static_cast<uint32_t>(ParseDecimal(value))));
+            // A negative size is no size.
+            track->SetSize(ParseDecimal(value));
             ++fields;
         } else if (key == "Track Number") {
             if (!walk.ValueText(kInteger, kTrackValueLimit, value)) continue;

@@ -69,10 +69,10 @@ const char16_t* cMovieFile::GetDestination() {
     return m_destination.Text();
 }
 
-int32_t cMovieFile::GetSize() {
+int64_t cMovieFile::GetSize() {
     if (m_size == 0) {
         const char16_t* source = GetSource();
-        if (source && *source) SetSize(static_cast<int32_t>(static_cast<uint32_t>(PlainFileSize(source))));
+        if (source && *source) SetSize(static_cast<int64_t>(PlainFileSize(source)));
     }
     return m_size;
 }

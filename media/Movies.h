@@ -24,8 +24,8 @@ public:
     const char16_t* GetSource() override;
     // {stick}/MP_ROOT/100MNV01/{output name}{extension}, formed once.
     const char16_t* GetDestination() override;
-    // The library file's size (low 32 bits), looked up while it is still 0.
-    int32_t GetSize() override;
+    // The library file's size, looked up while it is still 0.
+    int64_t GetSize() override;
 
     const core::cString& Title() const { return m_title; }
     const core::cString& OutputName() const { return m_outputName; }

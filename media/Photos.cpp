@@ -175,7 +175,7 @@ void AddPhotos(const cPhotosDir& folder, cLinkList& items) {
             continue;
         }
         auto* photo = new cPhotoFile();
-        photo->SetSize(static_cast<int32_t>(search.GetFileSize()));
+        photo->SetSize(static_cast<int64_t>(search.GetFileSize64()));
         photo->SetSourceTime(UnixNanoseconds(search.GetLastWriteTime()));
         photo->m_album.Set(folder.m_name.View());
         photo->m_fileName.Set(name);

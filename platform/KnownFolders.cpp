@@ -1,7 +1,9 @@
 #include "platform/KnownFolders.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 
@@ -42,7 +44,35 @@ std::string UserDir(const char* name, const char* fallback) {
     return HomeUtf8() + "/" + fallback;
 }
 
+// A real folder (not a link to one) of this user's that nobody else may enter.
+bool IsPrivateFolder(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && path[0] == '/' && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
+}
+
+// Makes each missing folder of path; the last one gets rights for the user alone, and an
+// existing last one of the user's own is narrowed to them.
+bool MakePrivateFolder(const std::string& path) {
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+        if (::mkdir(path.substr(0, slash).c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return false;
+    if ((st.st_mode & 077) != 0 && ::chmod(path.c_str(), 0700) != 0) return false;
+    return IsPrivateFolder(path);
+}
+
 }  // namespace
+
+std::u16string PrivateRuntimeFolder() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && IsPrivateFolder(runtime)) return FromUtf8(runtime);
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    std::string folder = (cache && *cache == '/') ? std::string(cache) : HomeUtf8() + "/.cache";
+    folder += "/corvane/run";
+    return MakePrivateFolder(folder) ? FromUtf8(folder) : std::u16string();
+}
 
 std::u16string HomeFolder() {
     return FromUtf8(HomeUtf8());

@@ -16,6 +16,12 @@ std::u16string PicturesFolder();
 // ~/Favorites: a folder of .url shortcut files.
 std::u16string FavoritesFolder();
 
+// A folder for this user's sockets that no other user can enter or replace:
+// $XDG_RUNTIME_DIR when it is this user's own folder with no rights for anyone else, else
+// $XDG_CACHE_HOME/corvane/run (~/.cache when unset), made with rights for the user alone.
+// Empty when neither can be had.
+std::u16string PrivateRuntimeFolder();
+
 // The running program file and its folder.
 std::u16string ProgramPath();
 std::u16string ProgramFolder();

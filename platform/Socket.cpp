@@ -164,6 +164,16 @@ ssize_t cSocket::Receive(char* buffer, size_t capacity, int timeoutMs) {
     }
 }
 
+bool LocalPeerIsThisUser(intptr_t descriptor) {
+    if (descriptor < 0) return false;
+    struct ucred credentials {};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
+        length != sizeof credentials)
+        return false;
+    return credentials.uid == ::getuid();
+}
+
 void cSocket::Close() {
     if (m_fd < 0) return;
     ::shutdown(m_fd, SHUT_RDWR);

@@ -46,4 +46,8 @@ private:
     int m_fd = -1;
 };
 
+// Whether the process at the other end of a connected local (AF_UNIX) socket runs as this
+// program's user, by the credentials the kernel recorded when it connected or listened.
+bool LocalPeerIsThisUser(intptr_t descriptor);
+
 }  // namespace platform

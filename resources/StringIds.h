@@ -105,6 +105,14 @@ inline constexpr unsigned IDS_RESTORE_WAIT_FOR_SYNC = 256;
 inline constexpr unsigned IDS_DEFAULT_PHOTO_FOLDER = 257;
 inline constexpr unsigned IDS_NO_STICK_FOUND = 258;
 
+// How a run ended when not everything could be synced, and why a file was not.
+inline constexpr unsigned IDS_SYNC_FINISHED_WITH_ERRORS = 360;
+inline constexpr unsigned IDS_SOURCE_CHANGED_WHILE_COPIED = 361;
+inline constexpr unsigned IDS_NOT_A_REGULAR_FILE = 362;
+inline constexpr unsigned IDS_SYNC_ERRORS_TITLE = 363;
+inline constexpr unsigned IDS_SYNC_ERRORS_TEXT = 364;
+inline constexpr unsigned IDS_SYNC_ERRORS_MORE_FMT = 365;
+
 // What the pages say when an action the user asked for could not be done.
 inline constexpr unsigned IDS_REMOVE_FAILED_TITLE = 380;
 inline constexpr unsigned IDS_REMOVE_MOVIE_FAILED_TEXT = 381;
@@ -114,6 +122,16 @@ inline constexpr unsigned IDS_RESTORE_FAILED_TEXT = 384;
 inline constexpr unsigned IDS_DOWNLOAD_FAILED_TITLE = 385;
 inline constexpr unsigned IDS_DOWNLOAD_NOT_WEB_FMT = 386;
 inline constexpr unsigned IDS_DOWNLOAD_NOT_OPENED_FMT = 387;
+
+// The tray application: tooltips, the update check in the background, the second start.
+inline constexpr unsigned IDS_TIP_ADD = 400;
+inline constexpr unsigned IDS_TIP_REMOVE = 401;
+inline constexpr unsigned IDS_TIP_DROPBOX = 402;
+inline constexpr unsigned IDS_TIP_PLAY = 403;
+inline constexpr unsigned IDS_UPDATE_UNREACHABLE_TEXT = 404;
+inline constexpr unsigned IDS_UPDATE_CHECK_TITLE = 405;
+inline constexpr unsigned IDS_ALREADY_RUNNING = 406;
+inline constexpr unsigned IDS_TRAY_TIP_FMT = 407;
 
 // The movie queue.
 inline constexpr unsigned IDS_CONVERSION_PERCENT_FMT = 420;

@@ -124,6 +124,14 @@ constexpr StringEntry kStrings[] = {
     {IDS_RESTORE_WAIT_FOR_SYNC, "IDS_RESTORE_WAIT_FOR_SYNC", u"Please wait for sync to complete."},
     {IDS_DEFAULT_PHOTO_FOLDER, "IDS_DEFAULT_PHOTO_FOLDER", u"My Pictures"},
     {IDS_NO_STICK_FOUND, "IDS_NO_STICK_FOUND", u"No Memory Stick found."},
+    {IDS_SYNC_FINISHED_WITH_ERRORS, "IDS_SYNC_FINISHED_WITH_ERRORS", u"Sync Finished with Errors"},
+    {IDS_SOURCE_CHANGED_WHILE_COPIED, "IDS_SOURCE_CHANGED_WHILE_COPIED",
+     u"The file changed while it was copied"},
+    {IDS_NOT_A_REGULAR_FILE, "IDS_NOT_A_REGULAR_FILE", u"Not a regular file"},
+    {IDS_SYNC_ERRORS_TITLE, "IDS_SYNC_ERRORS_TITLE", u"Files Not Synced"},
+    {IDS_SYNC_ERRORS_TEXT, "IDS_SYNC_ERRORS_TEXT", u"These files could not be synced:"},
+    {IDS_SYNC_ERRORS_MORE_FMT, "IDS_SYNC_ERRORS_MORE_FMT",
+     u"... and %d more. The log file (log.txt) lists them all."},
     {IDS_REMOVE_FAILED_TITLE, "IDS_REMOVE_FAILED_TITLE", u"Could Not Remove"},
     {IDS_REMOVE_MOVIE_FAILED_TEXT, "IDS_REMOVE_MOVIE_FAILED_TEXT",
      u"The movie could not be removed from the library. Check that its files are not in use and that you "
@@ -140,6 +148,17 @@ constexpr StringEntry kStrings[] = {
      u"The update server gave an address that is not a web page, so it was not opened:\n%s"},
     {IDS_DOWNLOAD_NOT_OPENED_FMT, "IDS_DOWNLOAD_NOT_OPENED_FMT",
      u"No web browser could open the download page:\n%s"},
+    {IDS_TIP_ADD, "IDS_TIP_ADD", u"Add"},
+    {IDS_TIP_REMOVE, "IDS_TIP_REMOVE", u"Remove"},
+    {IDS_TIP_DROPBOX, "IDS_TIP_DROPBOX", u"Open the dropbox folder"},
+    {IDS_TIP_PLAY, "IDS_TIP_PLAY", u"Play"},
+    {IDS_UPDATE_UNREACHABLE_TEXT, "IDS_UPDATE_UNREACHABLE_TEXT",
+     u"Corvane got no answer from the update server. Check the connection to the Internet and try again "
+     u"later."},
+    {IDS_UPDATE_CHECK_TITLE, "IDS_UPDATE_CHECK_TITLE", u"Check For Updates"},
+    {IDS_ALREADY_RUNNING, "IDS_ALREADY_RUNNING",
+     u"Corvane is already running; its window was brought to the front."},
+    {IDS_TRAY_TIP_FMT, "IDS_TRAY_TIP_FMT", u"Corvane - %s"},
     {IDS_CONVERSION_PERCENT_FMT, "IDS_CONVERSION_PERCENT_FMT", u"Conversion in progress... %d%%"},
 };
 

@@ -18,8 +18,9 @@ public:
     virtual void SetSource(const char16_t* text);
     virtual const char16_t* GetDestination();
     virtual void SetDestination(const char16_t* text);
-    virtual void SetSize(int32_t size) { m_size = size; }
-    virtual int32_t GetSize() { return m_size; }
+    // Bytes; files of 2 GiB and more keep their whole size.
+    virtual void SetSize(int64_t size) { m_size = size < 0 ? 0 : size; }
+    virtual int64_t GetSize() { return m_size; }
     // The source's modification time in nanoseconds since 1970, or kUnknownTime. Unless it was
     // set, it is looked up once from the source file.
     static constexpr int64_t kUnknownTime = INT64_MIN;
@@ -28,14 +29,11 @@ public:
     virtual void SetNeedsCopy(bool needsCopy) { m_needsCopy = needsCopy; }
     virtual bool NeedsCopy() { return m_needsCopy; }
 
-    // 64-bit size for files of 2 GiB and more; the 32-bit one is what the sums use.
-    virtual int64_t GetSize64() { return static_cast<uint32_t>(GetSize()); }
-
 protected:
     core::cString m_name;
     core::cString m_source;
     core::cString m_destination;
-    int32_t m_size = 0;
+    int64_t m_size = 0;
     int64_t m_sourceTime = kUnknownTime;
     bool m_sourceTimeLooked = false;
     bool m_needsCopy = true;

@@ -114,6 +114,57 @@ void cSyncManager::ClearFailures() {
     m_failures.clear();
 }
 
+int32_t cSyncManager::ProgressSteps(int64_t bytes) const {
+    const int64_t perStep = m_bytesPerStep;
+    if (perStep <= 0 || bytes <= 0) return 0;
+    return static_cast<int32_t>(std::min<int64_t>(bytes / perStep, kProgressSteps));
+}
+
+bool cSyncManager::RememberStick() {
+    std::u16string root = GetDrive();
+    cPathInfo info;
+    bool there = !root.empty() && GetPathInfo(root, info) && info.IsFolder() &&
+                 DriveFileExists(root.c_str(), u"MEMSTICK.IND");
+    std::lock_guard guard(m_lock);
+    m_stickRoot = root;
+    m_stickDevice = info.device;
+    m_stickInode = info.inode;
+    m_stickKnown = there;
+    return there;
+}
+
+bool cSyncManager::StickStillThere() {
+    std::u16string root;
+    uint64_t device = 0, inode = 0;
+    {
+        std::lock_guard guard(m_lock);
+        if (!m_stickKnown) return false;
+        root = m_stickRoot;
+        device = m_stickDevice;
+        inode = m_stickInode;
+    }
+    cPathInfo info;
+    if (GetPathInfo(root, info) && info.IsFolder() && info.device == device && info.inode == inode &&
+        DriveFileExists(root.c_str(), u"MEMSTICK.IND"))
+        return true;
+    {
+        std::lock_guard guard(m_lock);
+        if (!m_stickKnown) return false;  // already told
+        m_stickKnown = false;
+    }
+    LogAlways(u"The Memory Stick at " + platform::WithoutRawBytes(root) +
+              u" is gone: nothing more is written");
+    m_cancel = true;
+    return false;
+}
+
+bool cSyncManager::IsOnStick(std::u16string_view path) const {
+    std::lock_guard guard(m_lock);
+    const std::u16string& root = m_stickRoot;
+    if (root.empty() || path.size() <= root.size() || path.compare(0, root.size(), root) != 0) return false;
+    return root.back() == u'/' || path[root.size()] == u'/';
+}
+
 bool cSyncManager::FirstSyncNeeded() {
     std::u16string root = GetDrive();
     if (m_connected && !root.empty() && !DriveFileExists(root.c_str(), u".corvane")) return true;
@@ -187,10 +238,13 @@ void cSyncManager::PrepareStick() {
     std::string autorun = NativePath(JoinPath({root, u"autorun.inf"}));
     cTextBuffer icon(64);
     icon.Format(u".corvane\\corvane-launcher,%d", local.tm_mon + 1);
-    platform::IniWriteString(autorun, u"autorun", u"label", u"Sony PSP");
-    platform::IniWriteString(autorun, u"autorun", u"icon", icon.View());
-    platform::IniWriteString(autorun, u"autorun", u"open", u".corvane\\corvane-launcher");
-    platform::IniWriteString(autorun, u"autorun", u"action", u"Open Corvane");
+    // Each write asks for the stick first: one that went leaves its bare mount point untouched.
+    auto write = [this, &autorun](const char16_t* key, std::u16string_view value) {
+        return StickStillThere() && platform::IniWriteString(autorun, u"autorun", key, value);
+    };
+    if (!write(u"label", u"Sony PSP") || !write(u"icon", icon.View()) ||
+        !write(u"open", u".corvane\\corvane-launcher") || !write(u"action", u"Open Corvane"))
+        return;
 
     std::u16string source;
     {
@@ -203,7 +257,7 @@ void cSyncManager::PrepareStick() {
     };
     std::u16string target = JoinPath({root, u".corvane", u"corvane-launcher"});
     uint64_t have = source.empty() ? 0 : sizeOf(source);
-    if (have != sizeOf(target)) {
+    if (have != sizeOf(target) && StickStillThere()) {
         CreateFolderChain(target.c_str());
         if (platform::CopyFileWithProgress(NativePath(source), NativePath(target), nullptr) ==
             platform::CopyResult::kCopied)
@@ -235,7 +289,9 @@ bool cSyncManager::StartSync() {
         m_starting = false;
         return false;
     }
-    // The stick is managed from here on: give it its autorun.inf and launcher.
+    // The stick is managed from here on: give it its autorun.inf and launcher. What is noted
+    // here is the stick the run writes to, and nothing else.
+    RememberStick();
     PrepareStick();
     m_syncing = true;
     m_thread = std::thread([this] { RunSync(); });
@@ -256,21 +312,33 @@ bool cSyncManager::Wait(int milliseconds) {
 void cSyncManager::RunSync() {
     m_done = 0;
     m_cancel = false;
+    m_result = eSyncResult::kNone;
+    m_stickWriteError = 0;
+    ClearFailures();
     iStatusSink& sink = Sink();
     sink.SyncStarted();
     m_syncing = true;
     m_starting = false;
     std::vector<std::unique_ptr<iSyncModule>> modules;
     cConfig* config = cConfig::Instance();
-    bool ok = Phase1(modules) && Phase2(modules) && Phase3(modules) && Phase4(modules);
+    // What the run writes goes to the stick StartSync noted and nowhere else.
+    bool ok = StickStillThere() && Phase1(modules) && Phase2(modules) && Phase3(modules) && Phase4(modules);
+    if (!ok) m_cancel = true;
+    bool withErrors = false;
     if (ok) {
         // Everything written must be on the device before the user is told to unplug, and a
         // stick that went away during the sync has not been synced.
         std::u16string root = GetDrive();
-        if (!platform::FlushFileSystem(NativePath(root)) || !DriveFileExists(root.c_str(), u"MEMSTICK.IND"))
+        if (!platform::FlushFileSystem(NativePath(root)) || !StickStillThere()) {
             m_cancel = true;
-        else
+        } else if (!Failures().empty()) {
+            // Not everything chosen reached the stick (or left it): the run must not be
+            // mistaken for a complete one.
+            withErrors = true;
+            sink.SetStatusIds(IDS_SYNC_FINISHED_WITH_ERRORS, 0);
+        } else {
             sink.SetStatusIds(IDS_SYNC_SUCCESSFUL, 0);
+        }
     }
     if (m_cancel) {
         sink.SetStatusIds(IDS_CANCELLING_SYNC, IDS_WAIT_FOR_CANCEL);
@@ -278,9 +346,14 @@ void cSyncManager::RunSync() {
             std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<long>(1000 * m_waitScale)));
         sink.SetStatusIds(IDS_SYNC_CANCELLED, IDS_MUST_RESYNC);
     }
+    m_result = m_cancel     ? eSyncResult::kCancelled
+               : withErrors ? eSyncResult::kFinishedWithErrors
+                            : eSyncResult::kSuccessful;
     sink.ResetProgress();
     m_busy = false;
-    if (!m_cancel && config->GetBool(u"PlaySyncSound", kSectionProfile, true)) sink.PlaySyncSound();
+    if (m_result == eSyncResult::kSuccessful && config->GetBool(u"PlaySyncSound", kSectionProfile, true))
+        sink.PlaySyncSound();
+    // A run that went to its end was a sync, errors or not: what it could copy is on the stick.
     if (!m_cancel) {
         int64_t now = static_cast<int64_t>(time(nullptr));
         config->SetInt(u"LastSync", kSectionProfile, static_cast<int32_t>(now));
@@ -317,22 +390,30 @@ bool cSyncManager::Phase2(std::vector<std::unique_ptr<iSyncModule>>& modules) {
     iStatusSink& sink = Sink();
     sink.SetStatusIds(IDS_FREEING_SPACE, IDS_REMOVING_UNNEEDED_FILES);
     if (!Wait(100)) return false;
-    int64_t sum = 0;
+    const std::string root = NativePath(GetDrive());
+    platform::SpaceInfo space;
+    m_clusterBytes = platform::Files().Space(root, space) == 0 ? space.clusterBytes : 0;
+    int64_t sum = 0, onStick = 0;
     for (auto& module : modules) {
         if (m_cancel) return false;
         module->Prepare();
         sum += module->GetTotal();
+        onStick += module->GetStickTotal();
     }
-    uint64_t free = FreeSpace();
-    if (sum < static_cast<int64_t>(free > INT64_MAX ? INT64_MAX : free)) {
-        m_totalKB = static_cast<int32_t>((sum + 512) / 1024);
+    // Asked again: the clean-up above has made room.
+    space = {};
+    const bool known = platform::Files().Space(root, space) == 0;
+    const uint64_t free = known ? space.freeBytes : 0;
+    if (onStick < static_cast<int64_t>(free > INT64_MAX ? INT64_MAX : free)) {
+        m_bytesPerStep = std::max<int64_t>(1, (sum + kProgressSteps - 1) / kProgressSteps);
         m_busy = false;
         sink.SetProgressMarquee(false);
-        sink.SetProgressRange(1024);
+        sink.SetProgressRange(kProgressSteps);
         return true;
     }
     sink.SetStatusIds(IDS_SYNC_CANCELLED_TOO_LARGE, 0);
-    std::u16string wanted = FormatSize(sum), room = FormatSize(static_cast<int64_t>(free));
+    std::u16string wanted = FormatSize(onStick),
+                   room = FormatSize(static_cast<int64_t>(free > INT64_MAX ? INT64_MAX : free));
     cTextBuffer text(512);
     text.FormatString(IDS_SYNC_TOO_LARGE_TEXT, wanted, room);
     sink.ShowMessageText(IDS_SYNC_TOO_LARGE_TITLE, text.Text(), true);

@@ -39,6 +39,9 @@ struct cSyncFailure {
     std::u16string reason;
 };
 
+// How the last run ended.
+enum class eSyncResult { kNone, kSuccessful, kFinishedWithErrors, kCancelled };
+
 // What Rescan found.
 struct cStickCandidate {
     std::u16string root;
@@ -61,9 +64,15 @@ public:
     void SetCancel(bool cancel) { m_cancel = cancel; }
     bool IsCancelled() const { return m_cancel; }
     bool IsBusy() const { return m_busy; }
+    // The progress of a run goes from 0 to kProgressSteps; each step stands for
+    // GetBytesPerStep() bytes of what the run copies.
+    static constexpr int32_t kProgressSteps = 1024;
     int32_t GetDone() const { return m_done; }
     int32_t AddDone(int32_t n) { return m_done += n; }
-    int32_t GetTotalKB() const { return m_totalKB; }
+    int64_t GetBytesPerStep() const { return m_bytesPerStep; }
+    // The progress steps that bytes of the run stand for, at most kProgressSteps.
+    int32_t ProgressSteps(int64_t bytes) const;
+    eSyncResult LastResult() const { return m_result; }
     std::u16string GetStatusText() const;
 
     // The run's list of files it could not copy or remove. Each entry is also written to the
@@ -74,6 +83,25 @@ public:
     std::vector<cSyncFailure> Failures() const;
     void ClearFailures();
 
+    // Takes note of the stick at the root as it is now: the root folder's device and inode, and
+    // that MEMSTICK.IND is there. False when no stick is there. A run does it when it starts.
+    bool RememberStick();
+    // True while the root noted by RememberStick still is that stick. A stick pulled out, a lazy
+    // unmount that leaves the bare mount point behind or another device mounted in its place
+    // make it false, log it and cancel the run: every creation of a file or folder on the stick
+    // asks first, so nothing of the run lands on the computer's own disk.
+    bool StickStillThere();
+    // Whether path lies below the noted stick root.
+    bool IsOnStick(std::u16string_view path) const;
+    // A copy onto the stick failed in a way every later one would (full, read-only): that
+    // errno from then on, 0 before. The rest of the run's copies onto the stick are recorded
+    // as failures without being tried. Cleared when a run starts.
+    int StickWriteError() const { return m_stickWriteError; }
+    void SetStickWriteError(int error) { m_stickWriteError = error; }
+    // The stick's allocation unit as the run found it (0 when it could not be asked); every
+    // file takes a whole number of them.
+    uint64_t ClusterBytes() const { return m_clusterBytes; }
+
     bool FirstSyncNeeded();
     uint64_t FreeSpace();
 
@@ -83,7 +111,8 @@ public:
     // Waits until the last sync thread has ended.
     void WaitForSync();
     // Writes autorun.inf and refreshes the launcher on a managed stick (nothing on one that is
-    // not). StartSync calls it once the sync is accepted.
+    // not, nor once the stick RememberStick noted is gone). StartSync calls it once the sync is
+    // accepted.
     void PrepareStick();
     // Looks for the stick among the candidates and records it; true when one was found. Writes
     // nothing to any stick.
@@ -127,7 +156,13 @@ private:
     std::atomic<bool> m_cancel{false};
     std::atomic<bool> m_busy{false};
     std::atomic<int32_t> m_done{0};
-    std::atomic<int32_t> m_totalKB{10};
+    std::atomic<int64_t> m_bytesPerStep{0};
+    std::atomic<eSyncResult> m_result{eSyncResult::kNone};
+    std::atomic<int> m_stickWriteError{0};
+    std::atomic<uint64_t> m_clusterBytes{0};
+    std::u16string m_stickRoot;  // what RememberStick noted, guarded by m_lock
+    uint64_t m_stickDevice = 0, m_stickInode = 0;
+    bool m_stickKnown = false;
     std::thread m_thread;
     std::atomic<iStatusSink*> m_sink{nullptr};
     cNullStatusSink m_nullSink;

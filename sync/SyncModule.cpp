@@ -10,9 +10,11 @@
 #include "core/Config.h"
 #include "core/FileSystem.h"
 #include "core/Log.h"
+#include "core/TextBuffer.h"
 #include "platform/FileCopy.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
+#include "resources/StringIds.h"
 #include "sync/SyncManager.h"
 
 using namespace core;
@@ -273,7 +275,7 @@ void iSyncModule::AddDropbox(const char16_t* subfolder, const char16_t* destinat
         auto* item = new cDropItem();
         item->SetSource(path.c_str());
         item->SetDestination(JoinPath({m_basePath.View(), destination, StickName(name)}).c_str());
-        item->SetSize(static_cast<int32_t>(search.GetFileSize()));
+        item->SetSize(static_cast<int64_t>(search.GetFileSize64()));
         item->SetSourceTime(UnixNanoseconds(search.GetLastWriteTime()));
         m_items.Add(item);
     } while (search.NextAny());
@@ -412,7 +414,7 @@ void iSyncModule::Match(const std::u16string& path, const cFileSearch& entry) {
         if (found == m_index->byFolded.end()) return;
         // Items that only repeat this destination would copy the same file over itself.
         for (iContainer* item : found->second)
-            if (static_cast<uint64_t>(item->GetSize64()) == size && SameFileTime(item->GetSourceTime(), time))
+            if (static_cast<uint64_t>(item->GetSize()) == size && SameFileTime(item->GetSourceTime(), time))
                 item->SetNeedsCopy(false);
     };
 
@@ -462,10 +464,35 @@ void iSyncModule::Match(const std::u16string& path, const cFileSearch& entry) {
 
 void iSyncModule::ComputeTotal() {
     m_total = 0;
+    m_stickTotal = 0;
     if (!m_items.First()) return;
+    cSyncManager* manager = cSyncManager::Instance();
+    const int64_t cluster = static_cast<int64_t>(manager->ClusterBytes());
+    auto onDisk = [cluster](int64_t bytes) {
+        return cluster > 0 ? (bytes + cluster - 1) / cluster * cluster : bytes;
+    };
+    // A FAT folder entry takes 32 bytes, and one more for each 13 characters of a long name.
+    auto entryBytes = [](std::u16string_view name) {
+        return static_cast<int64_t>(32 * (1 + (name.size() + 12) / 13));
+    };
+    std::unordered_set<std::u16string> seenFolders;
     do {
         auto* item = m_items.CurrentAs<iContainer>();
-        if (item && item->NeedsCopy()) m_total += item->GetSize();
+        if (!item || !item->NeedsCopy()) continue;
+        const int64_t size = item->GetSize();
+        m_total += size;
+        const char16_t* destination = item->GetDestination();
+        if (!destination || !manager->IsOnStick(destination)) continue;  // a backup goes to the computer
+        std::u16string_view path(destination);
+        size_t slash = path.rfind(u'/');
+        m_stickTotal += onDisk(size) + entryBytes(path.substr(slash + 1));
+        // Each folder the copy has to make takes a cluster of its own and an entry in its parent.
+        for (std::u16string_view folder = path.substr(0, slash); manager->IsOnStick(folder);) {
+            if (!seenFolders.emplace(folder).second || IsFolder(folder)) break;
+            slash = folder.rfind(u'/');
+            m_stickTotal += onDisk(1) + entryBytes(folder.substr(slash + 1));
+            folder = folder.substr(0, slash);
+        }
     } while (m_items.Next());
 }
 
@@ -473,13 +500,10 @@ void iSyncModule::Transfer() {
     cSyncManager* manager = cSyncManager::Instance();
     if (!m_items.First()) return;
     do {
+        // A stick that went away cancels the run from CopyItem, before anything is written.
         if (manager->IsCancelled()) return;
         auto* item = m_items.CurrentAs<iContainer>();
-        if (item && item->NeedsCopy() && !CopyItem(item)) {
-            // A stick pulled out mid-sync: stop rather than fail every remaining item.
-            std::u16string root = manager->GetDrive();
-            if (!DriveFileExists(root.c_str(), u"MEMSTICK.IND")) manager->SetCancel(true);
-        }
+        if (item && item->NeedsCopy()) CopyItem(item);
     } while (m_items.Next());
 }
 
@@ -492,43 +516,116 @@ void iSyncModule::Finish() {
     m_basePath.Free();
 }
 
+namespace {
+
+// Failures a second attempt cannot mend.
+bool IsLasting(int error) {
+    switch (error) {
+        case ENOSPC:
+        case EDQUOT:
+        case EROFS:
+        case EFBIG:
+        case EINVAL:
+        case EISDIR:
+        case ENOTDIR:
+        case ENAMETOOLONG:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Failures of the stick as a whole: every later copy onto it would fail the same way.
+bool EndsStickWrites(int error) {
+    return error == ENOSPC || error == EDQUOT || error == EROFS;
+}
+
+// Why the folders of a destination could not be made: the error of the first missing one.
+int FolderChainError(const std::string& path) {
+    for (size_t i = 1; i < path.size(); ++i) {
+        if (path[i] != '/' || path[i - 1] == '/') continue;
+        std::string folder = path.substr(0, i);
+        platform::FileStat st;
+        if (platform::StatPath(folder, st) && st.type == platform::FileType::kFolder) continue;
+        if (st.type != platform::FileType::kNone) return ENOTDIR;
+        int rc = platform::Files().MakeFolder(folder, 0755);
+        if (rc != 0) return rc == EEXIST ? ENOTDIR : rc;
+    }
+    return 0;
+}
+
+void AddTextFailure(cSyncManager* manager, const char16_t* path, unsigned textId) {
+    cTextBuffer reason(256);
+    reason.LoadString(textId);
+    manager->AddFailure(path, reason.View());
+}
+
+}  // namespace
+
 bool iSyncModule::CopyItem(iContainer* item) {
     cSyncManager* manager = cSyncManager::Instance();
     const char16_t* source = item->GetSource();
     const char16_t* destination = item->GetDestination();
-    const int32_t totalKB = manager->GetTotalKB();
-    auto step = [totalKB](int64_t bytes) -> int32_t {
-        return totalKB > 0 ? static_cast<int32_t>(bytes / totalKB) : 0;
+    // A restore's backup copies outside a run; in a run, every copy asks for the stick first.
+    const bool inRun = manager->IsSyncing();
+    auto finish = [manager, item](bool copied) {
+        manager->Sink().SetProgressPos(manager->AddDone(manager->ProgressSteps(item->GetSize())));
+        return copied;
     };
-    bool result = false;
-    if (source && destination) {
-        CreateFolderChain(destination);
+    if (!source || !destination) return finish(false);
+    // Once the stick is gone its paths lead onto the computer's own disk: nothing is created.
+    if (inRun && !manager->StickStillThere()) return false;
+    const bool toStick = manager->IsOnStick(destination);
+    const std::string from = NativePath(source), to = NativePath(destination);
+    int error = toStick ? manager->StickWriteError() : 0;
+    if (error == 0 && !CreateFolderChain(destination)) error = FolderChainError(to);
+    if (error == 0) {
         LogF(u"Sync File: %s -> %s", source, destination);
         manager->SetStatus(nullptr, item->GetName());
         const int32_t done = manager->GetDone();
-        platform::CopyProgress progress = [manager, done, step](uint64_t copied, uint64_t) {
+        platform::CopyProgress progress = [manager, done](uint64_t copied, uint64_t) {
             if (manager->IsCancelled()) return false;
-            if (copied > 0) manager->Sink().SetProgressPos(done + step(static_cast<int64_t>(copied)));
+            if (copied > 0)
+                manager->Sink().SetProgressPos(done + manager->ProgressSteps(static_cast<int64_t>(copied)));
             return true;
         };
-        std::string from = NativePath(source), to = NativePath(destination);
         platform::CopyResult copied = platform::CopyFileWithProgress(from, to, progress);
-        if (copied == platform::CopyResult::kCopied) {
-            result = true;
-        } else if (copied == platform::CopyResult::kCancelled) {
+        error = errno;
+        if (copied == platform::CopyResult::kCopied) return finish(true);
+        if (copied == platform::CopyResult::kCancelled) {
             Log(u" > CopyFileEx() Canceled");
-        } else {
-            Log(u" > CopyFileEx() Failed - ", true);
+            return finish(false);
+        }
+        if (copied == platform::CopyResult::kSourceChanged) {
+            Log(u" > CopyFileEx() Failed - the source changed while it was read");
+            AddTextFailure(manager, source, IDS_SOURCE_CHANGED_WHILE_COPIED);
+            return finish(false);
+        }
+        Log(u" > CopyFileEx() Failed - ", true);
+        if (!IsLasting(error) && !manager->IsCancelled() && (!inRun || manager->StickStillThere())) {
             Log(u" > Trying CopyFile()");
             // The same routine once more, without progress: a second chance for a passing fault.
-            if (platform::CopyFileWithProgress(from, to, nullptr) == platform::CopyResult::kCopied)
-                result = true;
-            else
-                Log(u" > CopyFile() Failed - ", true);
+            copied = platform::CopyFileWithProgress(from, to, nullptr);
+            error = errno;
+            if (copied == platform::CopyResult::kCopied) return finish(true);
+            Log(u" > CopyFile() Failed - ", true);
+            if (copied == platform::CopyResult::kSourceChanged) {
+                AddTextFailure(manager, source, IDS_SOURCE_CHANGED_WHILE_COPIED);
+                return finish(false);
+            }
         }
     }
-    manager->Sink().SetProgressPos(manager->AddDone(step(item->GetSize())));
-    return result;
+    // A stick pulled out mid-copy cancels the run; its files are not each a failure.
+    if (inRun && !manager->StickStillThere()) return false;
+    if (error == EINVAL && !IsRegularFile(source))
+        AddTextFailure(manager, source, IDS_NOT_A_REGULAR_FILE);
+    else
+        manager->AddFailure(source, error ? error : EIO);
+    if (toStick && EndsStickWrites(error) && manager->StickWriteError() == 0) {
+        manager->SetStickWriteError(error);
+        LogAlways(u"The Memory Stick takes no more files: the rest of the copies onto it are not tried");
+    }
+    return finish(false);
 }
 
 namespace {

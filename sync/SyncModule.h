@@ -53,7 +53,10 @@ public:
     // copies anything.
     bool ManagedFoldersAreReal(bool record);
     const char16_t* GetBasePath() const { return m_basePath.Text(); }
+    // Bytes of the items that need copying, and what they take on the stick (each file rounded
+    // up to the stick's clusters, with its folder entries and the new folders it needs).
     int64_t GetTotal() const { return m_total; }
+    int64_t GetStickTotal() const { return m_stickTotal; }
     core::cLinkList& Items() { return m_items; }
 
     // One cDropItem per file of Dropboxes/subfolder, going to base/destinationFolder/name;
@@ -67,10 +70,12 @@ public:
     void RemoveUnneeded(const char16_t* path, bool checkDrive);
     iContainer* FindItem(const char16_t* path);
     void ComputeTotal();
+    // Copies one item; a copy that fails is added to the run's failures with its reason.
     bool CopyItem(iContainer* item);
 
 protected:
     int64_t m_total = 0;
+    int64_t m_stickTotal = 0;
     core::cString m_basePath;
     core::cLinkList m_items{true};
 

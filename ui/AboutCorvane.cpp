@@ -28,7 +28,8 @@ bool cAboutCorvane::OnDestroy() {
 }
 
 bool cAboutCorvane::OnCommand(int, int id, Window) {
-    if (id == IDOK)
+    // Enter and Escape both close the box.
+    if (id == IDOK || id == IDCANCEL)
         DestroyWindow(m_window);
     else if (id == IDC_ABOUT_WEB)
         OpenUrl(WebAddress());
@@ -41,6 +42,9 @@ LResult cAboutCorvane::OnCtlColorStatic(cStaticLook* look, int controlId) {
         look->fontWeight = 700;
         look->antialiased = true;
     }
+    // Black on the white box, whatever the desktop's palette would give the text.
+    look->hasTextColor = true;
+    look->textColor = 0x000000;
     look->hasBackground = true;
     look->background = 0xFFFFFF;
     return 1;
@@ -49,6 +53,8 @@ LResult cAboutCorvane::OnCtlColorStatic(cStaticLook* look, int controlId) {
 LResult cAboutCorvane::HandleMessage(Window window, unsigned message, WParam w, LParam l) {
     if (message == WM_CTLCOLORDLG) {
         auto* look = reinterpret_cast<cStaticLook*>(w);
+        look->hasTextColor = true;
+        look->textColor = 0x000000;
         look->hasBackground = true;
         look->background = 0xFFFFFF;
         return 1;

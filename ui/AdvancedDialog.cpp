@@ -85,7 +85,8 @@ bool cAdvancedDialog::OnInitDialog(LParam) {
         Button(IDC_ADV_SYNC_DROPBOXES).Enable(false);
         Button(IDC_ADV_USE_PROFILES).Enable(false);
     }
-    CheckIfConfigSet(u"StartOnLogin", kSectionCorvane, IDC_ADV_START_ON_LOGIN);
+    // The entry itself says whether Corvane starts on login, whatever an older run stored.
+    Button(IDC_ADV_START_ON_LOGIN).Check(core::IsRegularFile(AutostartEntryPath()));
     CheckIfConfigSet(u"OpenOnMount", kSectionCorvane, IDC_ADV_OPEN_ON_MOUNT);
     if (config->IsUsingProfiles())
         Button(IDC_ADV_SYNC_ON_MOUNT).Enable(false);
@@ -111,12 +112,12 @@ bool cAdvancedDialog::OnInitDialog(LParam) {
 
 LResult cAdvancedDialog::OnCtlColorStatic(cStaticLook* look, int controlId) {
     if (controlId != IDC_ADV_DROPBOX_NOTE && controlId != IDC_ADV_PROFILES_NOTE) return 0;
-    // The two explanations: small dark grey text on the page's own background.
+    // The two explanations: small text in the palette's secondary colour, which reads on a
+    // light and on a dark theme, on the page's own background.
     // A 12-pixel character cell: the font's em is a little smaller than the cell.
     look->fontHeight = 10;
     look->antialiased = true;
-    look->hasTextColor = true;
-    look->textColor = 0x404040;
+    look->muted = true;
     look->transparent = true;
     return 1;
 }
@@ -145,8 +146,10 @@ bool cAdvancedDialog::OnCommand(int code, int id, Window) {
             OpenPath(platform::FromUtf8(core::LogPath()));
             return true;
         case IDC_ADV_UPDATE_NOW: {
-            cUpdateBoxes boxes(m_window);
-            CheckForUpdate(boxes, true, true);
+            // The check runs aside; the button waits for it, and the page stays usable.
+            const Window page = m_window;
+            auto ended = [page] { cButton(page, IDC_ADV_UPDATE_NOW).Enable(true); };
+            if (StartUpdateCheck(page, true, true, ended)) Button(IDC_ADV_UPDATE_NOW).Enable(false);
             return true;
         }
         case IDC_ADV_ABOUT: {
@@ -190,11 +193,12 @@ void cAdvancedDialog::StartOnLoginChanged() {
     std::u16string program = config->GetStringCopy(u"ExeLocation", kSectionCorvane, u"");
     if (program.empty()) program = platform::ProgramPath();
     // The setting follows the entry: when the entry cannot be written or removed, nothing is
-    // stored, and the box only shows the click.
+    // stored, and the box goes back to what the entry says.
     if (on ? WriteAutostartEntry(program) : RemoveAutostartEntry())
         config->SetBool(u"StartOnLogin", kSectionCorvane, on);
     else
         core::Log(u"Unable to change the autostart entry", true);
+    Button(IDC_ADV_START_ON_LOGIN).Check(core::IsRegularFile(AutostartEntryPath()));
 }
 
 void cAdvancedDialog::ChooseDocsFolder() {

@@ -105,13 +105,15 @@ QIcon TrayStateIcon(int state) {
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    QColor colour = state == 0   ? QColor(0x90, 0x90, 0x90)
-                    : state == 1 ? QColor(0x2e, 0x9d, 0x4a)
-                                 : QColor(0x2f, 0x6f, 0xd0);
+    // 0 not connected, 1 connected, 2 to 13 the sync's frames, 14 the last sync had errors.
+    QColor colour = state == 0    ? QColor(0x90, 0x90, 0x90)
+                    : state == 1  ? QColor(0x2e, 0x9d, 0x4a)
+                    : state == 14 ? QColor(0xe0, 0x46, 0x3c)
+                                  : QColor(0x2f, 0x6f, 0xd0);
     p.setBrush(colour);
     p.setPen(Qt::NoPen);
     p.drawEllipse(QRectF(1, 1, 14, 14));
-    if (state >= 2) DrawArrows(p, QRectF(1, 1, 14, 14), (state - 2) * 30.0, Qt::white);
+    if (state >= 2 && state <= 13) DrawArrows(p, QRectF(1, 1, 14, 14), (state - 2) * 30.0, Qt::white);
     return QIcon(pixmap);
 }
 

@@ -57,6 +57,25 @@ protected:
     void dropEvent(QDropEvent* event) override;
 };
 
+// A look's font size in pixels, scaled up with a desktop font larger than 8 points.
+int ScaledFontPixels(int pixels);
+// The width a one-line text, check box or push button needs for its text, and the height a
+// wrapped text needs at its width (0 for controls without text).
+int NeededTextWidth(QWidget* control);
+int NeededTextHeight(QWidget* control);
+// Gives every text of a built dialog the room it needs: wrapped texts grow taller and push
+// what lies below them down, one-line texts widen and push their row apart (packed back from
+// the dialog's edge), and the dialog grows to hold the result.
+void FitDialog(QWidget* dialog);
+// Makes a dialog wider (or narrower again): controls that reached its right edge stretch (lists, fields,
+// lines, pictures, wrapped texts) or move along (the rest), except those in placed.
+void WidenDialog(QWidget* dialog, int width, const std::vector<QWidget*>& placed = {});
+// A push button whose new text is wider than the button widens within its dialog.
+void RefitButton(QWidget* button);
+
+// The tooltip of a button that shows only the icon iconId (empty for an icon without one).
+QString IconTip(unsigned iconId);
+
 // Applies a filled-in look to a control or to the dialog's background.
 void ApplyLook(QWidget* widget, const cStaticLook& look, bool background);
 

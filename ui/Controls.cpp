@@ -15,8 +15,12 @@
 #include <algorithm>
 
 #include "core/Log.h"
+#include "core/TextBuffer.h"
 #include "imaging/Bitmap.h"
 #include "imaging/Png.h"
+#include "resources/StringIds.h"
+#include "resources/dialogs/MoviesIds.h"
+#include "resources/dialogs/PhotosIds.h"
 #include "resources/dialogs/Templates.h"
 #include "ui/Art.h"
 #include "ui/Backend.h"
@@ -93,9 +97,10 @@ void cControl::SetText(const char16_t* text) const {
     QString value = ToQString(text ? text : u"");
     if (auto* label = qobject_cast<QLabel*>(w))
         label->setText(value);
-    else if (auto* button = qobject_cast<QAbstractButton*>(w))
+    else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
         button->setText(value);
-    else if (auto* edit = qobject_cast<QLineEdit*>(w))
+        RefitButton(button);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(w))
         edit->setText(value);
 }
 
@@ -179,10 +184,35 @@ bool cStatic::HasImage() const {
 
 // --- cButton ------------------------------------------------------------------------------
 
+namespace backend {
+
+QString IconTip(unsigned iconId) {
+    struct cTip {
+        unsigned icon;
+        unsigned text;
+    };
+    static const cTip kTips[] = {
+        {IDI_MEDIA_ADD, IDS_TIP_ADD},
+        {IDI_MEDIA_REMOVE, IDS_TIP_REMOVE},
+        {IDI_MEDIA_DROPBOX, IDS_TIP_DROPBOX},  // the Music page's dropbox icon too
+        {IDI_MOVIE_PLAY, IDS_TIP_PLAY},
+    };
+    for (const cTip& tip : kTips)
+        if (tip.icon == iconId) {
+            core::cTextBuffer text(128);
+            return ToQString(text.LoadString(tip.text));
+        }
+    return {};
+}
+
+}  // namespace backend
+
 void cButton::SetIcon(unsigned iconId) const {
     if (auto* button = qobject_cast<QAbstractButton*>(Widget())) {
         button->setIcon(QIcon(ArtIcon(iconId, 16)));
         button->setIconSize(QSize(16, 16));
+        // A button with nothing but a picture says in words what it does.
+        if (button->text().isEmpty()) button->setToolTip(IconTip(iconId));
     }
 }
 
@@ -749,6 +779,17 @@ void cToolBar::AddButton(unsigned command, unsigned iconId, const char16_t* text
 void cToolBar::EnableButton(unsigned command, bool enable) const {
     auto* bar = As<cToolBarWidget>(m_dialog, m_id);
     if (QAction* action = bar ? bar->Find(command) : nullptr) action->setEnabled(enable);
+}
+
+void cToolBar::SetButtonTip(unsigned command, const QString& tip) const {
+    auto* bar = As<cToolBarWidget>(m_dialog, m_id);
+    if (QAction* action = bar ? bar->Find(command) : nullptr) action->setToolTip(tip);
+}
+
+std::u16string cToolBar::ButtonTip(unsigned command) const {
+    auto* bar = As<cToolBarWidget>(m_dialog, m_id);
+    QAction* action = bar ? bar->Find(command) : nullptr;
+    return action ? FromQString(action->toolTip()) : std::u16string();
 }
 
 bool cToolBar::IsButtonEnabled(unsigned command) const {

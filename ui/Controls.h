@@ -9,6 +9,7 @@
 #include "ui/Messages.h"
 
 class QWidget;
+class QString;
 
 namespace imaging {
 struct cBitmap;
@@ -156,6 +157,8 @@ public:
     using cControl::cControl;
     void AddButton(unsigned command, unsigned iconId, const char16_t* text) const;
     void EnableButton(unsigned command, bool enable) const;
+    void SetButtonTip(unsigned command, const QString& tip) const;
+    std::u16string ButtonTip(unsigned command) const;
     bool IsButtonEnabled(unsigned command) const;
     void CheckButton(unsigned command) const;
     unsigned CheckedButton() const;  // 0 when none

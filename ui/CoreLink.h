@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "ui/Messages.h"
 
@@ -20,6 +21,8 @@ public:
     virtual void SetLastSync(int64_t time) = 0;
     virtual void EnablePageButtons(bool enable) = 0;
     virtual void EnableBookmarksButton(bool enable) = 0;
+    // The main status line last shown (empty when none was), for a main window opened later.
+    virtual std::u16string StatusLine() { return {}; }
 };
 
 void SetCoreLink(iCoreLink* link);

@@ -2,9 +2,13 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
+#include <functional>
 #include <iterator>
 
 #include "core/Config.h"
@@ -14,6 +18,7 @@
 #include "resources/dialogs/Templates.h"
 #include "sync/SyncManager.h"
 #include "ui/Art.h"
+#include "ui/Backend.h"
 #include "ui/ControlWidgets.h"
 #include "ui/CoreLink.h"
 #include "ui/Pages.h"
@@ -47,6 +52,58 @@ const cPageButton* FindButton(unsigned command) {
 
 constexpr int kBorderHeight = 1;
 
+// Page keys of the main window, also while a control inside a page has the keyboard. Modal
+// dialogs keep their own keys.
+class cPageKeyFilter : public QObject {
+public:
+    cPageKeyFilter(QWidget* window, std::function<bool(QKeyEvent*)> handle)
+        : m_window(window), m_handle(std::move(handle)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType() ||
+            QApplication::activeModalWidget())
+            return false;
+        if (static_cast<QWidget*>(watched)->window() != m_window) return false;
+        return m_handle(static_cast<QKeyEvent*>(event));
+    }
+
+private:
+    QWidget* m_window;
+    std::function<bool(QKeyEvent*)> m_handle;
+};
+
+// A taller page (or a remembered place) must not put the window's foot below the screen's
+// work area: the window moves up (and left) as far as it needs to.
+void KeepInsideScreen(QWidget* widget) {
+    QScreen* screen = widget->screen() ? widget->screen() : QApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const QRect frame = widget->frameGeometry();
+    int dx = 0, dy = 0;
+    if (frame.right() > area.right()) dx = area.right() - frame.right();
+    if (frame.left() + dx < area.left()) dx = area.left() - frame.left();
+    if (frame.bottom() > area.bottom()) dy = area.bottom() - frame.bottom();
+    if (frame.top() + dy < area.top()) dy = area.top() - frame.top();
+    if (dx || dy) widget->move(widget->pos() + QPoint(dx, dy));
+}
+
+// For each page name, the first letter that no earlier page took, as the Qt key of Alt+letter.
+std::vector<int> ChoosePageLetters(const std::vector<QString>& names) {
+    std::vector<int> letters;
+    for (const QString& name : names) {
+        int chosen = 0;
+        for (QChar c : name) {
+            if (!c.isLetter()) continue;
+            const int key = c.toUpper().unicode();
+            if (std::find(letters.begin(), letters.end(), key) == letters.end()) {
+                chosen = key;
+                break;
+            }
+        }
+        letters.push_back(chosen);
+    }
+    return letters;
+}
+
 }  // namespace
 
 cToolBar cCorvaneDialog::ToolBar() const {
@@ -59,16 +116,37 @@ bool cCorvaneDialog::OnInitDialog(LParam) {
     cSyncManager* sync = cSyncManager::Instance();
     core::cConfig* config = core::cConfig::Instance();
 
+    m_templateWidth = WidgetOf(m_window)->width();
     // The tool bar of pages, in one check group.
     CreateToolBar(m_window, IDC_TOOLBAR);
     cToolBar bar = ToolBar();
+    std::vector<QString> names;
     for (const cPageButton& b : kPageButtons) {
         core::cTextBuffer text(64);
         text.LoadString(b.text);
         bar.AddButton(b.command, b.icon, text.TextOrEmpty());
+        names.push_back(QString::fromUtf16(text.TextOrEmpty()));
     }
-    if (QWidget* widget = bar.Widget())
+    m_pageLetters = ChoosePageLetters(names);
+    for (size_t i = 0; i < std::size(kPageButtons); ++i)
+        if (m_pageLetters[i])
+            bar.SetButtonTip(kPageButtons[i].command,
+                             names[i] + QStringLiteral(" (") +
+                                 QKeySequence(QKeyCombination(Qt::AltModifier, Qt::Key(m_pageLetters[i])))
+                                     .toString(QKeySequence::NativeText) +
+                                 QStringLiteral(")"));
+    m_pageKeys = std::make_unique<cPageKeyFilter>(WidgetOf(m_window), [this](QKeyEvent* key) {
+        return PressPageKey(key->key() | int(key->modifiers()));
+    });
+    qApp->installEventFilter(m_pageKeys.get());
+    if (QWidget* widget = bar.Widget()) {
+        // Every page's button shows: a language with longer names widens the window.
+        if (widget->sizeHint().width() > m_templateWidth) {
+            m_templateWidth = widget->sizeHint().width();
+            backend::WidenDialog(WidgetOf(m_window), m_templateWidth);
+        }
         widget->resize(WidgetOf(m_window)->width(), widget->sizeHint().height());
+    }
     if (config->GetInt(u"FirmwareVersion", core::kSectionCorvane, 1) == 0)
         bar.EnableButton(IDC_PAGE_BOOKMARKS, false);
 
@@ -83,6 +161,12 @@ bool cCorvaneDialog::OnInitDialog(LParam) {
         if (sync->IsSyncing()) {
             core::cTextBuffer text(64);
             Button(IDC_SYNC_NOW).SetText(text.LoadString(IDS_CANCEL));
+            // The line the sync showed last; its later ones reach this window as they come.
+            const std::u16string line = core.StatusLine();
+            if (line.empty())
+                core.SetStatusIds(IDS_PREPARING_TO_SYNC, 0);
+            else
+                Static(IDC_STATUS_TEXT).SetText(line);
         } else {
             core.ShowFreeSpace();
         }
@@ -103,6 +187,7 @@ bool cCorvaneDialog::OnInitDialog(LParam) {
         if (y >= area.top() + area.height()) y = 50;
         widget->move(x, y);
     }
+    KeepInsideScreen(widget);
 
     if (config->IsUsingProfiles() && !sync->IsConnected()) core.EnablePageButtons(false);
 
@@ -117,6 +202,7 @@ bool cCorvaneDialog::OnInitDialog(LParam) {
         label->resize(place.right - place.left, place.bottom - place.top);
     }
     widget->show();
+    KeepInsideScreen(widget);  // again, now that the window's frame is known
     return true;
 }
 
@@ -135,7 +221,52 @@ void cCorvaneDialog::ShowPage(unsigned command) {
     ToolBar().CheckButton(command);
     QWidget* page = WidgetOf(m_currentPage);
     QWidget* widget = WidgetOf(m_window);
-    if (page && widget) widget->setFixedHeight(page->geometry().bottom() + 1 + 2 * kBorderHeight);
+    if (page && widget) {
+        // As wide as the template, or as the page when its texts needed more; as tall as the page.
+        const int width = std::max(m_templateWidth, page->geometry().right() + 1);
+        if (width != widget->width()) backend::WidenDialog(widget, width);
+        // A page narrower than the window stretches to it, as its lists and lines reach its edge.
+        if (page->width() < width) backend::WidenDialog(page, width);
+        widget->setFixedHeight(page->geometry().bottom() + 1 + 2 * kBorderHeight);
+        KeepInsideScreen(widget);
+    }
+}
+
+void cCorvaneDialog::StepPage(int step) {
+    cToolBar bar = ToolBar();
+    const int count = int(std::size(kPageButtons));
+    int at = 0;
+    for (int i = 0; i < count; ++i)
+        if (kPageButtons[i].command == bar.CheckedButton()) at = i;
+    for (int tried = 1; tried < count; ++tried) {
+        const unsigned command = kPageButtons[((at + step * tried) % count + count) % count].command;
+        if (bar.IsButtonEnabled(command)) {
+            bar.Press(command);
+            return;
+        }
+    }
+}
+
+bool cCorvaneDialog::PressPageKey(int combination) {
+    const int key = combination & ~int(Qt::KeyboardModifierMask);
+    const Qt::KeyboardModifiers modifiers =
+        Qt::KeyboardModifiers(combination & int(Qt::KeyboardModifierMask)) & ~Qt::KeypadModifier;
+    const bool back = key == Qt::Key_Backtab || key == Qt::Key_PageUp ||
+                      (key == Qt::Key_Tab && (modifiers & Qt::ShiftModifier));
+    if ((modifiers & ~Qt::ShiftModifier) == Qt::ControlModifier &&
+        (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_PageDown || key == Qt::Key_PageUp)) {
+        if ((key == Qt::Key_PageDown || key == Qt::Key_PageUp) && (modifiers & Qt::ShiftModifier))
+            return false;
+        StepPage(back ? -1 : 1);
+        return true;
+    }
+    if (modifiers != Qt::AltModifier || !key) return false;
+    for (size_t i = 0; i < m_pageLetters.size() && i < std::size(kPageButtons); ++i)
+        if (m_pageLetters[i] == key) {
+            if (ToolBar().IsButtonEnabled(kPageButtons[i].command)) ToolBar().Press(kPageButtons[i].command);
+            return true;
+        }
+    return false;
 }
 
 // A page shows one profile's choices and stores them when it closes: it closes while the
@@ -154,6 +285,8 @@ void cCorvaneDialog::ProfileChanged() {
 }
 
 bool cCorvaneDialog::OnDestroy() {
+    if (m_pageKeys) qApp->removeEventFilter(m_pageKeys.get());
+    m_pageKeys.reset();
     if (m_currentPage) DestroyWindow(m_currentPage);
     m_currentPage = 0;
     if (QWidget* widget = WidgetOf(m_window)) {

@@ -2,7 +2,12 @@
 // button, and one page below it.
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "ui/Dialog.h"
+
+class QObject;
 
 namespace ui {
 
@@ -25,11 +30,18 @@ private:
     void ShowPage(unsigned command);
     void ProfileChanging();
     void ProfileChanged();
+    // The next (step 1) or previous (step -1) page whose button is enabled, round the bar.
+    void StepPage(int step);
+    bool PressPageKey(int qtKey);
 
     Window m_currentPage = 0;
     unsigned m_currentCommand = 0;
     // The page closed for a change of profile, opened again once its button is enabled.
     unsigned m_pageToReopen = 0;
+    int m_templateWidth = 0;  // the window's width before any page widened it
+    // Ctrl+Tab, Ctrl+PgDn and the Alt+letter keys of the pages, watched in the whole window.
+    std::unique_ptr<QObject> m_pageKeys;
+    std::vector<int> m_pageLetters;  // per page button, the Qt key of its Alt letter (0: none)
 };
 
 }  // namespace ui

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
@@ -12,6 +13,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -125,10 +128,18 @@ void iDialog::GrowControlBy(Window parent, int id, int dw, int dh) {
 
 namespace backend {
 
+int ScaledFontPixels(int pixels) {
+    // The looks' pixel sizes were chosen beside an 8-point dialog font (11 pixels at 96 dots
+    // per inch); a larger desktop font makes them larger in step.
+    constexpr int kReferencePixels = 11;
+    const int font = QFontInfo(QApplication::font()).pixelSize();
+    return font > kReferencePixels ? (pixels * font + kReferencePixels / 2) / kReferencePixels : pixels;
+}
+
 void ApplyLook(QWidget* widget, const cStaticLook& look, bool background) {
     if (look.fontHeight || look.fontWeight) {
         QFont font = widget->font();
-        if (look.fontHeight) font.setPixelSize(look.fontHeight);
+        if (look.fontHeight) font.setPixelSize(ScaledFontPixels(look.fontHeight));
         if (look.fontWeight) font.setWeight(look.fontWeight >= 700 ? QFont::Bold : QFont::Normal);
         font.setStyleStrategy(look.antialiased ? QFont::PreferAntialias : QFont::PreferDefault);
         widget->setFont(font);
@@ -139,7 +150,12 @@ void ApplyLook(QWidget* widget, const cStaticLook& look, bool background) {
     }
     QPalette palette = widget->palette();
     auto colour = [](uint32_t rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); };
-    if (look.hasTextColor) palette.setColor(QPalette::WindowText, colour(look.textColor));
+    if (look.hasTextColor) {
+        palette.setColor(QPalette::WindowText, colour(look.textColor));
+        // A dialog's own colours reach its buttons too, so that they read on its background.
+        if (background) palette.setColor(QPalette::ButtonText, colour(look.textColor));
+    }
+    if (look.muted) palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
     if (look.hasBackground) {
         palette.setColor(QPalette::Window, colour(look.background));
         palette.setColor(QPalette::Button, colour(look.background));
@@ -194,6 +210,7 @@ QWidget* MakeControl(const cControlTemplate& c, Window dialog, QWidget* parent) 
             QObject::connect(button, &QPushButton::clicked,
                              [=] { SendNow(dialog, WM_COMMAND, MakeWParam(unsigned(id), BN_CLICKED)); });
             if (c.icon) button->setIcon(QIcon(ArtIcon(c.icon, 16)));
+            if (c.icon && !(c.text && *c.text)) button->setToolTip(IconTip(c.icon));
             return button;
         }
         case kControlCheckBox: {
@@ -232,18 +249,19 @@ QWidget* MakeControl(const cControlTemplate& c, Window dialog, QWidget* parent) 
     return nullptr;
 }
 
-// The templates are laid out in dialog units of an 8-point dialog font, and their texts fill the
-// boxes they are given nearly to the edge. The desktop's default font (9 points or more here) is
-// wider than those boxes, so before the first dialog is built the application takes the
-// desktop's family at 8 points: the base units are measured from it and the texts drawn in it,
-// and the layout holds as it was drawn.
+// The templates are laid out in dialog units, which follow the dialog font: the desktop's own,
+// at the size the user chose (never below 8 points, the size the templates were drawn for).
+// Texts that come out wider or taller than their boxes in that font or in a translation are
+// fitted by FitDialog once the dialog has its texts.
 void UseDialogFont() {
     static bool chosen = false;
     if (chosen) return;
     chosen = true;
     QFont font = QApplication::font();
-    font.setPointSizeF(8);
-    QApplication::setFont(font);
+    if (font.pointSizeF() > 0 && font.pointSizeF() < 8) {
+        font.setPointSizeF(8);
+        QApplication::setFont(font);
+    }
 }
 
 // Builds the widget and its controls and records the window; no message is sent yet.
@@ -259,6 +277,9 @@ Window BuildDialog(const cDialogTemplate& t, Window parent, WindowProc proc) {
         Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
         if (t.style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
         if (t.style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
+        // Every window has the size its template gives it: none offers to maximize.
+        flags &= ~Qt::WindowMaximizeButtonHint;
+        flags |= Qt::MSWindowsFixedSizeDialogHint;
         widget->setWindowFlags(flags);
     }
     const char16_t* caption = core::LanguageDialogText(t.id, 0, 0);
@@ -309,6 +330,240 @@ Window BuildDialog(const cDialogTemplate& t, Window parent, WindowProc proc) {
     return window;
 }
 
+// --- fitting the texts ----------------------------------------------------------------------
+
+enum class eFit { kNone, kLine, kWrapped, kFixed };
+
+// How a control takes part: a one-line text that may widen (kLine), a wrapped text that may
+// grow taller (kWrapped), a control on a row that keeps its width but may move (kFixed).
+eFit FitKind(QWidget* control) {
+    if (!control->property("corvaneKind").isValid()) return eFit::kNone;
+    switch (control->property("corvaneKind").toInt()) {
+        case kControlStatic: {
+            auto* label = qobject_cast<QLabel*>(control);
+            if (!label || !label->pixmap().isNull()) return eFit::kNone;
+            // A wrapped text the template gives one line's height is a caption beside its
+            // control: it widens rather than breaking into lines.
+            if (!label->wordWrap() || label->height() < 2 * label->fontMetrics().lineSpacing())
+                return eFit::kLine;
+            // A wrapped text with a word wider than its box cannot be helped by more lines:
+            // it widens like a one-line text.
+            const QFontMetrics metrics = label->fontMetrics();
+            for (const QString& word : label->text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                if (metrics.horizontalAdvance(word) > label->contentsRect().width()) return eFit::kLine;
+            return eFit::kWrapped;
+        }
+        case kControlButton:
+        case kControlCheckBox:
+            return eFit::kLine;
+        case kControlCombo:
+        case kControlEdit:
+        case kControlTrackbar:
+            return eFit::kFixed;
+        default:
+            return eFit::kNone;
+    }
+}
+
+}  // namespace
+
+namespace backend {
+
+int NeededTextWidth(QWidget* control) {
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+        if (label->text().isEmpty()) return 0;
+        const QMargins m = label->contentsMargins();
+        return label->fontMetrics().horizontalAdvance(label->text()) + m.left() + m.right() +
+               2 * label->margin() + 1;
+    }
+    if (auto* box = qobject_cast<QCheckBox*>(control))
+        return box->text().isEmpty() ? 0 : box->sizeHint().width();
+    if (auto* button = qobject_cast<QPushButton*>(control)) {
+        // The style's minimum width of a push button is not a need of its text.
+        QString text = button->text();
+        text.remove(QLatin1Char('&'));
+        if (text.isEmpty()) return 0;
+        QStyle* style = button->style();
+        int need = button->fontMetrics().horizontalAdvance(text) +
+                   2 * style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
+                   2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+        if (!button->icon().isNull()) need += button->iconSize().width() + 4;
+        return need;
+    }
+    return 0;
+}
+
+int NeededTextHeight(QWidget* control) {
+    auto* label = qobject_cast<QLabel*>(control);
+    if (!label || label->text().isEmpty() || !label->wordWrap()) return 0;
+    return label->heightForWidth(label->width());
+}
+
+void FitDialog(QWidget* dialog) {
+    std::vector<QWidget*> controls;
+    for (QObject* object : dialog->children())
+        if (auto* control = qobject_cast<QWidget*>(object); control && FitKind(control) != eFit::kNone)
+            controls.push_back(control);
+    const QSize before = dialog->size();
+    std::vector<QWidget*> packed;  // placed by the row packing against the final width
+    int bottomMargin = before.height(), rightMargin = before.width();
+    for (QWidget* c : controls) {
+        bottomMargin = std::min(bottomMargin, before.height() - c->geometry().bottom() - 1);
+        rightMargin = std::min(rightMargin, before.width() - c->geometry().right() - 1);
+    }
+    bottomMargin = std::max(bottomMargin, 0);
+    int leftMargin = before.width();
+    for (QWidget* c : controls) leftMargin = std::min(leftMargin, c->x());
+    leftMargin = std::max(leftMargin, 2);
+    const int edge = std::max(2, std::min(rightMargin, 6));
+    int width = before.width(), height = before.height();
+
+    // Wrapped texts, from the top: one that needs more lines grows, and what lies below it
+    // (in the dialog, or in its group) moves down.
+    std::vector<QWidget*> wrapped;
+    for (QWidget* c : controls)
+        if (FitKind(c) == eFit::kWrapped) wrapped.push_back(c);
+    std::sort(wrapped.begin(), wrapped.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+    for (QWidget* text : wrapped) {
+        const int delta = NeededTextHeight(text) - text->height();
+        if (delta <= 0) continue;
+        const int oldBottom = text->y() + text->height();
+        text->resize(text->width(), text->height() + delta);
+        for (QObject* object : dialog->children()) {
+            auto* other = qobject_cast<QWidget*>(object);
+            if (!other || other == text || !other->property("corvaneKind").isValid()) continue;
+            const QRect r = other->geometry();
+            if (other->property("corvaneKind").toInt() == kControlGroupBox && r.top() < text->y() &&
+                r.bottom() >= oldBottom - 1)
+                other->resize(r.width(), r.height() + delta);
+            else if (r.top() >= oldBottom - 1)
+                other->move(r.x(), r.y() + delta);
+        }
+        height += delta;
+    }
+
+    // Rows of one-line controls, left to right: a text that needs more room widens, and what
+    // follows it on the row moves right; a row that then passes the edge is packed back from
+    // the right, keeping its gaps as far as they go.
+    std::vector<QWidget*> line;
+    for (QWidget* c : controls)
+        if (FitKind(c) == eFit::kLine || FitKind(c) == eFit::kFixed) line.push_back(c);
+    std::sort(line.begin(), line.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+    std::vector<bool> done(line.size(), false);
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (done[i]) continue;
+        std::vector<QWidget*> row;
+        const QRect first = line[i]->geometry();
+        for (size_t j = i; j < line.size(); ++j) {
+            const QRect r = line[j]->geometry();
+            const int overlap = std::min(r.bottom(), first.bottom()) - std::max(r.top(), first.top()) + 1;
+            if (!done[j] && overlap * 2 >= std::min(r.height(), first.height())) {
+                row.push_back(line[j]);
+                done[j] = true;
+            }
+        }
+        bool wants = false;
+        for (QWidget* c : row) wants |= FitKind(c) == eFit::kLine && NeededTextWidth(c) > c->width();
+        if (!wants) continue;
+        // A text's box may give back room it does not need (down to its text's width) before
+        // anything moves left.
+        std::vector<int> x, w, least, gap;
+        for (size_t k = 0; k < row.size(); ++k) {
+            const bool text = FitKind(row[k]) == eFit::kLine;
+            const int need = text ? NeededTextWidth(row[k]) : 0;
+            x.push_back(row[k]->x());
+            w.push_back(std::max(row[k]->width(), need));
+            least.push_back(text && need > 0 ? need : row[k]->width());
+            gap.push_back(k == 0 ? 0 : std::max(2, row[k]->x() - (row[k - 1]->x() + row[k - 1]->width())));
+        }
+        for (size_t k = 1; k < row.size(); ++k) x[k] = std::max(x[k], x[k - 1] + w[k - 1] + gap[k]);
+        const int limit = width - edge;
+        if (x.back() + w.back() > limit) {
+            auto fitBefore = [&](size_t k, int right) {
+                if (x[k] + w[k] <= right) return;
+                w[k] = std::max(least[k], right - x[k]);
+                x[k] = std::min(x[k], right - w[k]);
+            };
+            fitBefore(row.size() - 1, limit);
+            for (size_t k = row.size() - 1; k-- > 0;) fitBefore(k, x[k + 1] - std::min(gap[k + 1], 4));
+            // Still too wide: the row starts no further left than the dialog's margin, and
+            // the dialog widens.
+            const int shortfall = std::min(row[0]->x(), leftMargin) - x[0];
+            if (shortfall > 0) {
+                for (int& left : x) left += shortfall;
+                width = std::max(width, x.back() + w.back() + edge);
+            }
+        }
+        for (size_t k = 0; k < row.size(); ++k) {
+            row[k]->setGeometry(x[k], row[k]->y(), w[k], row[k]->height());
+            packed.push_back(row[k]);
+        }
+    }
+
+    for (QWidget* c : controls) {
+        width = std::max(width, c->geometry().right() + 1 + edge);
+        height = std::max(height, c->geometry().bottom() + 1 + bottomMargin);
+    }
+    if (width != before.width() || height != before.height()) {
+        const QPoint centre = dialog->geometry().center();
+        WidenDialog(dialog, width, packed);
+        dialog->setFixedSize(width, height);
+        if (dialog->isWindow()) dialog->move(centre - QPoint(width / 2, height / 2));
+    }
+}
+
+void WidenDialog(QWidget* dialog, int width, const std::vector<QWidget*>& placed) {
+    const int dw = width - dialog->width();
+    if (dw == 0) return;
+    // What reached the old right edge keeps reaching it: what starts in the left half
+    // stretches (lists, fields, lines, texts), push buttons and what starts in the right half
+    // move along.
+    constexpr int kSlack = 12;
+    for (QObject* object : dialog->children()) {
+        auto* c = qobject_cast<QWidget*>(object);
+        // Pages inside the main window keep their own width.
+        if (!c || dynamic_cast<cDialogWidget*>(c) ||
+            std::find(placed.begin(), placed.end(), c) != placed.end())
+            continue;
+        const QRect r = c->geometry();
+        const QVariant kind = c->property("corvaneKind");
+        const bool stretches = !kind.isValid() || kind.toInt() == kControlListView ||
+                               kind.toInt() == kControlEdit || kind.toInt() == kControlEtchedLine ||
+                               kind.toInt() == kControlProgress || kind.toInt() == kControlGroupBox ||
+                               kind.toInt() == kControlTrackbar || kind.toInt() == kControlPicture ||
+                               kind.toInt() == kControlStatic || kind.toInt() == kControlCheckBox;
+        // A field that stops short of the edge for a small button beside it stretches too.
+        const int reach = stretches && kind.isValid() && kind.toInt() == kControlEdit ? 5 * kSlack : kSlack;
+        if (r.right() + 1 < dialog->width() - reach) continue;
+        if (stretches && r.left() < dialog->width() / 2)
+            c->resize(r.width() + dw, r.height());
+        else
+            c->move(r.x() + dw, r.y());
+    }
+    if (dialog->minimumWidth() == dialog->maximumWidth())
+        dialog->setFixedWidth(width);
+    else
+        dialog->resize(width, dialog->height());
+}
+
+void RefitButton(QWidget* control) {
+    auto* button = qobject_cast<QPushButton*>(control);
+    QWidget* dialog = control ? control->parentWidget() : nullptr;
+    if (!button || !dialog) return;
+    const int need = NeededTextWidth(button);
+    if (need <= button->width()) return;
+    // A button in the right half keeps its right edge, one in the left half its left edge.
+    const int grown = std::min(need, dialog->width() - 4);
+    const QRect r = button->geometry();
+    int left = r.center().x() > dialog->width() / 2 ? r.right() + 1 - grown : r.left();
+    left = std::clamp(left, 2, std::max(2, dialog->width() - 2 - grown));
+    button->setGeometry(left, r.y(), grown, r.height());
+}
+
+}  // namespace backend
+
+namespace {
+
 // WM_SETFONT (the first message, which binds the object), WM_INITDIALOG, then the look of each
 // static, and the window is shown when the template says so.
 void StartDialog(Window window, LParam init) {
@@ -332,6 +587,8 @@ void StartDialog(Window window, LParam init) {
     cStaticLook background;
     if (SendNow(window, WM_CTLCOLORDLG, reinterpret_cast<WParam>(&background)))
         ApplyLook(widget, background, true);
+    // With the texts and fonts in place: every text gets the room it needs.
+    FitDialog(widget);
     if (Find(window) && (record->dialogTemplate->style & WS_VISIBLE)) widget->show();
 }
 

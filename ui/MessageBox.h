@@ -37,6 +37,11 @@ public:
     bool OnDestroy() override;
     bool OnCommand(int code, int id, Window control) override;
     LResult OnCtlColorStatic(cStaticLook* look, int controlId) override;
+
+private:
+    // A text taller than the box's text area (a list of files, a long translation) makes the
+    // box grow downwards, so that none of it is cut off; it never shrinks.
+    void FitText();
 };
 
 }  // namespace ui

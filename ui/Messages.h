@@ -40,6 +40,8 @@ inline constexpr unsigned UM_OWNER_ACTIVATED = WM_APP + 0x68;
 inline constexpr unsigned UM_ENABLE_BUTTON = WM_APP + 0x69;
 inline constexpr unsigned UM_OPEN_MAIN = WM_APP + 0x6A;
 inline constexpr unsigned UM_SYNC_STATE = WM_APP + 0x6B;
+// To the core window: the run that just ended could not sync everything; show the list.
+inline constexpr unsigned UM_SHOW_SYNC_FAILURES = WM_APP + 0x6C;
 // The stick, and so the profile the per-stick settings live in, is about to change (the open
 // page stores its choices where they came from and closes) or has changed (it opens again).
 inline constexpr unsigned UM_PROFILE_CHANGING = WM_APP + 0x70;
@@ -96,6 +98,7 @@ struct cStaticLook {
     bool antialiased = false;
     bool hasTextColor = false;
     uint32_t textColor = 0;  // 0xRRGGBB
+    bool muted = false;      // a secondary text: the palette's placeholder colour, light or dark
     bool transparent = false;
     bool hasBackground = false;
     uint32_t background = 0;  // 0xRRGGBB

@@ -294,8 +294,19 @@ constexpr size_t kShownAddressMax = 80;
 }  // namespace
 
 void CheckForUpdate(iUpdateUi& ui, bool notifyWhenNewer, bool alwaysReport) {
-    cUpdateResult result = RunUpdateCheck();
-    if (!result.bodyArrived || !result.parsed) return;
+    ReportUpdate(ui, RunUpdateCheck(), notifyWhenNewer, alwaysReport);
+}
+
+void ReportUpdate(iUpdateUi& ui, const cUpdateResult& result, bool notifyWhenNewer, bool alwaysReport,
+                  bool tellUnreachable) {
+    if (!result.bodyArrived || !result.parsed) {
+        if (tellUnreachable) {
+            core::cTextBuffer text(512);
+            text.LoadString(IDS_UPDATE_UNREACHABLE_TEXT);
+            ui.Tell(IDS_UPDATE_CHECK_TITLE, std::u16string(text.View()));
+        }
+        return;
+    }
     if (!alwaysReport && !(result.updateAvailable && notifyWhenNewer)) return;
 
     core::cTextBuffer text(1024);

@@ -33,8 +33,9 @@ struct cUpdateResult {
     bool pageUrlSafe = false;  // pageUrl is an http or https address, fit to hand to a browser
 };
 
-// How long each stage may take. The check runs on the window thread, so these bound how long
-// the window can stop responding; the reply limit covers sending and reading together.
+// How long each stage may take; the reply limit covers sending and reading together. The tray
+// application runs the check on a worker thread; these bound how long it (and a quit that waits
+// for it) can take.
 struct cUpdateTimeouts {
     int resolveMs = 2000;
     int connectMs = 3000;
@@ -62,6 +63,11 @@ public:
 // alwaysReport is set. Otherwise it offers a newer version when notifyWhenNewer is set, and
 // with alwaysReport it also says when the version is current.
 void CheckForUpdate(iUpdateUi& ui, bool notifyWhenNewer, bool alwaysReport);
+// The questions and reports of CheckForUpdate for a check already run. With tellUnreachable,
+// a check that got no usable answer says so (a check the user asked for); otherwise it is
+// silent as above.
+void ReportUpdate(iUpdateUi& ui, const cUpdateResult& result, bool notifyWhenNewer, bool alwaysReport,
+                  bool tellUnreachable = false);
 
 // LastUpdateCheck differs from today's day number.
 bool UpdateCheckDueToday();

@@ -21,7 +21,7 @@ constexpr uint32_t kPageStyle = 0x40080048;  // child page, shown by its class o
 
 const cControlTemplate kMainControls[] = {
     {IDC_BANNER, kControlPicture, u"", kChildVisible | 0x0E, 0, 34, 242, 21},
-    {IDC_STATUS_TEXT, kControlStatic, u"No PSP Connected", kChildVisible, 5, 40, 177, 10},
+    {IDC_STATUS_TEXT, kControlStatic, u"No PSP Connected", kChildVisible | 0x0C, 5, 40, 177, 10},
     {IDC_SYNC_NOW, kControlButton, u"Sync Now", kChildVisible | WS_TABSTOP, 188, 38, 48, 13},
     {IDC_BUSY_BAR, kControlProgress, u"", WS_CHILD | PBS_SMOOTH, 79, 67, 80, 10},
     {-1, kControlEtchedLine, u"", kChildVisible | 0x10, 0, 55, 242, 1},

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
@@ -16,18 +17,23 @@
 
 #include "app/CorvCore.h"
 #include "core/Config.h"
+#include "core/Language.h"
 #include "core/TextBuffer.h"
 #include "platform/Text.h"
 #include "resources/StringIds.h"
 #include "resources/dialogs/DialogIds.h"
+#include "resources/dialogs/MoviesIds.h"
+#include "resources/dialogs/MusicIds.h"
 #include "resources/dialogs/PhotosIds.h"
 #include "sync/SyncManager.h"
+#include "tests/support/SilentServer.h"
 #include "tests/support/TestWorld.h"
 #include "tests/ui/QtSupport.h"
 #include "ui/Controls.h"
 #include "ui/CorvaneDialog.h"
 #include "ui/MessageBox.h"
 #include "ui/StatusDialog.h"
+#include "ui/UpdateUi.h"
 
 namespace fs = std::filesystem;
 using namespace ui;
@@ -170,6 +176,7 @@ TEST_F(CoreTest, StatusStripOpenedDuringASyncPicksItUp) {
     EXPECT_EQ(StripText(), gathering.LoadString(IDS_GATHERING_INFORMATION));
     EXPECT_TRUE(cProgress(core->StatusWindow(), IDC_SYNC_PROGRESS).IsMarquee());
     EXPECT_EQ(cButton(Main(), IDC_SYNC_NOW).GetText(), u"Cancel");
+    EXPECT_EQ(StatusLine(), u"Preparing to Sync...");  // the sync's line, not the template's
     cSyncManager::Instance()->SetCancel(true);
     ASSERT_TRUE(PumpUntil([] { return !cSyncManager::Instance()->IsSyncing(); }, 10000));
 }
@@ -261,6 +268,24 @@ TEST_F(CoreTest, WindowRemembersItsPlace) {
     }
 }
 
+TEST_F(CoreTest, WindowStaysInsideTheScreensWorkArea) {
+    const QRect area = QApplication::primaryScreen()->availableGeometry();
+    // Remembered just above the foot of the work area: on the screen, but a tall page would
+    // take its bottom row off it.
+    core::cConfig::Instance()->SetInt(u"WindowX", core::kSectionCorvane, area.left() + 10);
+    core::cConfig::Instance()->SetInt(u"WindowY", core::kSectionCorvane, area.bottom() - 60);
+    Start();
+    QWidget* main = WidgetOf(Main());
+    EXPECT_LE(main->frameGeometry().bottom(), area.bottom())
+        << main->geometry().y() << "+" << main->height() << " frame " << main->frameGeometry().y() << "+"
+        << main->frameGeometry().height();
+    cToolBar bar = cCorvaneDialog::Instance()->ToolBar();
+    for (unsigned page : {IDC_PAGE_ADVANCED, IDC_PAGE_MUSIC, IDC_PAGE_BACKUP}) {
+        bar.Press(page);
+        EXPECT_TRUE(area.contains(main->frameGeometry())) << page;
+    }
+}
+
 TEST_F(CoreTest, PagesSwitchAndTheWindowFollowsTheirHeight) {
     Start();
     cToolBar bar = cCorvaneDialog::Instance()->ToolBar();
@@ -280,31 +305,34 @@ TEST_F(CoreTest, PagesSwitchAndTheWindowFollowsTheirHeight) {
     EXPECT_FALSE(cCorvaneDialog::Instance()->ToolBar().IsButtonEnabled(IDC_PAGE_BOOKMARKS));
 }
 
-TEST_F(CoreTest, HelpOpensThePageOfTheLanguageWhenThereIsOne) {
+TEST_F(CoreTest, HelpOpensThePageOfTheInterfaceLanguage) {
     std::vector<std::u16string> opened;
     SetOpenHook([&](const std::u16string& target) {
         opened.push_back(target);
         return true;
     });
+    // An earlier run in a French locale may have stored Lang; the English interface ignores it.
+    core::cConfig::Instance()->SetString(u"Lang", core::kSectionCorvane, u"TestLanguage");
+    fs::path lang;
+    bool made = false;
     Start();
+    lang = fs::path(platform::ToUtf8(core->ProgramFolder())) / "Lang";
+    made = fs::create_directories(lang);
+    testsupport::TestWorld::WriteFile(lang / "TestLanguage.html", "<html></html>");
+    testsupport::TestWorld::WriteFile(lang / "TestLanguage.lang", "[Strings]\n113=Test\n");
     QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
     QApplication::sendEvent(WidgetOf(Main()), &f1);
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0], core->ProgramFolder() + u"Corvane.html");
 
-    // The program folder of this test is its own: give it a page of the stored language.
-    fs::path lang = fs::path(platform::ToUtf8(core->ProgramFolder())) / "Lang";
-    bool made = fs::create_directories(lang);
-    testsupport::TestWorld::WriteFile(lang / "TestLanguage.html", "<html></html>");
-    core::cConfig::Instance()->SetString(u"Lang", core::kSectionCorvane, u"TestLanguage");
+    // With the interface in a language that has a page, the help is that page.
+    ASSERT_TRUE(core::LoadLanguagePack((lang / "TestLanguage.lang").string()));
     Send(core->CoreWindow(), WM_COMMAND, MakeWParam(ID_TRAY_HELP, 0));
-    core::cConfig::Instance()->SetString(u"Lang", core::kSectionCorvane, u"../TestLanguage");
-    Send(core->CoreWindow(), WM_COMMAND, MakeWParam(ID_TRAY_HELP, 0));
+    core::UnloadLanguagePack();
     fs::remove(lang / "TestLanguage.html");
+    fs::remove(lang / "TestLanguage.lang");
     if (made) fs::remove(lang);
-    ASSERT_EQ(opened.size(), 3u);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0], core->ProgramFolder() + u"Corvane.html");
     EXPECT_EQ(opened[1], core->ProgramFolder() + u"Lang/TestLanguage.html");
-    EXPECT_EQ(opened[2], core->ProgramFolder() + u"Corvane.html");  // not a plain name: not followed
     SetOpenHook(nullptr);
 }
 
@@ -317,6 +345,90 @@ TEST_F(CoreTest, StatusLinesAndTooltip) {
     core->SetStatus(longText.c_str(), nullptr);
     EXPECT_EQ(core->Tray().Tip(), longText.substr(0, kTrayTipMax));
     EXPECT_EQ(StatusLine(), longText);
+    // The icon's tooltip names the program before the line.
+    core->SetStatusIds(IDS_NO_PSP_CONNECTED, 0);
+    EXPECT_EQ(core->Tray().ShownTip(), u"Corvane - No PSP Connected");
+}
+
+TEST_F(CoreTest, PagesChangeFromTheKeyboard) {
+    Start();
+    cToolBar bar = cCorvaneDialog::Instance()->ToolBar();
+    // Keys reach the page's own controls first; the window sees them from there too.
+    auto press = [&](int key, Qt::KeyboardModifiers modifiers) {
+        Window page = cCorvaneDialog::Instance()->CurrentPage();
+        QWidget* target = WidgetOf(page) ? WidgetOf(page) : WidgetOf(Main());
+        QKeyEvent event(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(target, &event);
+        return bar.CheckedButton();
+    };
+    struct Step {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        unsigned page;
+    } steps[] = {
+        {Qt::Key_Tab, Qt::ControlModifier, IDC_PAGE_MUSIC},
+        {Qt::Key_PageDown, Qt::ControlModifier, IDC_PAGE_PHOTOS},
+        {Qt::Key_PageUp, Qt::ControlModifier, IDC_PAGE_MUSIC},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, IDC_PAGE_STATUS},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, IDC_PAGE_ADVANCED},  // round the bar
+        {Qt::Key_Tab, Qt::ControlModifier, IDC_PAGE_STATUS},
+        {Qt::Key_O, Qt::AltModifier, IDC_PAGE_MOVIES},  // Music took the M
+        {Qt::Key_B, Qt::AltModifier, IDC_PAGE_BOOKMARKS},
+        {Qt::Key_A, Qt::AltModifier, IDC_PAGE_BACKUP},
+        {Qt::Key_D, Qt::AltModifier, IDC_PAGE_ADVANCED},
+        {Qt::Key_S, Qt::AltModifier, IDC_PAGE_STATUS},
+    };
+    for (const Step& s : steps) EXPECT_EQ(press(s.key, s.modifiers), s.page) << s.key;
+    EXPECT_EQ(bar.ButtonTip(IDC_PAGE_MOVIES), u"Movies (Alt+O)");
+
+    // A page whose button is off is passed over.
+    bar.EnableButton(IDC_PAGE_MUSIC, false);
+    EXPECT_EQ(press(Qt::Key_Tab, Qt::ControlModifier), unsigned(IDC_PAGE_PHOTOS));
+    EXPECT_EQ(press(Qt::Key_M, Qt::AltModifier), unsigned(IDC_PAGE_PHOTOS));
+}
+
+TEST_F(CoreTest, IconOnlyButtonsSayWhatTheyDo) {
+    PlugIn();
+    Start();
+    cToolBar bar = cCorvaneDialog::Instance()->ToolBar();
+    struct Case {
+        unsigned page;
+        int button;
+        const char16_t* tip;
+    } cases[] = {
+        {IDC_PAGE_PHOTOS, IDC_PHOTOS_ADD, u"Add"},
+        {IDC_PAGE_PHOTOS, IDC_PHOTOS_REMOVE, u"Remove"},
+        {IDC_PAGE_MOVIES, IDC_MOVIES_PLAY, u"Play"},
+        {IDC_PAGE_MUSIC, IDC_MUSIC_DROPBOX, u"Open the dropbox folder"},
+    };
+    for (const Case& c : cases) {
+        bar.Press(c.page);
+        QWidget* button = ControlOf(cCorvaneDialog::Instance()->CurrentPage(), c.button);
+        ASSERT_NE(button, nullptr) << c.button;
+        EXPECT_EQ(button->toolTip().toStdU16String(), c.tip) << c.button;
+    }
+}
+
+TEST_F(CoreTest, StartUpDoesNotWaitForASilentUpdateServer) {
+    testsupport::cSilentServer server;
+    ASSERT_GT(server.Port(), 0);
+    core::cConfig* config = core::cConfig::Instance();
+    config->SetString(u"UpdateHost", core::kSectionCorvane, u"127.0.0.1");
+    config->SetInt(u"UpdatePort", core::kSectionCorvane, server.Port());
+    config->SetInt(u"LastUpdateCheck", core::kSectionCorvane, 0);
+    Start();
+    // The tray icon and the window are there while the check still waits for its answer.
+    EXPECT_TRUE(core->Tray().IsCreated());
+    EXPECT_NE(Main(), 0u);
+    ASSERT_TRUE(PumpUntil([&] { return server.Accepted() > 0; }));
+    EXPECT_TRUE(server.ClientHoldsOn());
+    EXPECT_TRUE(IsUpdateCheckRunning());
+    // No answer at all: the start-up check stays silent.
+    server.HangUp();
+    EXPECT_TRUE(PumpUntil([] { return !IsUpdateCheckRunning(); }));
+    testsupport::Pump(50);
+    EXPECT_EQ(cMessageBoxDialog::Instance(), nullptr);
+    config->SetString(u"UpdateHost", core::kSectionCorvane, u"");
 }
 
 // Clicks a menu item with the mouse, as the user does: press and release over the item.

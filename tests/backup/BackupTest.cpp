@@ -54,6 +54,7 @@ protected:
         manager->SetDrive(U(stick));
         manager->SetConnected(true);
         manager->SetCancel(false);
+        manager->ClearFailures();  // the list outlives a test; each starts with none
     }
     // A save folder on the stick with fixed modification times.
     void PutSave(const std::string& folder, const std::string& directory, const Files& files) {

@@ -23,6 +23,7 @@
 #include "platform/Text.h"
 #include "tests/backup/SfoBuilder.h"
 #include "tests/support/CliRun.h"
+#include "tests/support/ReplyServer.h"
 #include "tests/support/TestWorld.h"
 #include "update/UpdateCheck.h"
 
@@ -260,6 +261,24 @@ TEST_F(CliTest, SyncGivesTheTreeAndASecondSyncChangesNothing) {
     EXPECT_FALSE(fs::exists(stick / "PSP/MUSIC/Unsorted"));
 }
 
+TEST_F(CliTest, SyncWithFilesLeftOutListsThemAndExitsFour) {
+    Library();
+    ASSERT_EQ(Cli({"playlists", "choose", "Mix"}).exitCode, 0);
+    fs::path gone = world.Home() / "Music/Songs/a b.mp3";
+    fs::remove(gone);  // chosen, but no longer on the computer
+    testsupport::CliResult sync = Cli({"--yes", "sync"});
+    EXPECT_EQ(sync.exitCode, 4) << sync.output;
+    EXPECT_NE(sync.output.find("Sync Finished with Errors\n"), std::string::npos) << sync.output;
+    EXPECT_EQ(sync.output.find("Sync Successful"), std::string::npos);
+    EXPECT_NE(sync.output.find("These files could not be synced:\n  " + gone.string() +
+                               ": No such file or directory\n"),
+              std::string::npos)
+        << sync.output;
+    EXPECT_EQ(Tree()["PSP/MUSIC/Unsorted/AC_DC_ Live_.mp3"], std::string(200, 's'));  // the rest is there
+    EXPECT_NE(Cli({"sync", "--help"}).output.find("4 when it finished with errors"), std::string::npos);
+    EXPECT_NE(Cli({"--help"}).output.find("4 a sync finished with errors"), std::string::npos);
+}
+
 TEST_F(CliTest, VersionAndBareUsage) {
     Split version = CliSplit({"--version"});
     EXPECT_EQ(version.exitCode, 0);
@@ -380,64 +399,6 @@ TEST_F(CliTest, TwoProgramsSettingAtOnceLoseNoKey) {
 
 namespace {
 
-// Answers every connection on 127.0.0.1 with one canned HTTP reply, until it is destroyed.
-class cReplyServer {
-public:
-    explicit cReplyServer(std::string reply) : m_reply(std::move(reply)) {
-        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(m_listen, 4) != 0 ||
-            ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            ADD_FAILURE() << "test server cannot listen";
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { Serve(); });
-    }
-    ~cReplyServer() {
-        m_stop = true;
-        m_thread.join();
-        ::close(m_listen);
-    }
-    uint16_t Port() const { return m_port; }
-
-private:
-    bool Readable(int fd) {
-        while (!m_stop) {
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 20) > 0) return true;
-        }
-        return false;
-    }
-    void Serve() {
-        while (Readable(m_listen)) {
-            int client = ::accept(m_listen, nullptr, nullptr);
-            if (client < 0) continue;
-            std::string request;
-            char buffer[512];
-            while (request.find("\r\n\r\n") == std::string::npos && Readable(client)) {
-                ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
-                if (n <= 0) break;
-                request.append(buffer, static_cast<size_t>(n));
-            }
-            for (size_t done = 0; done < m_reply.size();) {
-                ssize_t n = ::send(client, m_reply.data() + done, m_reply.size() - done, MSG_NOSIGNAL);
-                if (n <= 0) break;
-                done += static_cast<size_t>(n);
-            }
-            ::close(client);
-        }
-    }
-
-    std::string m_reply;
-    int m_listen = -1;
-    uint16_t m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
-
 // The first byte of a terminal control in the output (a C0 control other than the program's own
 // line feeds and tab separators, DEL, or a C1 control in UTF-8), or npos.
 size_t FindControl(const std::string& text) {
@@ -506,8 +467,8 @@ TEST_F(CliTest, OutsideTextCannotDriveTheTerminal) {
         "<key>productVersion</key><string>9.9" +
         esc + "]0;owned" + bel + "</string><key>productPageURL</key><string>http://example.org/" + csi +
         "6n</string></dict></plist>\n";
-    cReplyServer server("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
-                        "\r\nContent-Type: text/xml\r\n\r\n" + body);
+    testsupport::cReplyServer server("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                                     "\r\nContent-Type: text/xml\r\n\r\n" + body);
     ASSERT_EQ(Cli({"config", "set", "UpdateHost", "127.0.0.1"}).exitCode, 0);
     ASSERT_EQ(Cli({"config", "set", "UpdatePort", std::to_string(server.Port())}).exitCode, 0);
     testsupport::CliResult update = Cli({"--yes", "check-update"});

@@ -221,7 +221,8 @@ TEST_F(LanguageTest, SelectedPackTranslatesAndEnglishFillsTheGaps) {
     EXPECT_EQ(Load(IDS_SYNC_SUCCESSFUL), u"Synchronisation r\u00e9ussie");
     EXPECT_EQ(Load(IDS_SYNCING_MUSIC), u"Syncing Music...");  // not in the pack: English
     EXPECT_EQ(U8(LanguageMenuText(131, 32782)), "&Quitter Corvane");
-    EXPECT_EQ(StoredLang(), u"French");
+    EXPECT_EQ(LanguageName(), u"French");
+    EXPECT_EQ(StoredLang(), u"(unset)");  // the locale's language is not the user's choice
     std::string log = TestWorld::ReadFile(world.Root() / "log.txt");
     EXPECT_NE(log.find("LaguageID: 0xC\r\nLaguage: French\r\n"), std::string::npos) << log;
 
@@ -229,7 +230,7 @@ TEST_F(LanguageTest, SelectedPackTranslatesAndEnglishFillsTheGaps) {
     SetLogPath("log.txt");
 }
 
-TEST_F(LanguageTest, LangIsStoredOnlyWhenAPackLoads) {
+TEST_F(LanguageTest, LangIsNeverStoredFromTheLocale) {
     cConfig::Instance()->SetString(u"Lang", kSectionCorvane, u"German");  // an earlier run's
     WritePack("Italian", "# nothing usable in here\n");
     struct Case {
@@ -242,6 +243,7 @@ TEST_F(LanguageTest, LangIsStoredOnlyWhenAPackLoads) {
         LocaleScope scope(nullptr, nullptr, c.lang);
         EXPECT_EQ(SelectLanguage(platform::FromUtf8(Folder().string())), c.loads) << c.lang;
         EXPECT_EQ(StoredLang(), u"German") << c.lang;
+        EXPECT_EQ(LanguageName(), u"") << c.lang;
         EXPECT_EQ(Load(IDS_SYNC_SUCCESSFUL), u"Sync Successful") << c.lang;
     }
 }
@@ -279,12 +281,13 @@ TEST_F(LanguageTest, CommandLineToolSpeaksTheUsersLanguage) {
         const char* expected;
         const char16_t* stored;
     };
+    // The locale's language is spoken but not stored: Lang is the user's own choice.
     for (Case c : {Case{"fr_FR.UTF-8",
                         "Aucune PSP connect\xC3\xA9"
                         "e",
-                        u"French"},
-                   Case{"de_DE.UTF-8", "Keine PSP angeschlossen", u"German"},
-                   Case{"C", "No PSP Connected", u"German"}}) {  // English keeps the last stored
+                        u"(unset)"},
+                   Case{"de_DE.UTF-8", "Keine PSP angeschlossen", u"(unset)"},
+                   Case{"C", "No PSP Connected", u"(unset)"}}) {
         LocaleScope scope(nullptr, nullptr, c.lang);
         std::string output;
         if (FILE* pipe = popen((cli + " status 2>&1").c_str(), "r")) {

@@ -354,7 +354,7 @@ TEST_F(ITunesLibraryTest, AbsurdNumbersAreHeldInRange) {
     std::unique_ptr<cTrack> one = library.FindTrack("1"), two = library.FindTrack("2"),
                             three = library.FindTrack("3");
     ASSERT_TRUE(one && two && three);
-    EXPECT_EQ(one->GetSize(), 5);  // the low 32 bits, as sizes on the stick are compared
+    EXPECT_EQ(one->GetSize(), 4294967301);  // whole: sizes are 64-bit
     EXPECT_EQ(one->TrackNumber(), INT32_MIN);
     EXPECT_EQ(static_cast<uint32_t>(two->GetSize()), 3000000000u);
     EXPECT_EQ(two->TrackNumber(), INT32_MAX);

@@ -3,6 +3,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <QApplication>
+#include <QCursor>
 #include <QWidget>
 #include <thread>
 
@@ -11,6 +13,8 @@
 #include "resources/dialogs/AdvancedIds.h"
 #include "sync/SyncModule.h"
 #include "tests/pages-music/PageTestSupport.h"
+#include "tests/support/SilentServer.h"
+#include "tests/ui/QtSupport.h"
 #include "ui/AboutCorvane.h"
 #include "ui/AdvancedDialog.h"
 #include "ui/MessageBox.h"
@@ -139,12 +143,26 @@ TEST_F(AdvancedPageTest, StartOnLoginWritesAndRemovesTheAutostartEntry) {
     EXPECT_FALSE(std::filesystem::exists(Entry()));
     EXPECT_FALSE(Config()->GetBool(u"StartOnLogin", core::kSectionCorvane, true));
 
-    // Where the entry cannot be written nothing is stored; the box still shows the click.
+    // Where the entry cannot be written nothing is stored, and the box says there is none.
     std::filesystem::remove_all(Entry().parent_path());
     testsupport::TestWorld::WriteFile(Entry().parent_path(), "a file where the folder belongs");
     box.Click();
-    EXPECT_TRUE(box.IsChecked());
+    EXPECT_FALSE(box.IsChecked());
     EXPECT_FALSE(Config()->GetBool(u"StartOnLogin", core::kSectionCorvane, true));
+}
+
+TEST_F(AdvancedPageTest, StartOnLoginBoxShowsWhetherTheEntryExists) {
+    // A fresh install: no setting, no entry.
+    std::filesystem::remove(Entry());
+    EXPECT_FALSE(cButton(OpenAdvanced(), IDC_ADV_START_ON_LOGIN).IsChecked());
+    // A stored "on" whose entry was removed outside Corvane, and an entry with the setting off.
+    Config()->SetBool(u"StartOnLogin", core::kSectionCorvane, true);
+    ShowPage(IDC_PAGE_STATUS);
+    EXPECT_FALSE(cButton(ShowPage(IDC_PAGE_ADVANCED), IDC_ADV_START_ON_LOGIN).IsChecked());
+    testsupport::TestWorld::WriteFile(Entry(), "[Desktop Entry]\n");
+    Config()->SetBool(u"StartOnLogin", core::kSectionCorvane, false);
+    ShowPage(IDC_PAGE_STATUS);
+    EXPECT_TRUE(cButton(ShowPage(IDC_PAGE_ADVANCED), IDC_ADV_START_ON_LOGIN).IsChecked());
 }
 
 std::u16string g_chosen;
@@ -297,9 +315,41 @@ TEST_F(AdvancedPageTest, CheckForUpdatesReportsAnUpToDateVersion) {
                   cButton(box, IDOK).Click();
               });
     cButton(page, IDC_ADV_UPDATE_NOW).Click();
-    EXPECT_FALSE(text.empty());
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return !text.empty(); }));
     EXPECT_NE(text, u"Static");
     EXPECT_FALSE(secondButton);  // a report, not a question
+}
+
+TEST_F(AdvancedPageTest, CheckForUpdatesRunsAsideAndSaysWhenNoAnswerCame) {
+    testsupport::cSilentServer server;
+    Config()->SetString(u"UpdateHost", core::kSectionCorvane, u"127.0.0.1");
+    Config()->SetInt(u"UpdatePort", core::kSectionCorvane, server.Port());
+    Window page = OpenAdvanced();
+    cButton check(page, IDC_ADV_UPDATE_NOW);
+    check.Click();
+    // The click has returned while the server keeps silent: the page is busy, not frozen.
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return server.Accepted() > 0; }));
+    EXPECT_TRUE(server.ClientHoldsOn());
+    EXPECT_FALSE(check.IsEnabled());
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    check.Click();  // a second click while one runs starts nothing
+    EXPECT_EQ(server.Accepted(), 1);
+
+    std::u16string title, text;
+    WhenModal([] { return cMessageBoxDialog::Instance() != nullptr; },
+              [&] {
+                  Window box = cMessageBoxDialog::Instance()->GetWindow();
+                  title = cStatic(box, IDC_MESSAGE_TITLE).GetText();
+                  text = cStatic(box, IDC_MESSAGE_TEXT).GetText();
+                  cButton(box, IDOK).Click();
+              });
+    server.HangUp();
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return !text.empty(); }));
+    EXPECT_EQ(title, u"Check For Updates");
+    EXPECT_NE(text.find(u"no answer from the update server"), std::u16string::npos);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(check.IsEnabled());
 }
 
 }  // namespace

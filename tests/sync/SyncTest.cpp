@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -17,9 +19,11 @@
 #include "resources/StringIds.h"
 #include "sync/SyncManager.h"
 #include "sync/SyncModule.h"
+#include "tests/support/FaultyFiles.h"
 #include "tests/support/TestWorld.h"
 
 namespace fs = std::filesystem;
+using core::cPathInfo;
 using testsupport::TestWorld;
 
 namespace {
@@ -44,7 +48,12 @@ public:
     }
     void SetProgressMarquee(bool) override {}
     void SetProgressRange(int) override {}
-    void SetProgressPos(int position) override { lastPos = position; }
+    void SetProgressPos(int position) override {
+        lastPos = position;
+        std::lock_guard guard(lock);
+        positions.push_back(position);
+        if (onPos) onPos(position);
+    }
     void ResetProgress() override {}
     void SetLastSync(int64_t) override {}
     bool ShowMessage(unsigned titleId, unsigned, bool okOnly) override {
@@ -69,6 +78,8 @@ public:
 
     std::mutex lock;
     std::vector<unsigned> ids, messages;
+    std::vector<int> positions;
+    std::function<void(int)> onPos;
     std::vector<std::u16string> texts;
     std::function<void(unsigned, unsigned)> onIds;
     std::function<void(const char16_t*)> onItem;
@@ -87,6 +98,47 @@ public:
             AddDropbox(u"Music", u"Dropbox", 1);
     }
     unsigned GetStatusTextId() override { return IDS_SYNCING_MUSIC; }
+};
+
+// A module with a fixed list of items (chosen content: a song, a photo), left alone on the
+// stick but for the copies.
+class ListModule : public iSyncModule {
+public:
+    static inline std::vector<std::pair<std::u16string, std::u16string>> s_items;  // source, destination
+    void Load() override {
+        SetBasePath(u"PSP/MUSIC");
+        m_items.DeleteAll();
+        for (const auto& [source, destination] : s_items) {
+            auto* item = new cDropItem();
+            item->SetSource(source.c_str());
+            item->SetDestination(destination.c_str());
+            cPathInfo info;
+            if (core::GetPathInfo(source, info)) item->SetSize(static_cast<int64_t>(info.size));
+            m_items.Add(item);
+        }
+    }
+    void Prepare() override { ComputeTotal(); }
+    unsigned GetStatusTextId() override { return IDS_SYNCING_MUSIC; }
+};
+
+// The fault double with a stick of a chosen size: free space and cluster as a FAT stick
+// would say, whatever the disk under the test holds.
+class SizedStick : public testsupport::FaultyFiles {
+public:
+    SizedStick(std::string root, uint64_t freeBytes, uint64_t clusterBytes)
+        : m_root(std::move(root)), m_free(freeBytes), m_cluster(clusterBytes) {}
+    int Space(const std::string& path, platform::SpaceInfo& out) override {
+        int rc = FaultyFiles::Space(path, out);
+        if (rc == 0 && path.compare(0, m_root.size(), m_root) == 0) {
+            out.freeBytes = m_free;
+            out.clusterBytes = m_cluster;
+        }
+        return rc;
+    }
+
+private:
+    std::string m_root;
+    uint64_t m_free, m_cluster;
 };
 
 class SyncTest : public ::testing::Test {
@@ -110,6 +162,10 @@ protected:
         manager->SetStatusSink(nullptr);
         manager->SetConnected(false);
         RegisterSyncModule(kModuleMusic, nullptr);
+        ListModule::s_items.clear();
+    }
+    void UseListModule() {
+        RegisterSyncModule(kModuleMusic, [] { return std::unique_ptr<iSyncModule>(new ListModule()); });
     }
     void Accept() {
         core::cConfig::Instance()->SetBool(u"FirstSync", core::kSectionCorvane, false);
@@ -118,6 +174,14 @@ protected:
     void Drop(const std::string& rel, const std::string& bytes) {
         TestWorld::WriteFile(docs / "Corvane/Dropboxes/Music" / rel, bytes);
     }
+    // Everything below a folder, as paths relative to it.
+    static std::vector<std::string> Contents(const fs::path& folder) {
+        std::vector<std::string> found;
+        for (auto& e : fs::recursive_directory_iterator(folder))
+            found.push_back(fs::relative(e.path(), folder));
+        return found;
+    }
+    static std::u16string Reason(int error) { return platform::FromUtf8(std::strerror(error)); }
     bool Sync() {
         EXPECT_TRUE(manager->Rescan());
         bool started = manager->StartSync();
@@ -278,6 +342,7 @@ TEST_F(SyncTest, LauncherCopiedOnlyWhenSizesDiffer) {
     // Finding the stick changes nothing on it: only a sync prepares it.
     EXPECT_FALSE(fs::exists(stick / ".corvane/corvane-launcher"));
     EXPECT_FALSE(fs::exists(stick / "autorun.inf"));
+    ASSERT_TRUE(manager->RememberStick());  // as StartSync does: only the noted stick is prepared
     manager->PrepareStick();
     EXPECT_EQ(TestWorld::ReadFile(stick / ".corvane/corvane-launcher"), "launcher-v1");
     TestWorld::WriteFile(tools, "launcher-v2");  // same size, other bytes: left alone
@@ -329,8 +394,7 @@ TEST_F(SyncTest, SyncThatDoesNotFitIsRefused) {
     umount(small.c_str());
 }
 
-// A stick that is write-protected: every write fails quietly, the sync still ends as the
-// engine defines it (failed copies are not failures of the sync) and nothing is left behind.
+// A stick remounted read-only: nothing can be written, the run says so and leaves nothing behind.
 TEST_F(SyncTest, ReadOnlyStickEndsCleanly) {
     fs::path locked = world.Root() / "locked";
     fs::create_directories(locked);
@@ -348,8 +412,270 @@ TEST_F(SyncTest, ReadOnlyStickEndsCleanly) {
     core::cConfig::Instance()->SetString(u"ExtraStick_0", core::kSectionCorvane, W(locked).c_str());
     Drop("new.mp3", "new");
     ASSERT_TRUE(Sync());
-    EXPECT_TRUE(sink.Saw(IDS_SYNC_SUCCESSFUL));
+    EXPECT_FALSE(sink.Saw(IDS_SYNC_SUCCESSFUL));
+    EXPECT_TRUE(sink.Saw(IDS_SYNC_FINISHED_WITH_ERRORS));
+    EXPECT_EQ(sink.sounds, 0);
+    std::vector<cSyncFailure> failures = manager->Failures();
+    bool listed = false;
+    for (const cSyncFailure& f : failures)
+        listed |= f.path == W(docs / "Corvane/Dropboxes/Music/new.mp3") && f.reason == Reason(EROFS);
+    EXPECT_TRUE(listed) << failures.size();
     EXPECT_TRUE(fs::exists(locked / "PSP/MUSIC/Old/kept.mp3"));  // the delete failed: still there
     EXPECT_FALSE(fs::exists(locked / "PSP/MUSIC/Dropbox"));
     umount(locked.c_str());
+}
+
+// The stick goes away (a lazy unmount leaves the bare mount point, which the double stands in
+// for) after it was found, or between two files: nothing more is written there, and the run is
+// cancelled at once.
+TEST_F(SyncTest, VanishedStickGetsNothingMoreWritten) {
+    Accept();
+    for (int i = 0; i < 6; ++i) Drop("f" + std::to_string(i) + ".mp3", std::string(1000, 'x'));
+    for (bool beforeTheRun : {true, false}) {
+        SCOPED_TRACE(beforeTheRun ? "gone before the run" : "gone between two files");
+        fs::remove_all(stick / "PSP/MUSIC");
+        fs::remove(stick / "autorun.inf");
+        fs::path leftBehind = world.Root() / (beforeTheRun ? "mount-point-1" : "mount-point-2");
+        fs::create_directories(leftBehind);
+        testsupport::FaultyFiles files;
+        files.Install();
+        core::cConfig::Instance()->SetInt(u"LastSync", core::kSectionProfile, 0);
+        sink.ids.clear();
+        ASSERT_TRUE(manager->Rescan());
+        if (beforeTheRun) {
+            files.VanishAfter(stick.string(), 0, leftBehind.string());
+        } else {
+            // Counted from the first copy: the second file's creation is the last one.
+            sink.onIds = [&](unsigned id, unsigned) {
+                if (id == IDS_STARTING_SYNC) files.VanishAfter(stick.string(), 2, leftBehind.string());
+            };
+        }
+        // Gone before the run, the stick may be refused at the start (it no longer looks
+        // accepted); once a run starts, it is cancelled.
+        const bool started = manager->StartSync();
+        manager->WaitForSync();
+        files.Uninstall();
+        sink.onIds = nullptr;
+        EXPECT_TRUE(started || beforeTheRun);
+        EXPECT_TRUE(files.Vanished());
+        std::vector<std::string> written = Contents(leftBehind);
+        EXPECT_TRUE(written.empty()) << written.front();
+        EXPECT_EQ(files.FilesCreated(), beforeTheRun ? 0 : 2);  // no file after the stick went
+        EXPECT_EQ(sink.Saw(IDS_SYNC_CANCELLED), started);
+        EXPECT_FALSE(sink.Saw(IDS_SYNC_SUCCESSFUL));
+        EXPECT_FALSE(sink.Saw(IDS_SYNC_FINISHED_WITH_ERRORS));
+        if (started) {
+            EXPECT_EQ(manager->LastResult(), eSyncResult::kCancelled);
+        }
+        EXPECT_EQ(sink.sounds, 0);
+        EXPECT_EQ(core::cConfig::Instance()->GetInt(u"LastSync", core::kSectionProfile, 0), 0);
+    }
+}
+
+// The same on a real device: a tmpfs stick lazily unmounted after its first file.
+TEST_F(SyncTest, LazilyUnmountedStickLeavesTheMountPointEmpty) {
+    fs::path point = world.Root() / "media-psp";
+    fs::create_directories(point);
+    if (mount("tmpfs", point.c_str(), "tmpfs", 0, "size=4m") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    fs::create_directories(point / "PSP");
+    fs::create_directories(point / ".corvane");
+    TestWorld::WriteFile(point / "MEMSTICK.IND", "");
+    core::cConfig::Instance()->SetBool(u"FirstSync", core::kSectionCorvane, false);
+    core::cConfig::Instance()->SetString(u"ExtraStick_0", core::kSectionCorvane, W(point).c_str());
+    for (int i = 0; i < 5; ++i) Drop("Album/f" + std::to_string(i) + ".mp3", std::string(1000, 'x'));
+    std::atomic<bool> detached{false};
+    sink.onPos = [&](int) {
+        // The first file is in place: the stick goes, its mount point stays.
+        if (!detached.exchange(true)) umount2(point.c_str(), MNT_DETACH);
+    };
+    ASSERT_TRUE(Sync());
+    ASSERT_TRUE(detached);
+    std::vector<std::string> written = Contents(point);
+    EXPECT_TRUE(written.empty()) << written.size() << " entries, first " << written.front();
+    EXPECT_TRUE(sink.Saw(IDS_SYNC_CANCELLED));
+    EXPECT_FALSE(sink.Saw(IDS_SYNC_SUCCESSFUL));
+}
+
+// Every kind of failed copy is listed with its reason and ends the run "Sync Finished with
+// Errors": no sound, while the files that could be copied are there.
+TEST_F(SyncTest, FailedCopiesEndTheRunWithErrors) {
+    struct Case {
+        const char* name;
+        std::function<void(testsupport::FaultyFiles&, const std::string& stickMusic, const std::string& bad)>
+            fault;
+        int error;  // the reason's errno, or 0 for a text of the program's
+        unsigned reasonId;
+    };
+    const Case cases[] = {
+        {"unreadable source", [](auto& f, auto&, auto& bad) { f.FailReads(bad, EIO); }, EIO, 0},
+        {"source changed while read", [](auto& f, auto&, auto& bad) { f.ShortReads(bad, 100); }, 0,
+         IDS_SOURCE_CHANGED_WHILE_COPIED},
+        {"name cannot be created", [](auto&, auto&, auto&) {}, ENAMETOOLONG, 0},
+        {"fifo", [](auto&, auto&, auto&) {}, 0, IDS_NOT_A_REGULAR_FILE},
+    };
+    Accept();
+    UseListModule();
+    fs::path songs = world.Home() / "Music";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(stick / "PSP/MUSIC");
+        fs::remove_all(songs);
+        TestWorld::WriteFile(songs / "good.mp3", "good");
+        fs::path bad = songs / "bad.mp3";
+        std::string badName = "bad.mp3";
+        if (std::string(c.name) == "fifo") {
+            fs::create_directories(songs);
+            ASSERT_EQ(mkfifo(bad.c_str(), 0644), 0);
+        } else {
+            TestWorld::WriteFile(bad, std::string(2000, 'b'));
+        }
+        if (c.error == ENAMETOOLONG) badName = std::string(300, 'n') + ".mp3";
+        ListModule::s_items = {{W(songs / "good.mp3"), W(stick / "PSP/MUSIC/good.mp3")},
+                               {W(bad), W(stick / "PSP/MUSIC" / badName)}};
+        testsupport::FaultyFiles files;
+        c.fault(files, (stick / "PSP/MUSIC").string(), bad.string());
+        files.Install();
+        core::cConfig::Instance()->SetInt(u"LastSync", core::kSectionProfile, 0);
+        sink.ids.clear();
+        sink.sounds = 0;
+        ASSERT_TRUE(Sync());
+        files.Uninstall();
+        EXPECT_TRUE(sink.Saw(IDS_SYNC_FINISHED_WITH_ERRORS));
+        EXPECT_FALSE(sink.Saw(IDS_SYNC_SUCCESSFUL));
+        EXPECT_EQ(manager->LastResult(), eSyncResult::kFinishedWithErrors);
+        EXPECT_EQ(sink.sounds, 0);
+        EXPECT_NE(core::cConfig::Instance()->GetInt(u"LastSync", core::kSectionProfile, 0), 0);
+        std::vector<cSyncFailure> failures = manager->Failures();
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].path, W(bad));
+        core::cTextBuffer text(256);
+        EXPECT_EQ(failures[0].reason,
+                  c.error ? Reason(c.error) : std::u16string(text.LoadString(c.reasonId)));
+        EXPECT_EQ(TestWorld::ReadFile(stick / "PSP/MUSIC/good.mp3"), "good");
+        EXPECT_EQ(Contents(stick / "PSP/MUSIC"),
+                  std::vector<std::string>{"good.mp3"});  // nothing half-written
+    }
+    // The next run starts with an empty list.
+    ListModule::s_items.pop_back();
+    ASSERT_TRUE(Sync());
+    EXPECT_TRUE(manager->Failures().empty());
+    EXPECT_TRUE(sink.Saw(IDS_SYNC_SUCCESSFUL));
+}
+
+// A stick that fills up or turns read-only mid-run: the file that hit it and every later one
+// are listed, but no further copy onto the stick is tried.
+TEST_F(SyncTest, FullOrReadOnlyStickStopsTheCopying) {
+    Accept();
+    for (int i = 0; i < 20; ++i)
+        Drop((i < 10 ? "f0" : "f") + std::to_string(i) + ".mp3", std::string(10000, 'x'));
+    for (int error : {ENOSPC, EROFS}) {
+        SCOPED_TRACE(error);
+        fs::remove_all(stick / "PSP/MUSIC");
+        testsupport::FaultyFiles files;
+        // Counts the files created in the music folder (the stick's autorun.inf is not one).
+        files.VanishAfter((stick / "PSP/MUSIC").string(), 1000000, (world.Root() / "never").string());
+        const std::string music = (stick / "PSP/MUSIC/Dropbox").string();
+        if (error == ENOSPC) {
+            fs::create_directories(music);
+            files.FillAfter(music, 25000);  // two files and a half
+        } else {
+            fs::create_directories(stick / "PSP/MUSIC");
+            files.ReadOnly(music);
+        }
+        files.Install();
+        ASSERT_TRUE(Sync());
+        files.Uninstall();
+        std::vector<cSyncFailure> failures = manager->Failures();
+        const size_t copied = error == ENOSPC ? 2 : 0;
+        EXPECT_EQ(failures.size(), 20 - copied);
+        for (const cSyncFailure& f : failures) EXPECT_EQ(f.reason, Reason(error)) << platform::ToUtf8(f.path);
+        EXPECT_EQ(files.FilesCreated(), static_cast<int>(error == ENOSPC ? copied + 1 : 0));
+        EXPECT_TRUE(sink.Saw(IDS_SYNC_FINISHED_WITH_ERRORS));
+        EXPECT_FALSE(sink.Saw(IDS_SYNC_SUCCESSFUL));
+        if (error == ENOSPC) {
+            EXPECT_EQ(Contents(stick / "PSP/MUSIC/Dropbox").size(), copied);
+        }
+    }
+}
+
+// Sizes past 2 and 4 GiB are summed whole (sparse files, so nothing that big is written), and
+// the size check counts what each file takes on the stick: whole clusters and folder entries.
+TEST_F(SyncTest, SizeCheckSumsWholeSizesAndClusters) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, uint64_t>> files;  // name, size (names with "/": many)
+        uint64_t freeBytes;
+        bool refused;
+    };
+    const uint64_t GiB = 1ull << 30;
+    std::vector<std::pair<std::string, uint64_t>> many;
+    for (int i = 0; i < 600; ++i) many.push_back({"Tiny/t" + std::to_string(i) + ".mp3", 1});
+    std::vector<std::pair<std::string, uint64_t>> some(many.begin(), many.begin() + 100);
+    const Case cases[] = {
+        {"3 GiB and 5 GiB on a 6 GiB stick", {{"three.bin", 3 * GiB}, {"five.bin", 5 * GiB}}, 6 * GiB, true},
+        {"600 one-byte files on a 2 MB stick", many, 2u << 20, true},
+        {"100 one-byte files on a 2 MB stick", some, 2u << 20, false},
+    };
+    Accept();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(docs / "Corvane/Dropboxes/Music");
+        fs::remove_all(stick / "PSP/MUSIC");
+        for (const auto& [name, size] : c.files) {
+            Drop(name, "");
+            fs::resize_file(docs / "Corvane/Dropboxes/Music" / name, size);
+        }
+        SizedStick files(stick.string(), c.freeBytes, 4096);
+        files.FillAfter((stick / "PSP").string(), 4u << 20);  // a wrong answer writes little
+        files.Install();
+        sink.ids.clear();
+        sink.messages.clear();
+        ASSERT_TRUE(Sync());
+        files.Uninstall();
+        EXPECT_EQ(sink.Saw(IDS_SYNC_CANCELLED_TOO_LARGE), c.refused);
+        EXPECT_EQ(sink.messages,
+                  c.refused ? std::vector<unsigned>{IDS_SYNC_TOO_LARGE_TITLE} : std::vector<unsigned>{});
+        EXPECT_EQ(sink.Saw(IDS_SYNC_SUCCESSFUL), !c.refused);
+        if (c.refused) {
+            EXPECT_FALSE(fs::exists(stick / "PSP/MUSIC/Dropbox"));
+        }
+    }
+}
+
+// A file between 2 and 4 GiB moves the progress bar while it is copied (the copy is stopped by
+// a stick full after 16 MB, so the test writes no more than that).
+TEST_F(SyncTest, ProgressMovesForAThreeGigabyteFile) {
+    Accept();
+    Drop("big.bin", "");
+    fs::resize_file(docs / "Corvane/Dropboxes/Music/big.bin", 3ull << 30);
+    SizedStick files(stick.string(), 1ull << 40, 4096);
+    files.FillAfter((stick / "PSP").string(), 16u << 20);
+    files.Install();
+    ASSERT_TRUE(Sync());
+    files.Uninstall();
+    bool moved = false;
+    for (int pos : sink.positions) moved |= pos > 0 && pos < cSyncManager::kProgressSteps;
+    EXPECT_TRUE(moved);
+    ASSERT_EQ(manager->Failures().size(), 1u);
+    EXPECT_EQ(manager->Failures()[0].reason, Reason(ENOSPC));
+    EXPECT_FALSE(fs::exists(stick / "PSP/MUSIC/Dropbox/big.bin"));
+}
+
+// 600 one-byte files on a real 2 MB device: refused before anything is copied.
+TEST_F(SyncTest, ManySmallFilesOnASmallDeviceAreRefused) {
+    fs::path small = world.Root() / "small";
+    fs::create_directories(small);
+    if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=2m") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    fs::create_directories(small / "PSP");
+    fs::create_directories(small / ".corvane");
+    TestWorld::WriteFile(small / "MEMSTICK.IND", "");
+    core::cConfig::Instance()->SetBool(u"FirstSync", core::kSectionCorvane, false);
+    core::cConfig::Instance()->SetString(u"ExtraStick_0", core::kSectionCorvane, W(small).c_str());
+    for (int i = 0; i < 600; ++i) Drop("t" + std::to_string(i) + ".mp3", "x");
+    ASSERT_TRUE(Sync());
+    EXPECT_TRUE(sink.Saw(IDS_SYNC_CANCELLED_TOO_LARGE));
+    EXPECT_FALSE(fs::exists(small / "PSP/MUSIC/Dropbox"));
+    umount(small.c_str());
 }

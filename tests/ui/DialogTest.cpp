@@ -310,6 +310,23 @@ TEST_F(DialogTest, MessageBoxAnswers) {
     }
 }
 
+TEST_F(DialogTest, WindowsOfAFixedSizeOfferNoMaximizeButton) {
+    Qt::WindowFlags flags;
+    QSize minimum, maximum;
+    testsupport::Soon([&] {
+        QWidget* widget = WidgetOf(cMessageBoxDialog::Instance()->GetWindow());
+        flags = widget->windowFlags();
+        minimum = widget->minimumSize();
+        maximum = widget->maximumSize();
+    });
+    AnswerMessageBox(IDOK);
+    cMessageBoxRequest(IDS_WARNING, IDS_QUIT_WHILE_CONVERTING).Show(0);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(flags & Qt::MSWindowsFixedSizeDialogHint);
+    EXPECT_EQ(minimum, maximum);
+}
+
 TEST_F(DialogTest, MessageBoxAskedFromAnotherThreadWaitsForTheAnswer) {
     std::atomic<int> answer{-1};
     std::thread asker([&] {
@@ -337,13 +354,13 @@ TEST_F(DialogTest, AboutBoxShowsVersionOpensOnceAndOpensOnlyWebAddresses) {
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], cAboutCorvane::WebAddress());
 
-    // Escape does nothing; Enter closes the box.
-    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QApplication::sendEvent(WidgetOf(about), &escape);
-    EXPECT_TRUE(IsWindow(about));
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(WidgetOf(about), &enter);
-    EXPECT_FALSE(IsWindow(about));
+    // Enter and Escape both close the box.
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        Window box = cAboutCorvane::CreateModeless(0, IDD_ABOUT, 0);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(WidgetOf(box), &press);
+        EXPECT_FALSE(IsWindow(box)) << key;
+    }
 
     for (const char16_t* refused :
          {u"file:///etc/passwd", u"javascript:alert(1)", u"ssh://host/", u"", u"http://"})

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -19,87 +20,13 @@
 #include "platform/Process.h"
 #include "platform/Text.h"
 #include "resources/StringIds.h"
+#include "tests/support/ReplyServer.h"
 #include "tests/support/TestWorld.h"
 #include "update/UpdateCheck.h"
 
 using testsupport::TestWorld;
 
 namespace {
-
-// Accepts connections one after another, reads each request up to its empty line, sends the
-// canned reply and closes, or with hold keeps the connection open, silent, until it stops.
-class cTestServer {
-public:
-    explicit cTestServer(std::string reply, bool hold = false) : m_reply(std::move(reply)), m_hold(hold) {
-        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(m_listen, 4) != 0 ||
-            ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            ADD_FAILURE() << "test server cannot listen";
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { Serve(); });
-    }
-    ~cTestServer() {
-        m_stop = true;
-        m_thread.join();
-        ::close(m_listen);
-    }
-    uint16_t Port() const { return m_port; }
-    std::string Request() {
-        std::lock_guard guard(m_lock);
-        return m_request;
-    }
-    int Connections() const { return m_connections; }
-
-private:
-    bool WaitReadable(int fd) {
-        while (!m_stop) {
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 20) > 0) return true;
-        }
-        return false;
-    }
-    void Serve() {
-        while (WaitReadable(m_listen)) {
-            int client = ::accept(m_listen, nullptr, nullptr);
-            if (client < 0) continue;
-            ++m_connections;
-            std::string request;
-            char buffer[512];
-            while (request.find("\r\n\r\n") == std::string::npos && WaitReadable(client)) {
-                ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
-                if (n <= 0) break;
-                request.append(buffer, static_cast<size_t>(n));
-            }
-            {
-                std::lock_guard guard(m_lock);
-                m_request = request;
-            }
-            for (size_t done = 0; done < m_reply.size();) {
-                ssize_t n = ::send(client, m_reply.data() + done, m_reply.size() - done, MSG_NOSIGNAL);
-                if (n <= 0) break;
-                done += static_cast<size_t>(n);
-            }
-            if (m_hold)
-                while (!m_stop) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            ::close(client);
-        }
-    }
-
-    std::string m_reply;
-    bool m_hold;
-    int m_listen = -1;
-    uint16_t m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::atomic<int> m_connections{0};
-    std::mutex m_lock;
-    std::string m_request;
-    std::thread m_thread;
-};
 
 std::string Plist(const std::string& version, const std::string& page = "http://example.org/corvane") {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -137,7 +64,7 @@ protected:
 };
 
 TEST_F(UpdateTest, SendsTheRequestExactly) {
-    cTestServer server(Reply(Plist("2.1.5")));
+    testsupport::cReplyServer server(Reply(Plist("2.1.5")));
     PointAt(server.Port());
     RunUpdateCheck();
     EXPECT_EQ(server.Request(),
@@ -202,7 +129,7 @@ TEST_F(UpdateTest, ReadsRepliesOfEveryShape) {
     for (const ReplyCase& c : cases) {
         SCOPED_TRACE(c.name);
         config->SetInt(u"LastUpdateCheck", core::kSectionCorvane, 7);
-        cTestServer server(c.reply);
+        testsupport::cReplyServer server(c.reply);
         PointAt(server.Port());
         cUpdateResult result = RunUpdateCheck();
         EXPECT_TRUE(result.connected);
@@ -216,7 +143,7 @@ TEST_F(UpdateTest, ReadsRepliesOfEveryShape) {
 }
 
 TEST_F(UpdateTest, ServerThatNeverAnswersTimesOut) {
-    cTestServer server("", true);
+    testsupport::cReplyServer server("", true);
     PointAt(server.Port());
     auto start = std::chrono::steady_clock::now();
     cUpdateResult result = RunUpdateCheck({1000, 1000, 300});
@@ -229,7 +156,7 @@ TEST_F(UpdateTest, ServerThatNeverAnswersTimesOut) {
 }
 
 TEST_F(UpdateTest, HeadersThenSilenceTimesOutWithoutABody) {
-    cTestServer server("HTTP/1.1 200 OK\r\nContent-Length: 50\r\n", true);
+    testsupport::cReplyServer server("HTTP/1.1 200 OK\r\nContent-Length: 50\r\n", true);
     PointAt(server.Port());
     cUpdateResult result = RunUpdateCheck({1000, 1000, 300});
     EXPECT_FALSE(result.bodyArrived);
@@ -360,7 +287,7 @@ TEST_F(UpdateTest, AsksReportsAndOpensAsTheCallerWants) {
     for (const DialogueCase& c : cases) {
         SCOPED_TRACE(c.name);
         config->SetInt(u"LastUpdateCheck", core::kSectionCorvane, 0);
-        cTestServer server(c.reply);
+        testsupport::cReplyServer server(c.reply);
         PointAt(server.Port());
         RecordingUi ui;
         ui.answer = c.answer;
@@ -377,6 +304,44 @@ TEST_F(UpdateTest, NoConnectionShowsNothingEvenWhenAsked) {
     EXPECT_TRUE(ui.events.empty());
 }
 
+// A check the user asked for in the window says when no usable answer came; the start-up
+// check and the terminal's stay silent.
+TEST_F(UpdateTest, ReportSaysNoAnswerOnlyWhenAskedTo) {
+    const std::string said =
+        "tell 405: Corvane got no answer from the update server. Check the connection to the Internet and "
+        "try "
+        "again later.";
+    struct Case {
+        const char* name;
+        std::string reply;  // empty: no server at all
+        bool tell;
+        std::vector<std::string> events;
+    } cases[] = {
+        {"unreachable, asked", "", true, {said}},
+        {"unreachable, not asked", "", false, {}},
+        {"no body, asked", "HTTP/1.1 200 OK\r\n\r\n", true, {said}},
+        {"not a plist, asked", Reply("<html/>"), true, {said}},
+        {"current, asked",
+         Reply(Plist("2.1.5")),
+         true,
+         {"tell 185: No updates are currently available for Corvane."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<testsupport::cReplyServer> server;
+        if (c.reply.empty()) {
+            config->SetString(u"UpdateHost", core::kSectionCorvane, u"bad host");
+        } else {
+            config->SetString(u"UpdateHost", core::kSectionCorvane, u"127.0.0.1");
+            server = std::make_unique<testsupport::cReplyServer>(c.reply);
+            PointAt(server->Port());
+        }
+        RecordingUi ui;
+        ReportUpdate(ui, RunUpdateCheck(), true, true, c.tell);
+        EXPECT_EQ(ui.events, c.events);
+    }
+}
+
 // corvane-cli check-update: the same check from a terminal, its answers printed.
 TEST_F(UpdateTest, CliPrintsTheOutcome) {
     const char* bin = std::getenv("CORVANE_BIN_DIR");
@@ -390,7 +355,7 @@ TEST_F(UpdateTest, CliPrintsTheOutcome) {
         return process.ExitCode();
     };
     {
-        cTestServer server(Reply(Plist("2.2.0")));
+        testsupport::cReplyServer server(Reply(Plist("2.2.0")));
         PointAt(server.Port());
         EXPECT_EQ(run({"--yes", "check-update"}), 0);
         std::string text = TestWorld::ReadFile(output);
@@ -398,12 +363,12 @@ TEST_F(UpdateTest, CliPrintsTheOutcome) {
         EXPECT_NE(text.find("Download page: http://example.org/corvane"), std::string::npos) << text;
     }
     {
-        cTestServer server(Reply(Plist("2.1.5")));
+        testsupport::cReplyServer server(Reply(Plist("2.1.5")));
         PointAt(server.Port());
         EXPECT_EQ(run({"check-update"}), 0);
         EXPECT_NE(TestWorld::ReadFile(output).find("No updates are currently available"), std::string::npos);
     }
-    cTestServer silent("HTTP/1.1 200 OK\r\n\r\n");
+    testsupport::cReplyServer silent("HTTP/1.1 200 OK\r\n\r\n");
     PointAt(silent.Port());
     EXPECT_EQ(run({"check-update"}), 1);
     EXPECT_NE(TestWorld::ReadFile(output).find("No usable answer"), std::string::npos);
