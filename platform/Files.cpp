@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -13,6 +14,8 @@
 
 namespace platform {
 namespace {
+
+constexpr decltype(statfs::f_type) kFatMagic = 0x4d44;  // MSDOS_SUPER_MAGIC, vfat and msdos
 
 FileType TypeOf(mode_t mode) {
     if (S_ISREG(mode)) return FileType::kFile;
@@ -173,6 +176,8 @@ public:
         out.clusterBytes =
             st.f_bsize ? static_cast<uint64_t>(st.f_bsize) : static_cast<uint64_t>(st.f_frsize);
         out.maxNameBytes = st.f_namemax ? static_cast<uint64_t>(st.f_namemax) : 255;
+        struct statfs fs {};
+        out.isFat = ::statfs(path.c_str(), &fs) == 0 && fs.f_type == kFatMagic;
         return 0;
     }
 

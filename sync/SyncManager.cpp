@@ -125,12 +125,27 @@ bool cSyncManager::RememberStick() {
     cPathInfo info;
     bool there = !root.empty() && GetPathInfo(root, info) && info.IsFolder() &&
                  DriveFileExists(root.c_str(), u"MEMSTICK.IND");
+    platform::SpaceInfo space;
+    m_stickIsFat = there && platform::Files().Space(NativePath(root), space) == 0 && space.isFat;
     std::lock_guard guard(m_lock);
     m_stickRoot = root;
     m_stickDevice = info.device;
     m_stickInode = info.inode;
     m_stickKnown = there;
     return there;
+}
+
+void cSyncManager::FileCompletedOnStick() {
+    if (!m_stickIsFat) return;
+    std::u16string root;
+    {
+        std::lock_guard guard(m_lock);
+        if (!m_stickKnown) return;
+        root = m_stickRoot;
+    }
+    // syncfs rather than fsync of the file and its folder: the latter has been seen to leave a
+    // temporary file and its final one sharing clusters after a pull.
+    platform::FlushFileSystem(NativePath(root));
 }
 
 bool cSyncManager::StickStillThere() {

@@ -591,7 +591,10 @@ bool iSyncModule::CopyItem(iContainer* item) {
         };
         platform::CopyResult copied = platform::CopyFileWithProgress(from, to, progress);
         error = errno;
-        if (copied == platform::CopyResult::kCopied) return finish(true);
+        if (copied == platform::CopyResult::kCopied) {
+            if (toStick) manager->FileCompletedOnStick();
+            return finish(true);
+        }
         if (copied == platform::CopyResult::kCancelled) {
             Log(u" > CopyFileEx() Canceled");
             return finish(false);
@@ -607,7 +610,10 @@ bool iSyncModule::CopyItem(iContainer* item) {
             // The same routine once more, without progress: a second chance for a passing fault.
             copied = platform::CopyFileWithProgress(from, to, nullptr);
             error = errno;
-            if (copied == platform::CopyResult::kCopied) return finish(true);
+            if (copied == platform::CopyResult::kCopied) {
+                if (toStick) manager->FileCompletedOnStick();
+                return finish(true);
+            }
             Log(u" > CopyFile() Failed - ", true);
             if (copied == platform::CopyResult::kSourceChanged) {
                 AddTextFailure(manager, source, IDS_SOURCE_CHANGED_WHILE_COPIED);
