@@ -230,7 +230,8 @@ bool cITunesLibrary::LoadFile(const std::string& nativePath) {
     m_document.reset();
     m_bytes.clear();
     if (platform::ReadWholeFile(nativePath, m_bytes, kMaxLibraryBytes) != 0) return false;
-    m_loaded = m_document.load_buffer_inplace(m_bytes.data(), m_bytes.size(), kParseOptions, pugi::encoding_auto);
+    m_loaded =
+        m_document.load_buffer_inplace(m_bytes.data(), m_bytes.size(), kParseOptions, pugi::encoding_auto);
     if (!m_loaded) m_document.reset();
     return m_loaded;
 }

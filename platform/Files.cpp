@@ -78,7 +78,7 @@ public:
                     // File systems that do not fill d_type: ask, without following a link.
                     struct stat st {};
                     e.type = ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 ? TypeOf(st.st_mode)
-                                                                                        : FileType::kOther;
+                                                                                         : FileType::kOther;
                 }
             }
             out.push_back(std::move(e));
@@ -144,8 +144,9 @@ public:
     }
 
     int SetTimes(int fd, const FileStat& times) override {
-        struct timespec t[2] = {{static_cast<time_t>(times.atimeSeconds), static_cast<long>(times.atimeNanoseconds)},
-                                {static_cast<time_t>(times.mtimeSeconds), static_cast<long>(times.mtimeNanoseconds)}};
+        struct timespec t[2] = {
+            {static_cast<time_t>(times.atimeSeconds), static_cast<long>(times.atimeNanoseconds)},
+            {static_cast<time_t>(times.mtimeSeconds), static_cast<long>(times.mtimeNanoseconds)}};
         return Result(::futimens(fd, t));
     }
 
@@ -169,7 +170,8 @@ public:
         struct statvfs st {};
         if (::statvfs(path.c_str(), &st) != 0) return errno;
         out.freeBytes = static_cast<uint64_t>(st.f_bavail) * static_cast<uint64_t>(st.f_frsize);
-        out.clusterBytes = st.f_bsize ? static_cast<uint64_t>(st.f_bsize) : static_cast<uint64_t>(st.f_frsize);
+        out.clusterBytes =
+            st.f_bsize ? static_cast<uint64_t>(st.f_bsize) : static_cast<uint64_t>(st.f_frsize);
         out.maxNameBytes = st.f_namemax ? static_cast<uint64_t>(st.f_namemax) : 255;
         return 0;
     }

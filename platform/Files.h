@@ -27,8 +27,8 @@ struct FileStat {
 };
 
 struct FolderEntry {
-    std::string name;                   // raw bytes of the name
-    FileType type = FileType::kNone;    // as lstat sees it: a link is kLink, never its target
+    std::string name;                 // raw bytes of the name
+    FileType type = FileType::kNone;  // as lstat sees it: a link is kLink, never its target
 };
 
 struct SpaceInfo {
