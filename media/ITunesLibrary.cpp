@@ -6,7 +6,7 @@
 #include "core/Config.h"
 #include "core/FileSystem.h"
 #include "core/Log.h"
-#include "media/Music.h"
+#include "media/Track.h"
 #include "platform/Files.h"
 #include "platform/KnownFolders.h"
 #include "platform/Text.h"

@@ -144,6 +144,8 @@ public:
 
 private:
     void RunSync();
+    // The sink's SetStatusIds, keeping the second line as SetStatus does.
+    void SetStatusIds(iStatusSink& sink, unsigned textId, unsigned secondId);
     bool Wait(int milliseconds);  // false when cancel was found set
     bool Phase1(std::vector<std::unique_ptr<iSyncModule>>& modules);
     bool Phase2(std::vector<std::unique_ptr<iSyncModule>>& modules);

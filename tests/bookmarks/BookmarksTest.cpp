@@ -70,12 +70,8 @@ protected:
         core::cLinkList list(true);
         cBookmarksLoader().LoadGroups(list);
         std::vector<Group> groups;
-        if (list.First()) {
-            do {
-                auto* g = list.CurrentAs<cBookmarksGroup>();
-                groups.push_back({platform::ToUtf8(g->m_name.View()), g->m_count, g->m_single, g->m_checked});
-            } while (list.Next());
-        }
+        for (auto* g : core::Each<cBookmarksGroup>(list))
+            groups.push_back({platform::ToUtf8(g->m_name.View()), g->m_count, g->m_single, g->m_checked});
         std::sort(groups.begin(), groups.end(),
                   [](const Group& a, const Group& b) { return a.name < b.name; });
         return groups;
