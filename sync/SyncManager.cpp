@@ -143,6 +143,16 @@ bool cSyncManager::RememberStick() {
     return there;
 }
 
+bool cSyncManager::StickFlushes() {
+    std::u16string root;
+    {
+        std::lock_guard guard(m_lock);
+        if (!m_stickKnown) return false;
+        root = m_stickRoot;
+    }
+    return platform::FlushFileSystem(NativePath(root));
+}
+
 void cSyncManager::FileCompletedOnStick() {
     if (!m_stickIsFat) return;
     std::u16string root;
@@ -152,8 +162,12 @@ void cSyncManager::FileCompletedOnStick() {
         root = m_stickRoot;
     }
     // syncfs rather than fsync of the file and its folder: the latter has been seen to leave a
-    // temporary file and its final one sharing clusters after a pull.
-    platform::FlushFileSystem(NativePath(root));
+    // temporary file and its final one sharing clusters after a pull. A flush the device
+    // refuses means what was just written may not be there: the run stops.
+    if (!platform::FlushFileSystem(NativePath(root))) {
+        LogAlways(u"The stick could not be flushed; the sync stops.");
+        SetCancel(true);
+    }
 }
 
 bool cSyncManager::StickStillThere() {

@@ -98,6 +98,9 @@ public:
     // (vfat writes a renamed file's size and first cluster only at its own write-back; pulled
     // before it, the file is left with 0 bytes and its clusters lost).
     void FileCompletedOnStick();
+    // Whether the stick's file system can still be flushed to its device: false once the
+    // device went away under a mount that stays (every write then fails with an I/O error).
+    bool StickFlushes();
     // A copy onto the stick failed in a way every later one would (full, read-only): that
     // errno from then on, 0 before. The rest of the run's copies onto the stick are recorded
     // as failures without being tried. Cleared when a run starts.

@@ -533,8 +533,14 @@ bool iSyncModule::CopyItem(iContainer* item) {
             }
         }
     }
-    // A stick pulled out mid-copy cancels the run; its files are not each a failure.
+    // A stick pulled out mid-copy cancels the run; its files are not each a failure. A stick
+    // still mounted after its device went away answers with I/O errors: the same.
     if (inRun && !manager->StickStillThere()) return false;
+    if (inRun && toStick && (error == EIO || error == ENODEV || error == ENXIO) && !manager->StickFlushes()) {
+        LogAlways(u"The stick answers with I/O errors; the sync stops: " + std::u16string(destination));
+        manager->SetCancel(true);
+        return false;
+    }
     if (error == EINVAL && !IsRegularFile(source))
         AddTextFailure(manager, source, IDS_NOT_A_REGULAR_FILE);
     else

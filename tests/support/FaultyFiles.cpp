@@ -25,6 +25,12 @@ void FaultyFiles::FillAfter(const std::string& prefix, uint64_t bytes) {
     m_written = 0;
 }
 
+void FaultyFiles::FailWrites(const std::string& prefix, int error) {
+    std::lock_guard guard(m_lock);
+    m_failWritePrefix = prefix;
+    m_writeError = error;
+}
+
 void FaultyFiles::ReadOnly(const std::string& prefix) {
     std::lock_guard guard(m_lock);
     m_readOnlyPrefix = prefix;
@@ -151,6 +157,7 @@ ssize_t FaultyFiles::Write(int fd, const void* data, size_t size) {
         auto it = m_open.find(fd);
         if (it != m_open.end()) {
             if (IsReadOnly(it->second.path)) return -EROFS;
+            if (Below(it->second.path, m_failWritePrefix)) return -m_writeError;
             if (Below(it->second.path, m_fullPrefix)) {
                 if (m_written >= m_fullAfter) return -ENOSPC;
                 uint64_t room = m_fullAfter - m_written;
@@ -246,6 +253,7 @@ int FaultyFiles::FlushFileSystem(const std::string& path) {
     std::string p;
     {
         std::lock_guard guard(m_lock);
+        if (Below(path, m_failWritePrefix)) return m_writeError;
         p = Map(path);
     }
     return m_real.FlushFileSystem(p);

@@ -24,6 +24,9 @@ public:
 
     // Writes to files below prefix fail with ENOSPC once bytes bytes were written there in all.
     void FillAfter(const std::string& prefix, uint64_t bytes);
+    // Writes to files below prefix, and flushing a file system there, fail with error (EIO,
+    // say: a device that went away under its mount).
+    void FailWrites(const std::string& prefix, int error);
     // Everything that would change something below prefix fails with EROFS.
     void ReadOnly(const std::string& prefix);
     // Reads of files below prefix fail with error (EIO, say).
@@ -72,6 +75,8 @@ private:
     uint64_t m_fullAfter = UINT64_MAX;
     uint64_t m_written = 0;
     std::string m_readOnlyPrefix;
+    std::string m_failWritePrefix;
+    int m_writeError = 0;
     std::string m_failReadPrefix;
     int m_readError = 0;
     std::string m_shortPrefix;

@@ -603,6 +603,24 @@ TEST_F(SyncTest, FullOrReadOnlyStickStopsTheCopying) {
     }
 }
 
+// A stick whose device went away while it stays mounted answers every write with an I/O error:
+// the run stops and ends cancelled (the stick must be synced again), not "finished with errors"
+// with every remaining file listed.
+TEST_F(SyncTest, StickThatFailsWithIoErrorsCancelsTheRun) {
+    Accept();
+    for (int i = 0; i < 5; ++i) Drop("f" + std::to_string(i) + ".mp3", std::string(1000, 'x'));
+    fs::create_directories(stick / "PSP/MUSIC/Dropbox");
+    testsupport::FaultyFiles files;
+    files.FailWrites(stick.string(), EIO);
+    files.Install();
+    ASSERT_TRUE(Sync());
+    files.Uninstall();
+    EXPECT_TRUE(sink.Saw(IDS_SYNC_CANCELLED));
+    EXPECT_FALSE(sink.Saw(IDS_SYNC_FINISHED_WITH_ERRORS));
+    EXPECT_FALSE(sink.Saw(IDS_SYNC_SUCCESSFUL));
+    EXPECT_TRUE(Contents(stick / "PSP/MUSIC/Dropbox").empty());
+}
+
 // Sizes past 2 and 4 GiB are summed whole (sparse files, so nothing that big is written), and
 // the size check counts what each file takes on the stick: whole clusters and folder entries.
 TEST_F(SyncTest, SizeCheckSumsWholeSizesAndClusters) {
