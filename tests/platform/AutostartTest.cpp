@@ -1,5 +1,7 @@
 // The login autostart entry, written into a real XDG_CONFIG_HOME in a temporary folder.
+#include <gio/gdesktopappinfo.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -72,6 +74,34 @@ TEST_F(AutostartEntryTest, WriteReplaceAndRemove) {
     EXPECT_FALSE(fs::exists(Entry()));
     EXPECT_FALSE(AutostartEntryExists());
     EXPECT_TRUE(RemoveAutostartEntry());  // nothing there: done all the same
+}
+
+// The desktop's own reader (GLib, as the session's autostart uses it) starts the program the
+// entry names, with "nowindow" as its one argument, whatever in the path would otherwise end
+// the quote or be taken by a shell. No percent sign here: GLib looks the program up before it
+// turns "%%" back into "%", so it finds no program under such a path, however it is written.
+TEST_F(AutostartEntryTest, TheDesktopStartsTheProgramTheEntryNames) {
+    const fs::path folder = m_world.Root() / "it's \"odd\" $HOME `id` back\\slash \xC3\xBC;|&*";
+    const fs::path program = folder / "corvane";
+    const fs::path said = m_world.Root() / "arguments";
+    TestWorld::WriteFile(program, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"$CORVANE_ARGUMENTS\"\n");
+    fs::permissions(program, fs::perms::owner_all);
+    setenv("CORVANE_ARGUMENTS", said.c_str(), 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);  // no session to tell
+    ASSERT_TRUE(WriteAutostartEntry(FromNativeName(program.string())));
+
+    GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(Entry().c_str());
+    ASSERT_NE(info, nullptr);
+    GPid pid = 0;
+    GError* error = nullptr;
+    const bool started = g_desktop_app_info_launch_uris_as_manager(
+        info, nullptr, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
+        [](GDesktopAppInfo*, GPid child, gpointer out) { *static_cast<GPid*>(out) = child; }, &pid, &error);
+    g_object_unref(info);
+    ASSERT_TRUE(started) << (error ? error->message : "");
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(TestWorld::ReadFile(said), program.string() + "\nnowindow\n");
 }
 
 TEST_F(AutostartEntryTest, FailuresLeaveWhatWasThere) {
