@@ -16,20 +16,23 @@ public:
 
     void SyncStarted() override {}
     void SyncFinished() override { EndBar(); }
+    // A pair of status texts: the second one is advice ("You must re-sync ..."), printed whole
+    // on its own line under the first rather than squeezed into the bar.
     void SetStatusIds(unsigned textId, unsigned secondId) override {
         core::cTextBuffer text(512), second(512);
-        SetStatus(textId ? text.LoadString(textId) : nullptr,
-                  secondId ? second.LoadString(secondId) : nullptr);
-    }
-    void SetStatus(const char16_t* text, const char16_t* second) override {
         std::lock_guard guard(m_lock);
-        if (second) m_second = Utf8(second);
-        if (text && *text && Utf8(text) != m_main) {
+        if (textId) ShowMainLocked(Printable(text.LoadString(textId)));
+        if (secondId) {
             EndBarLocked();
-            m_main = Utf8(text);
-            std::printf("%s\n", m_main.c_str());
+            std::printf("  %s\n", Printable(second.LoadString(secondId)).c_str());
             std::fflush(stdout);
         }
+    }
+    // A second line without a first is the item being copied: the bar shows it.
+    void SetStatus(const char16_t* text, const char16_t* second) override {
+        std::lock_guard guard(m_lock);
+        if (text && *text) ShowMainLocked(Printable(text));
+        if (second) m_second = Printable(second);
         DrawLocked();
     }
     void SetProgressMarquee(bool on) override {
@@ -63,17 +66,28 @@ public:
         core::cTextBuffer title(256);
         title.LoadString(titleId);
         if (okOnly) {
-            std::printf("%s\n%s\n", Utf8(title.View()).c_str(), Utf8(text).c_str());
+            std::printf("%s\n%s\n", Printable(title.View()).c_str(),
+                        Printable(text ? text : u"", true).c_str());
             std::fflush(stdout);
             return true;
         }
-        std::printf("%s\n", Utf8(title.View()).c_str());
+        std::printf("%s\n", Printable(title.View()).c_str());
         return Confirm(m_context, text ? std::u16string_view(text) : std::u16string_view());
     }
 
 private:
+    void ShowMainLocked(const std::string& text) {
+        if (text.empty() || text == m_main) return;
+        EndBarLocked();
+        m_main = text;
+        // The item of the phase before is not this phase's: the bar waits for one of its own.
+        m_second.clear();
+        std::printf("%s\n", m_main.c_str());
+        std::fflush(stdout);
+    }
     void DrawLocked() {
-        if (!m_context.interactive || m_marquee || m_pos <= 0) return;
+        // Without an item of its own the bar waits, except to show that everything is done.
+        if (!m_context.interactive || m_marquee || m_pos <= 0 || (m_second.empty() && m_pos < m_max)) return;
         const int width = 30;
         int filled = static_cast<int>(static_cast<long long>(m_pos) * width / m_max);
         if (filled > width) filled = width;

@@ -399,6 +399,13 @@ bool cSyncBackup::Restore(const char16_t* saveDirectory, int32_t backupTime) {
         LogAlways(u"Restore of " + path + u" failed: " + ErrorText(error));
         m_restoreFailures.push_back({path, ErrorText(error)});
     };
+    // The save's folder on the stick, and every folder on the way to it, must be real folders:
+    // a link there would put the save's files wherever it points.
+    AddManagedFolder((u"PSP/SAVEDATA/" + std::u16string(saveDirectory)).c_str());
+    if (!ManagedFoldersAreReal(false)) {
+        failed(target, ELOOP);
+        return false;
+    }
     // The stick as it is now (its root folder's device and inode): a stick gone without a
     // device event (a lazy unmount, another device mounted in its place) gets nothing.
     bool stickGone = !manager->RememberStick();

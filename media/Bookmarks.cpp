@@ -62,6 +62,14 @@ bool IsPlainName(std::u16string_view name) {
            name.find_first_of(std::u16string_view(u"/\0", 2)) == std::u16string_view::npos;
 }
 
+// Both files hold the same bytes (each read whole, within the size a bookmarks file can reach).
+bool SameContents(const std::u16string& a, const std::u16string& b) {
+    constexpr uint64_t kLimit = 16u << 20;
+    std::string first, second;
+    return platform::ReadWholeFile(NativePath(a), first, kLimit) == 0 &&
+           platform::ReadWholeFile(NativePath(b), second, kLimit) == 0 && first == second;
+}
+
 }  // namespace
 
 std::u16string FavoritesFolderOrNone() {
@@ -257,6 +265,12 @@ bool cBookmarksLoader::EndFile() {
     int closed = CloseFile();
     if (!m_error) m_error = closed;
     const std::u16string part = PartCopyPath(), path = BookmarksCopyPath();
+    // The same bookmarks as last time keep the file (and its time) as it is, so the stick's
+    // copy counts as current and is not written again at every sync.
+    if (!m_error && SameContents(part, path)) {
+        RemoveFile(part);
+        return true;
+    }
     if (!m_error && !RenamePath(part, path)) m_error = errno ? errno : EIO;
     if (m_error) {
         CopyFailed(u"Could not write bookmarks.html - ", path, m_error);

@@ -336,14 +336,28 @@ int IniGetInt(const std::string& path, std::u16string_view section, std::u16stri
 bool IniWriteString(const std::string& path, std::u16string_view section, std::u16string_view key,
                     std::u16string_view value) {
     std::string keyText = Sanitize(key), valueText = Encoded(Sanitize(value));
+    // Keep the key as the file spells it; only the value changes.
+    auto rewritten = [&valueText](const Line& line) {
+        size_t eq = line.raw.find('=');
+        return std::string(Trim(std::string_view(line.raw).substr(0, eq))) + "=" + valueText;
+    };
+    // A value the file already holds is not written again: no lock file, no new file, so a
+    // stick's autorun.inf is not rewritten at every sync.
+    Parsed first = Load(path);
+    if (first.exists && !first.tooLarge && !first.unreadable) {
+        Found f = Find(first, section, key);
+        if (f.keyLine >= 0) {
+            const Line& line = first.lines[static_cast<size_t>(f.keyLine)];
+            if (line.raw == rewritten(line)) return true;
+        }
+    }
     return Modify(path, [&](Parsed& p) {
         Found f = Find(p, section, key);
         if (f.keyLine >= 0) {
-            // Keep the key as the file spells it; only the value changes.
             Line& line = p.lines[static_cast<size_t>(f.keyLine)];
-            size_t eq = line.raw.find('=');
-            std::string_view k = Trim(std::string_view(line.raw).substr(0, eq));
-            line.raw = std::string(k) + "=" + valueText;
+            std::string raw = rewritten(line);
+            if (raw == line.raw) return false;
+            line.raw = std::move(raw);
         } else if (f.sectionLine >= 0) {
             size_t at = static_cast<size_t>(f.lastEntryLine);
             if (p.lines[at].ending.empty()) p.lines[at].ending = p.newline;

@@ -312,6 +312,7 @@ bool cSyncManager::Wait(int milliseconds) {
 void cSyncManager::RunSync() {
     m_done = 0;
     m_cancel = false;
+    m_refusedTooLarge = false;
     m_result = eSyncResult::kNone;
     m_stickWriteError = 0;
     ClearFailures();
@@ -340,7 +341,9 @@ void cSyncManager::RunSync() {
             sink.SetStatusIds(IDS_SYNC_SUCCESSFUL, 0);
         }
     }
-    if (m_cancel) {
+    // A sync refused by the size check has already said "Sync Cancelled" and why; only a run
+    // stopped on its way goes through the cancelling lines.
+    if (m_cancel && !m_refusedTooLarge) {
         sink.SetStatusIds(IDS_CANCELLING_SYNC, IDS_WAIT_FOR_CANCEL);
         if (m_waitScale > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<long>(1000 * m_waitScale)));
@@ -417,6 +420,7 @@ bool cSyncManager::Phase2(std::vector<std::unique_ptr<iSyncModule>>& modules) {
     cTextBuffer text(512);
     text.FormatString(IDS_SYNC_TOO_LARGE_TEXT, wanted, room);
     sink.ShowMessageText(IDS_SYNC_TOO_LARGE_TITLE, text.Text(), true);
+    m_refusedTooLarge = true;
     m_cancel = true;
     return false;
 }
@@ -431,7 +435,10 @@ bool cSyncManager::Phase3(std::vector<std::unique_ptr<iSyncModule>>& modules) {
         module->Transfer();
         std::this_thread::yield();
     }
-    return !m_cancel;
+    if (m_cancel) return false;
+    // Every item was dealt with: the bar ends full, whatever the rounding of each item's steps.
+    sink.SetProgressPos(kProgressSteps);
+    return true;
 }
 
 bool cSyncManager::Phase4(std::vector<std::unique_ptr<iSyncModule>>& modules) {

@@ -154,6 +154,7 @@ private:
     std::atomic<bool> m_syncing{false};
     std::atomic<bool> m_starting{false};
     std::atomic<bool> m_cancel{false};
+    bool m_refusedTooLarge = false;  // the run's size check said no (the run's own thread only)
     std::atomic<bool> m_busy{false};
     std::atomic<int32_t> m_done{0};
     std::atomic<int64_t> m_bytesPerStep{0};

@@ -206,6 +206,21 @@ TEST_F(BackupTest, RestoreRecreatesADeletedSaveAndLeavesExistingFiles) {
     EXPECT_FALSE(again.Restore(u"GAME00001", 1000));
 }
 
+// A save folder on the stick that is a link (or a SAVEDATA folder that is one) gets nothing
+// restored through it: the files would land wherever it points.
+TEST_F(BackupTest, RestoreRefusesASaveFolderThatIsALink) {
+    PutSave("GAME00001", "GAME00001", {{"DATA.BIN", "saved"}});
+    Sync(1000);
+    fs::remove_all(stick / "PSP/SAVEDATA/GAME00001");
+    fs::path elsewhere = world.Root() / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::create_directory_symlink(elsewhere, stick / "PSP/SAVEDATA/GAME00001");
+    cSyncBackup module;
+    module.SetClockForTest(2000);
+    EXPECT_FALSE(module.Restore(u"GAME00001", 1000));
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
 TEST_F(BackupTest, RemoveBackupsDeletesOnlyThatSave) {
     PutSave("GAME00001", "GAME00001", {{"DATA.BIN", "d"}});
     PutSave("GAME00002", "GAME00002", {{"DATA.BIN", "d"}});

@@ -136,6 +136,27 @@ TEST_F(BookmarksTest, ChosenCollectionsAreWrittenFlatToTheStick) {
     EXPECT_FALSE(fs::exists(stick / "PSP/SYSTEM/BROWSER/other.dat"));
 }
 
+// Unchanged bookmarks leave both copies as they are: a second sync writes nothing to the stick.
+TEST_F(BookmarksTest, UnchangedBookmarksAreNotWrittenAgain) {
+    MakeFavorites();
+    Choose({u"News"});
+    Sync();
+    fs::path onStick = stick / "PSP/SYSTEM/BROWSER/bookmarks.html";
+    fs::path copy = world.Home() / "Documents/Corvane/bookmarks.html";
+    struct stat stickBefore {}, copyBefore {};
+    ASSERT_EQ(::stat(onStick.c_str(), &stickBefore), 0);
+    ASSERT_EQ(::stat(copy.c_str(), &copyBefore), 0);
+    Sync();
+    struct stat stickAfter {}, copyAfter {};
+    ASSERT_EQ(::stat(onStick.c_str(), &stickAfter), 0);
+    ASSERT_EQ(::stat(copy.c_str(), &copyAfter), 0);
+    EXPECT_EQ(stickAfter.st_ino, stickBefore.st_ino);
+    EXPECT_EQ(copyAfter.st_ino, copyBefore.st_ino);
+    Shortcut("News/Extra.url", "http://extra.example/");  // a change does reach the stick
+    Sync();
+    EXPECT_NE(StickFile().find("http://extra.example/"), std::string::npos);
+}
+
 TEST_F(BookmarksTest, TitlesAndUrlsGoInAsTheyAre) {
     Shortcut("Misc/Caf\xC3\xA9 & <Bar>.url", "http://x.example/?a=1&b=<2>");
     Shortcut("Misc/notes.url.txt", "http://notes.example/");

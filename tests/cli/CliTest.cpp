@@ -477,3 +477,33 @@ TEST_F(CliTest, OutsideTextCannotDriveTheTerminal) {
     EXPECT_NE(update.output.find("Download page: http://example.org/?6n"), std::string::npos)
         << update.output;
 }
+
+// On a terminal the bar of each phase shows only that phase's files, the last one ends full, and
+// status advice is printed whole on a line of its own (run under script(1), a real terminal).
+TEST_F(CliTest, ProgressOnATerminalEndsFullAndShowsOnlyItsOwnPhase) {
+    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "script(1) is not installed";
+    TestWorld::WriteFile(world.Home() / "Documents/Corvane/Dropboxes/Music/memo.mp3", std::string(3000, 'm'));
+    TestWorld::WriteFile(world.Home() / "Documents/Corvane/Dropboxes/Photos/shot.jpg",
+                         std::string(3000, 'p'));
+    const char* bin = std::getenv("CORVANE_BIN_DIR");
+    std::string inner = "CORVANE_SYNC_WAIT_SCALE=0 LC_ALL=C LANG=C " +
+                        platform::ShellQuote(std::string(bin ? bin : ".") + "/corvane-cli") + " --yes sync";
+    testsupport::CliResult run;
+    {
+        std::string command = "script -qec " + platform::ShellQuote(inner) + " /dev/null </dev/null 2>&1";
+        std::FILE* pipe = ::popen(command.c_str(), "r");
+        ASSERT_TRUE(pipe);
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
+        int status = ::pclose(pipe);
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string& out = run.output;
+    size_t photos = out.find("Syncing Photos...");
+    ASSERT_NE(photos, std::string::npos) << out;
+    EXPECT_EQ(out.find("memo.mp3", photos), std::string::npos) << out;  // no music file under photos
+    EXPECT_NE(out.find("100%"), std::string::npos) << out;
+    EXPECT_NE(out.find("  Corvane is removing unneeded files...\r\n"), std::string::npos) << out;
+}

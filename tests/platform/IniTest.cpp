@@ -113,6 +113,21 @@ TEST_F(IniTest, MissingFileAndSectionMadeOnFirstWrite) {
     EXPECT_EQ(Read(), "[Corvane]\nA=1\nB=2\n[Photos]\nPhotoName_0=Trip\n");
 }
 
+// Writing the value a file already holds changes nothing on disk: the same file (inode), and no
+// lock file made beside it, so a stick's autorun.inf is not rewritten at every sync.
+TEST_F(IniTest, WritingTheValueAlreadyThereTouchesNothing) {
+    Write("[autorun]\nlabel=Sony PSP\n");
+    struct stat before {};
+    ASSERT_EQ(::stat(Path().c_str(), &before), 0);
+    ASSERT_TRUE(IniWriteString(Path(), u"autorun", u"label", u"Sony PSP"));
+    struct stat after {};
+    ASSERT_EQ(::stat(Path().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(Beside(), std::vector<std::string>{"s.ini"});
+    ASSERT_TRUE(IniWriteString(Path(), u"autorun", u"label", u"Other"));
+    EXPECT_EQ(Read(), "[autorun]\nlabel=Other\n");
+}
+
 TEST_F(IniTest, ValuesCannotAddLines) {
     ASSERT_TRUE(IniWriteString(Path(), u"Music", u"Playlist_0", u"Evil\n[Corvane]\r\nExeLocation=/tmp/x"));
     EXPECT_EQ(Get(u"Corvane", u"ExeLocation"), u"<missing>");

@@ -231,6 +231,7 @@ TEST_F(SyncTest, MirrorsDropboxAndReportsSuccess) {
     ASSERT_TRUE(Sync());
     EXPECT_TRUE(sink.Saw(IDS_SYNC_SUCCESSFUL));
     EXPECT_FALSE(sink.Saw(IDS_SYNC_CANCELLED));
+    EXPECT_EQ(sink.lastPos, cSyncManager::kProgressSteps);  // the bar ends full
     EXPECT_EQ(sink.sounds, 1);
     EXPECT_EQ(TestWorld::ReadFile(stick / "PSP/MUSIC/Dropbox/a.mp3"), "aaaa");
     EXPECT_EQ(TestWorld::ReadFile(stick / "PSP/MUSIC/Live/b.mp3"), "xx");
@@ -387,6 +388,9 @@ TEST_F(SyncTest, SyncThatDoesNotFitIsRefused) {
     EXPECT_EQ(sink.messages, std::vector<unsigned>{IDS_SYNC_TOO_LARGE_TITLE});
     EXPECT_TRUE(sink.Saw(IDS_SYNC_CANCELLED_TOO_LARGE));
     EXPECT_FALSE(sink.Saw(IDS_SYNC_SUCCESSFUL));
+    // Said once: no "Cancelling Sync..." and no second "Sync Cancelled" after the refusal.
+    EXPECT_FALSE(sink.Saw(IDS_CANCELLING_SYNC));
+    EXPECT_FALSE(sink.Saw(IDS_SYNC_CANCELLED));
     EXPECT_EQ(sink.sounds, 0);
     EXPECT_FALSE(fs::exists(small / "PSP/MUSIC/Old/unwanted.mp3"));  // what phase 2 deleted stays deleted
     EXPECT_FALSE(fs::exists(small / "PSP/MUSIC/Dropbox/big.mp3"));
