@@ -211,6 +211,9 @@ ui::LResult cCorvCore::OnMessage(Window window, unsigned message, WParam w, LPar
         case UM_OPEN_MAIN:
             ShowMainWindow(true);
             return 1;
+        case UM_TRAY_MENU_OPENING:
+            ShowMainWindow(false);  // an open main window comes forward, none is made
+            return 1;
         case UM_SHOW_SYNC_FAILURES:
             ShowSyncFailures();
             return 1;
@@ -324,8 +327,6 @@ void cCorvCore::SetStatusIds(unsigned textId, unsigned subTextId) {
 }
 
 void cCorvCore::SetStatus(const char16_t* text, const char16_t* subText) {
-    // The sync manager keeps the second line for a status strip opened later.
-    cSyncManager::Instance()->KeepStatusText(subText);
     if (text) {
         {
             std::lock_guard guard(m_statusLock);
@@ -356,7 +357,6 @@ void cCorvCore::ShowFreeSpace() {
 
 void cCorvCore::SetLastSync(int64_t time) {
     cConfig* config = cConfig::Instance();
-    if (time) config->SetInt(u"LastSync", kSectionProfile, static_cast<int32_t>(time));
     if (!m_statusWindow) return;
     int64_t shown = time ? time : config->GetInt(u"LastSync", kSectionProfile, 0);
     cTextBuffer text(64);

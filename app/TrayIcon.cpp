@@ -5,7 +5,6 @@
 #include <QSystemTrayIcon>
 #include <atomic>
 
-#include "app/CorvCore.h"
 #include "core/TextBuffer.h"
 #include "resources/StringIds.h"
 #include "resources/dialogs/Templates.h"
@@ -63,9 +62,9 @@ void cTrayIcon::Create(ui::Window owner, int state, unsigned menuId) {
                         ui::Send(m_owner, ui::WM_COMMAND, ui::MakeWParam(command, 0));
                     });
                 }
-                // Before the menu shows, an open main window comes forward.
+                // Before the menu shows, the owner brings an open main window forward.
                 QObject::connect(m_menu.get(), &QMenu::aboutToShow,
-                                 [] { cCorvCore::Instance()->ShowMainWindow(false); });
+                                 [this] { ui::Send(m_owner, ui::UM_TRAY_MENU_OPENING); });
             }
         }
         if (IsAvailable() && !m_icon) {

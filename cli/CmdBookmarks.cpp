@@ -20,15 +20,11 @@ int List() {
         return cli::kExitOk;
     }
     bool any = false;
-    if (groups.First()) {
-        do {
-            auto* g = groups.CurrentAs<cBookmarksGroup>();
-            if (!g || g->m_name.Length() == 0) continue;
-            any = true;
-            std::printf("[%c] %s\t%u\t%s\n", g->m_checked ? 'x' : ' ',
-                        cli::Printable(g->m_name.View()).c_str(), g->m_count,
-                        g->m_single ? "link" : "folder");
-        } while (groups.Next());
+    for (auto* g : core::Each<cBookmarksGroup>(groups)) {
+        if (g->m_name.Length() == 0) continue;
+        any = true;
+        std::printf("[%c] %s\t%u\t%s\n", g->m_checked ? 'x' : ' ', cli::Printable(g->m_name.View()).c_str(),
+                    g->m_count, g->m_single ? "link" : "folder");
     }
     if (!any) std::printf("No bookmark collections.\n");
     return cli::kExitOk;
@@ -39,11 +35,7 @@ int Choose(const std::vector<std::string>& names) {
     cBookmarksLoader loader;
     loader.LoadGroups(groups);
     std::set<std::u16string> known;
-    if (groups.First()) {
-        do
-            if (auto* g = groups.CurrentAs<cBookmarksGroup>()) known.emplace(g->m_name.View());
-        while (groups.Next());
-    }
+    for (auto* g : core::Each<cBookmarksGroup>(groups)) known.emplace(g->m_name.View());
     core::cLinkList chosen(true);
     for (const std::string& name : names) {
         std::u16string wide = cli::Wide(name);

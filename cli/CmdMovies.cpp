@@ -37,9 +37,7 @@ std::set<std::u16string> ChosenNames() {
     core::cLinkList list(true);
     LoadChosenMovies(list);
     std::set<std::u16string> names;
-    if (list.First()) do {
-            if (auto* s = list.CurrentAs<core::cString>()) names.insert(std::u16string(s->View()));
-        } while (list.Next());
+    for (auto* s : core::Each<core::cString>(list)) names.insert(std::u16string(s->View()));
     return names;
 }
 
@@ -228,10 +226,8 @@ int Remove(const cli::cContext& context, const std::string& n) {
     // A removed movie is no longer chosen.
     core::cLinkList chosen(true), kept(true);
     LoadChosenMovies(chosen);
-    if (chosen.First()) do {
-            auto* s = chosen.CurrentAs<core::cString>();
-            if (s && s->View() != name) kept.Add(new core::cString(*s));
-        } while (chosen.Next());
+    for (auto* s : core::Each<core::cString>(chosen))
+        if (s->View() != name) kept.Add(new core::cString(*s));
     SaveChosenMovies(kept);
     std::printf("Removed %s.\n", n.c_str());
     return cli::kExitOk;

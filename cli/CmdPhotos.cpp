@@ -19,12 +19,9 @@ int List() {
         std::printf("No photo folders.\n");
         return cli::kExitOk;
     }
-    do {
-        auto* f = folders.CurrentAs<cPhotosDir>();
-        if (!f) continue;
+    for (auto* f : core::Each<cPhotosDir>(folders))
         std::printf("[%c] %s\t%u\t%s\n", f->m_checked ? 'x' : ' ', cli::Printable(f->m_name.View()).c_str(),
                     f->m_photoCount, cli::Printable(f->m_path.View()).c_str());
-    } while (folders.Next());
     return cli::kExitOk;
 }
 

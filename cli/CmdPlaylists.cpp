@@ -7,6 +7,7 @@
 #include "core/String.h"
 #include "media/ITunesLibrary.h"
 #include "media/Music.h"
+#include "media/Track.h"
 
 namespace {
 
@@ -30,11 +31,7 @@ int List(cli::cContext&) {
     core::cLinkList chosen(true);
     LoadChosenPlaylists(chosen);
     std::set<std::u16string> picked;
-    if (chosen.First()) {
-        do {
-            if (auto* s = chosen.CurrentAs<core::cString>()) picked.insert(std::u16string(s->View()));
-        } while (chosen.Next());
-    }
+    for (auto* s : core::Each<core::cString>(chosen)) picked.insert(std::u16string(s->View()));
     if (!library.IsLoaded()) {
         std::printf(
             "No iTunes library found (looked for iTunes/iTunes Music Library.xml in the music folder).\n");
@@ -44,14 +41,12 @@ int List(cli::cContext&) {
     // in the library's own order.
     for (uint32_t kind :
          {cPlaylist::kLibrary, cPlaylist::kPodcasts, cPlaylist::kSmart, cPlaylist::kOrdinary}) {
-        if (!playlists.First()) break;
-        do {
-            auto* p = playlists.CurrentAs<cPlaylist>();
-            if (!p || p->Kind() != kind || p->Name().Length() == 0) continue;
+        for (auto* p : core::Each<cPlaylist>(playlists)) {
+            if (p->Kind() != kind || p->Name().Length() == 0) continue;
             bool isChosen = picked.count(std::u16string(p->Name().View())) > 0;
             std::printf("[%c] %-40s %-9s %u songs\n", isChosen ? 'x' : ' ',
                         cli::Printable(p->Name().View()).c_str(), KindName(kind), p->Count());
-        } while (playlists.Next());
+        }
     }
     return cli::kExitOk;
 }
@@ -62,12 +57,8 @@ std::set<std::u16string> LibraryNames() {
     core::cLinkList playlists(true);
     library.GetPlaylists(playlists);
     std::set<std::u16string> names;
-    if (playlists.First()) {
-        do {
-            auto* p = playlists.CurrentAs<cPlaylist>();
-            if (p && p->Name().Length() > 0) names.emplace(p->Name().View());
-        } while (playlists.Next());
-    }
+    for (auto* p : core::Each<cPlaylist>(playlists))
+        if (p->Name().Length() > 0) names.emplace(p->Name().View());
     return names;
 }
 

@@ -79,13 +79,8 @@ std::string cConfig::WritePathLocked(ConfigSection section) {
 iConfigData* cConfig::Find(const char16_t* key, ConfigSection section, int type) {
     if (!key) return nullptr;
     std::u16string_view wanted(key);
-    if (m_cache.First()) {
-        do {
-            auto* data = m_cache.CurrentAs<iConfigData>();
-            if (data && data->GetType() == type && data->section == section && data->key == wanted)
-                return data;
-        } while (m_cache.Next());
-    }
+    for (auto* data : Each<iConfigData>(m_cache))
+        if (data->GetType() == type && data->section == section && data->key == wanted) return data;
     return nullptr;
 }
 

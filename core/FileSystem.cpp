@@ -102,7 +102,8 @@ bool cFileSearch::First(const char16_t* path, eFindFilter filter, bool addWildca
         }
         if (state->pattern.empty()) return false;
     }
-    if (platform::Files().ListFolder(state->folder, state->entries) != 0 && state->entries.empty()) return false;
+    if (platform::Files().ListFolder(state->folder, state->entries) != 0 && state->entries.empty())
+        return false;
     m_state = std::move(state);
     // The first entry that matches the pattern, then the filter's own walk.
     if (!Advance()) {

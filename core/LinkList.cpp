@@ -78,8 +78,4 @@ void cLinkList::DeleteAll() {
     FreeNodes(true);
 }
 
-void cLinkList::ReleaseAll() {
-    FreeNodes(false);
-}
-
 }  // namespace core

@@ -28,7 +28,6 @@ public:
     // previous node (or before the head), so the following Next reaches the node after.
     void DetachCurrent();
     void DeleteAll();
-    void ReleaseAll();
     unsigned Count() const { return m_count; }
     bool OwnsItems() const { return m_ownsItems; }
 
@@ -52,5 +51,53 @@ private:
     Node* m_tail = nullptr;
     unsigned m_count = 0;
 };
+
+// The items of a list that are of class T, in order, walked with the list's own cursor:
+//     for (auto* track : core::Each<cTrack>(list)) ...
+// Null items and items of another class are passed over. Inside the loop the cursor stands on
+// the item given, so the body may detach it (the walk goes on with the next one) but must not
+// walk the same list itself.
+template <class T>
+class iEach {
+public:
+    explicit iEach(cLinkList& list) : m_list(list) {}
+
+    class iterator {
+    public:
+        explicit iterator(cLinkList* list) : m_list(list) {
+            if (m_list && !m_list->First()) m_list = nullptr;
+            Settle();
+        }
+        T* operator*() const { return m_item; }
+        iterator& operator++() {
+            Step();
+            Settle();
+            return *this;
+        }
+        bool operator==(const iterator& other) const { return m_list == other.m_list; }
+
+    private:
+        void Step() {
+            if (!m_list->Next()) m_list = nullptr;
+        }
+        void Settle() {
+            for (m_item = nullptr; m_list; Step())
+                if ((m_item = m_list->CurrentAs<T>())) return;
+        }
+        cLinkList* m_list;
+        T* m_item = nullptr;
+    };
+
+    iterator begin() { return iterator(&m_list); }
+    iterator end() { return iterator(nullptr); }
+
+private:
+    cLinkList& m_list;
+};
+
+template <class T>
+iEach<T> Each(cLinkList& list) {
+    return iEach<T>(list);
+}
 
 }  // namespace core

@@ -264,16 +264,10 @@ void cSyncBackup::Load() {
     // A save is backed up whole, so that each set is complete: one changed file sends every
     // file of its save.
     std::set<std::u16string> changed;
-    if (!m_items.First()) return;
-    do {
-        auto* item = m_items.CurrentAs<cSaveFile>();
-        if (item && NeedsBackup(*item)) changed.emplace(item->m_saveDirectory.View());
-    } while (m_items.Next());
-    m_items.First();
-    do {
-        auto* item = m_items.CurrentAs<cSaveFile>();
-        if (item && changed.count(std::u16string(item->m_saveDirectory.View()))) item->SetNeedsCopy(true);
-    } while (m_items.Next());
+    for (auto* item : Each<cSaveFile>(m_items))
+        if (NeedsBackup(*item)) changed.emplace(item->m_saveDirectory.View());
+    for (auto* item : Each<cSaveFile>(m_items))
+        if (changed.count(std::u16string(item->m_saveDirectory.View()))) item->SetNeedsCopy(true);
 }
 
 bool cSyncBackup::NeedsBackup(cSaveFile& item) {
@@ -293,11 +287,9 @@ bool cSyncBackup::NeedsBackup(cSaveFile& item) {
 
 void cSyncBackup::Transfer() {
     cSyncManager* manager = cSyncManager::Instance();
-    if (!m_items.First()) return;
-    do {
+    for (auto* item : Each<cSaveFile>(m_items)) {
         if (manager->IsCancelled()) return;
-        auto* item = m_items.CurrentAs<cSaveFile>();
-        if (!item || !item->NeedsCopy()) continue;
+        if (!item->NeedsCopy()) continue;
         errno = 0;
         if (CopyItem(item)) continue;
         const int error = errno ? errno : EIO;
@@ -312,7 +304,7 @@ void cSyncBackup::Transfer() {
         // A stick pulled out mid-sync: stop rather than fail every remaining item.
         std::u16string root = manager->GetDrive();
         if (!DriveFileExists(root.c_str(), u"MEMSTICK.IND")) manager->SetCancel(true);
-    } while (m_items.Next());
+    }
 }
 
 void cSyncBackup::Finish() {
@@ -325,16 +317,13 @@ void cSyncBackup::CompleteSets(bool prune) {
     // is removed, and old sets are removed only for a save whose new set is complete, so that
     // a failed copy or a cancelled sync never pushes out a good set.
     std::map<std::u16string, bool> complete;  // save -> every file is in the new set
-    if (m_items.First()) {
-        do {
-            auto* item = m_items.CurrentAs<cSaveFile>();
-            if (!item || !item->NeedsCopy()) continue;
-            std::u16string save(item->m_saveDirectory.View());
-            bool& ok = complete.try_emplace(save, true).first->second;
-            const char16_t* destination = item->GetDestination();
-            if (m_incomplete.count(save) || !destination || !*destination || !IsRegularFile(destination))
-                ok = false;
-        } while (m_items.Next());
+    for (auto* item : Each<cSaveFile>(m_items)) {
+        if (!item->NeedsCopy()) continue;
+        std::u16string save(item->m_saveDirectory.View());
+        bool& ok = complete.try_emplace(save, true).first->second;
+        const char16_t* destination = item->GetDestination();
+        if (m_incomplete.count(save) || !destination || !*destination || !IsRegularFile(destination))
+            ok = false;
     }
     const bool cancelled = cSyncManager::Instance()->IsCancelled();
     const int keep = SetsToKeep(cConfig::Instance()->GetInt(u"BackupsToKeep", kSectionProfile, 1));

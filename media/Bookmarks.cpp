@@ -168,21 +168,18 @@ void cBookmarksLoader::WriteBookmarks(cLinkList& groups, cLinkList& items) {
     std::u16string favorites = FavoritesFolderOrNone();
     if (favorites.empty()) return;
     BeginFile();
-    if (groups.First()) {
-        do {
-            auto* group = groups.CurrentAs<cBookmarksGroup>();
-            if (!group || !group->m_checked || !IsPlainName(group->m_name.View())) continue;
-            std::u16string path = JoinPath({favorites, group->m_name.View()});
-            if (group->m_single) path += kShortcut;
-            // The exact path (a "*" or "?" in a name is no wildcard here); gone since the list
-            // was made means skipped.
-            cPathInfo info;
-            if (!GetPathInfo(path, info)) continue;
-            if (info.IsFolder())
-                WriteFolder(path, 1);
-            else if (info.IsFile())
-                WriteBookmark(path.substr(path.rfind(u'/') + 1), path);
-        } while (groups.Next());
+    for (auto* group : Each<cBookmarksGroup>(groups)) {
+        if (!group->m_checked || !IsPlainName(group->m_name.View())) continue;
+        std::u16string path = JoinPath({favorites, group->m_name.View()});
+        if (group->m_single) path += kShortcut;
+        // The exact path (a "*" or "?" in a name is no wildcard here); gone since the list
+        // was made means skipped.
+        cPathInfo info;
+        if (!GetPathInfo(path, info)) continue;
+        if (info.IsFolder())
+            WriteFolder(path, 1);
+        else if (info.IsFile())
+            WriteBookmark(path.substr(path.rfind(u'/') + 1), path);
     }
     // Only a copy written whole goes to the stick.
     if (!EndFile()) return;
@@ -290,13 +287,10 @@ int cBookmarksLoader::CloseFile() {
 void cBookmarksLoader::SaveChosenGroups(cLinkList& list) {
     cConfig* config = cConfig::Instance();
     config->ClearSection(kSectionBookmarks);
-    if (!list.First()) return;
     int index = 0;
-    do {
-        auto* group = list.CurrentAs<cBookmarksGroup>();
-        if (!group || group->m_name.Length() == 0) continue;
-        config->SetString(Key(index++).c_str(), kSectionBookmarks, group->m_name.Text());
-    } while (list.Next());
+    for (auto* group : Each<cBookmarksGroup>(list))
+        if (group->m_name.Length() != 0)
+            config->SetString(Key(index++).c_str(), kSectionBookmarks, group->m_name.Text());
 }
 
 void cBookmarksLoader::LoadChosenGroups(cLinkList& list) {
@@ -309,11 +303,9 @@ void cBookmarksLoader::LoadChosenGroups(cLinkList& list) {
 }
 
 bool cBookmarksLoader::IsChosenGroup(cLinkList& chosen, const char16_t* name) {
-    if (!name || !chosen.First()) return false;
+    if (!name) return false;
     std::u16string_view wanted(name);
-    do {
-        auto* group = chosen.CurrentAs<cBookmarksGroup>();
-        if (group && group->m_name.View() == wanted) return true;
-    } while (chosen.Next());
+    for (auto* group : Each<cBookmarksGroup>(chosen))
+        if (group->m_name.View() == wanted) return true;
     return false;
 }

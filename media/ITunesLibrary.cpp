@@ -6,7 +6,7 @@
 #include "core/Config.h"
 #include "core/FileSystem.h"
 #include "core/Log.h"
-#include "media/Music.h"
+#include "media/Track.h"
 #include "platform/Files.h"
 #include "platform/KnownFolders.h"
 #include "platform/Text.h"
@@ -230,7 +230,8 @@ bool cITunesLibrary::LoadFile(const std::string& nativePath) {
     m_document.reset();
     m_bytes.clear();
     if (platform::ReadWholeFile(nativePath, m_bytes, kMaxLibraryBytes) != 0) return false;
-    m_loaded = m_document.load_buffer_inplace(m_bytes.data(), m_bytes.size(), kParseOptions, pugi::encoding_auto);
+    m_loaded =
+        m_document.load_buffer_inplace(m_bytes.data(), m_bytes.size(), kParseOptions, pugi::encoding_auto);
     if (!m_loaded) m_document.reset();
     return m_loaded;
 }

@@ -146,11 +146,8 @@ bool ContainsId(cLinkList& list, uint32_t id, bool remove) {
 
 std::vector<cMovieItemInfo> Snapshot(cLinkList& list) {
     std::vector<cMovieItemInfo> out;
-    if (!list.First()) return out;
-    do {
-        if (auto* item = list.CurrentAs<cMovieConvertItem>())
-            out.push_back({item->GetId(), item->GetTitle(), item->GetSourcePath(), item->GetSize()});
-    } while (list.Next());
+    for (auto* item : Each<cMovieConvertItem>(list))
+        out.push_back({item->GetId(), item->GetTitle(), item->GetSourcePath(), item->GetSize()});
     return out;
 }
 

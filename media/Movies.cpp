@@ -86,18 +86,16 @@ void cSyncMovies::Load() {
         AddDropbox(u"Movies", u"101MNV01", 0);
     cLinkList chosen(true);
     LoadChosenMovies(chosen);
-    if (!chosen.First()) return;
-    do {
-        auto* name = chosen.CurrentAs<cString>();
+    for (auto* name : Each<cString>(chosen)) {
         // Only library names: a hand-edited entry such as "../x" must not reach outside it.
-        if (!name || !IsMovieOutputName(name->View())) continue;
+        if (!IsMovieOutputName(name->View())) continue;
         auto movie = std::make_unique<cMovieFile>(name->Text(), u".MP4");
         if (movie->GetSize() == 0) continue;
         auto thumbnail = std::make_unique<cMovieFile>(name->Text(), u".THM");
         if (thumbnail->GetSize() == 0) continue;  // only a complete pair is synced
         m_items.Add(movie.release());
         m_items.Add(thumbnail.release());
-    } while (chosen.Next());
+    }
 }
 
 unsigned cSyncMovies::GetStatusTextId() {
@@ -121,15 +119,13 @@ unsigned LoadChosenMovies(cLinkList& list) {
 void SaveChosenMovies(cLinkList& list) {
     cConfig* config = cConfig::Instance();
     config->ClearSection(kSectionMovies);
-    if (!list.First()) return;
     cTextBuffer key(32);
     int n = 0;
-    do {
-        auto* name = list.CurrentAs<cString>();
-        if (!name || name->Length() == 0) continue;
+    for (auto* name : Each<cString>(list)) {
+        if (name->Length() == 0) continue;
         key.Format(u"Movie_%d", n++);
         config->SetString(key.Text(), kSectionMovies, name->Text());
-    } while (list.Next());
+    }
 }
 
 bool DeleteMovie(const char16_t* outputName) {

@@ -11,6 +11,7 @@
 #include "platform/Files.h"
 #include "platform/Text.h"
 #include "resources/StringIds.h"
+#include "sync/StickName.h"
 #include "sync/SyncManager.h"
 
 using namespace core;
@@ -44,12 +45,8 @@ void cSyncPhotos::Load() {
         AddDropbox(u"Photos", u"Dropbox", 1);
     cLinkList folders(true);
     LoadPhotoFolders(folders);
-    if (folders.First()) {
-        do {
-            auto* folder = folders.CurrentAs<cPhotosDir>();
-            if (folder && folder->m_checked) AddPhotos(*folder, m_items);
-        } while (folders.Next());
-    }
+    for (auto* folder : Each<cPhotosDir>(folders))
+        if (folder->m_checked) AddPhotos(*folder, m_items);
 }
 
 cPhotosDir::cPhotosDir(const char16_t* name, const char16_t* path, bool checked) : m_checked(checked) {
@@ -117,17 +114,15 @@ int LoadPhotoFolders(cLinkList& list) {
 void SavePhotoFolders(cLinkList& list) {
     cConfig* config = cConfig::Instance();
     config->ClearSection(kSectionPhotos);
-    if (!list.First()) return;
     int index = 0;
-    do {
-        auto* folder = list.CurrentAs<cPhotosDir>();
-        if (!folder || folder->m_name.Length() == 0) continue;
+    for (auto* folder : Each<cPhotosDir>(list)) {
+        if (folder->m_name.Length() == 0) continue;
         config->SetString(Key(u"PhotoName_", index).c_str(), kSectionPhotos, folder->m_name.Text());
         config->SetBool(Key(u"PhotoCheck_", index).c_str(), kSectionPhotos, folder->m_checked);
         if (folder->m_path.Length())
             config->SetString(Key(u"PhotoPath_", index).c_str(), kSectionPhotos, folder->m_path.Text());
         ++index;
-    } while (list.Next());
+    }
 }
 
 bool IsPhotoFile(const char16_t* fileName) {

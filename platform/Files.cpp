@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -13,6 +14,8 @@
 
 namespace platform {
 namespace {
+
+constexpr decltype(statfs::f_type) kFatMagic = 0x4d44;  // MSDOS_SUPER_MAGIC, vfat and msdos
 
 FileType TypeOf(mode_t mode) {
     if (S_ISREG(mode)) return FileType::kFile;
@@ -78,7 +81,7 @@ public:
                     // File systems that do not fill d_type: ask, without following a link.
                     struct stat st {};
                     e.type = ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 ? TypeOf(st.st_mode)
-                                                                                        : FileType::kOther;
+                                                                                         : FileType::kOther;
                 }
             }
             out.push_back(std::move(e));
@@ -144,8 +147,9 @@ public:
     }
 
     int SetTimes(int fd, const FileStat& times) override {
-        struct timespec t[2] = {{static_cast<time_t>(times.atimeSeconds), static_cast<long>(times.atimeNanoseconds)},
-                                {static_cast<time_t>(times.mtimeSeconds), static_cast<long>(times.mtimeNanoseconds)}};
+        struct timespec t[2] = {
+            {static_cast<time_t>(times.atimeSeconds), static_cast<long>(times.atimeNanoseconds)},
+            {static_cast<time_t>(times.mtimeSeconds), static_cast<long>(times.mtimeNanoseconds)}};
         return Result(::futimens(fd, t));
     }
 
@@ -169,8 +173,11 @@ public:
         struct statvfs st {};
         if (::statvfs(path.c_str(), &st) != 0) return errno;
         out.freeBytes = static_cast<uint64_t>(st.f_bavail) * static_cast<uint64_t>(st.f_frsize);
-        out.clusterBytes = st.f_bsize ? static_cast<uint64_t>(st.f_bsize) : static_cast<uint64_t>(st.f_frsize);
+        out.clusterBytes =
+            st.f_bsize ? static_cast<uint64_t>(st.f_bsize) : static_cast<uint64_t>(st.f_frsize);
         out.maxNameBytes = st.f_namemax ? static_cast<uint64_t>(st.f_namemax) : 255;
+        struct statfs fs {};
+        out.isFat = ::statfs(path.c_str(), &fs) == 0 && fs.f_type == kFatMagic;
         return 0;
     }
 

@@ -27,14 +27,17 @@ struct FileStat {
 };
 
 struct FolderEntry {
-    std::string name;                   // raw bytes of the name
-    FileType type = FileType::kNone;    // as lstat sees it: a link is kLink, never its target
+    std::string name;                 // raw bytes of the name
+    FileType type = FileType::kNone;  // as lstat sees it: a link is kLink, never its target
 };
 
 struct SpaceInfo {
     uint64_t freeBytes = 0;     // for an unprivileged user
     uint64_t clusterBytes = 0;  // the allocation unit every file is rounded up to
     uint64_t maxNameBytes = 255;
+    // FAT (vfat, msdos): a renamed file's directory entry reaches the device only with the
+    // file system's own write-back, so a stick pulled before it keeps 0-byte files.
+    bool isFat = false;
 };
 
 // Flags of Open, a subset of open(2)'s that every implementation understands.

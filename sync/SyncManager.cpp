@@ -87,6 +87,14 @@ void cSyncManager::SetStatus(const char16_t* text, const char16_t* second) {
     Sink().SetStatus(text, second);
 }
 
+void cSyncManager::SetStatusIds(iStatusSink& sink, unsigned textId, unsigned secondId) {
+    if (secondId) {
+        cTextBuffer second(256);
+        if (second.LoadString(secondId)) KeepStatusText(second.Text());
+    }
+    sink.SetStatusIds(textId, secondId);
+}
+
 void cSyncManager::AddFailure(std::u16string_view path, std::u16string_view reason) {
     std::u16string line = u"Not synced: ";
     line.append(platform::WithoutRawBytes(path));
@@ -125,12 +133,27 @@ bool cSyncManager::RememberStick() {
     cPathInfo info;
     bool there = !root.empty() && GetPathInfo(root, info) && info.IsFolder() &&
                  DriveFileExists(root.c_str(), u"MEMSTICK.IND");
+    platform::SpaceInfo space;
+    m_stickIsFat = there && platform::Files().Space(NativePath(root), space) == 0 && space.isFat;
     std::lock_guard guard(m_lock);
     m_stickRoot = root;
     m_stickDevice = info.device;
     m_stickInode = info.inode;
     m_stickKnown = there;
     return there;
+}
+
+void cSyncManager::FileCompletedOnStick() {
+    if (!m_stickIsFat) return;
+    std::u16string root;
+    {
+        std::lock_guard guard(m_lock);
+        if (!m_stickKnown) return;
+        root = m_stickRoot;
+    }
+    // syncfs rather than fsync of the file and its folder: the latter has been seen to leave a
+    // temporary file and its final one sharing clusters after a pull.
+    platform::FlushFileSystem(NativePath(root));
 }
 
 bool cSyncManager::StickStillThere() {
@@ -344,10 +367,10 @@ void cSyncManager::RunSync() {
     // A sync refused by the size check has already said "Sync Cancelled" and why; only a run
     // stopped on its way goes through the cancelling lines.
     if (m_cancel && !m_refusedTooLarge) {
-        sink.SetStatusIds(IDS_CANCELLING_SYNC, IDS_WAIT_FOR_CANCEL);
+        SetStatusIds(sink, IDS_CANCELLING_SYNC, IDS_WAIT_FOR_CANCEL);
         if (m_waitScale > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<long>(1000 * m_waitScale)));
-        sink.SetStatusIds(IDS_SYNC_CANCELLED, IDS_MUST_RESYNC);
+        SetStatusIds(sink, IDS_SYNC_CANCELLED, IDS_MUST_RESYNC);
     }
     m_result = m_cancel     ? eSyncResult::kCancelled
                : withErrors ? eSyncResult::kFinishedWithErrors
@@ -372,7 +395,7 @@ bool cSyncManager::Phase1(std::vector<std::unique_ptr<iSyncModule>>& modules) {
     iStatusSink& sink = Sink();
     m_busy = true;
     sink.SetProgressMarquee(true);
-    sink.SetStatusIds(IDS_PREPARING_TO_SYNC, IDS_GATHERING_INFORMATION);
+    SetStatusIds(sink, IDS_PREPARING_TO_SYNC, IDS_GATHERING_INFORMATION);
     for (int i = 0; i < 30; ++i)
         if (!Wait(100)) return false;
     cConfig* config = cConfig::Instance();
@@ -391,7 +414,7 @@ bool cSyncManager::Phase1(std::vector<std::unique_ptr<iSyncModule>>& modules) {
 
 bool cSyncManager::Phase2(std::vector<std::unique_ptr<iSyncModule>>& modules) {
     iStatusSink& sink = Sink();
-    sink.SetStatusIds(IDS_FREEING_SPACE, IDS_REMOVING_UNNEEDED_FILES);
+    SetStatusIds(sink, IDS_FREEING_SPACE, IDS_REMOVING_UNNEEDED_FILES);
     if (!Wait(100)) return false;
     const std::string root = NativePath(GetDrive());
     platform::SpaceInfo space;
@@ -445,7 +468,7 @@ bool cSyncManager::Phase4(std::vector<std::unique_ptr<iSyncModule>>& modules) {
     iStatusSink& sink = Sink();
     m_busy = true;
     sink.SetProgressMarquee(true);
-    sink.SetStatusIds(IDS_CLEANING_UP, IDS_REMOVING_UNNEEDED_FILES);
+    SetStatusIds(sink, IDS_CLEANING_UP, IDS_REMOVING_UNNEEDED_FILES);
     if (!Wait(500)) return false;
     for (auto& module : modules) {
         if (m_cancel) return false;

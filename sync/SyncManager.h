@@ -93,6 +93,11 @@ public:
     bool StickStillThere();
     // Whether path lies below the noted stick root.
     bool IsOnStick(std::u16string_view path) const;
+    // After a file took its final name on the stick: on FAT the stick's file system is flushed
+    // there and then, so that a stick pulled before the next file keeps every earlier one whole
+    // (vfat writes a renamed file's size and first cluster only at its own write-back; pulled
+    // before it, the file is left with 0 bytes and its clusters lost).
+    void FileCompletedOnStick();
     // A copy onto the stick failed in a way every later one would (full, read-only): that
     // errno from then on, 0 before. The rest of the run's copies onto the stick are recorded
     // as failures without being tried. Cleared when a run starts.
@@ -139,6 +144,8 @@ public:
 
 private:
     void RunSync();
+    // The sink's SetStatusIds, keeping the second line as SetStatus does.
+    void SetStatusIds(iStatusSink& sink, unsigned textId, unsigned secondId);
     bool Wait(int milliseconds);  // false when cancel was found set
     bool Phase1(std::vector<std::unique_ptr<iSyncModule>>& modules);
     bool Phase2(std::vector<std::unique_ptr<iSyncModule>>& modules);
@@ -164,6 +171,7 @@ private:
     std::u16string m_stickRoot;  // what RememberStick noted, guarded by m_lock
     uint64_t m_stickDevice = 0, m_stickInode = 0;
     bool m_stickKnown = false;
+    std::atomic<bool> m_stickIsFat{false};
     std::thread m_thread;
     std::atomic<iStatusSink*> m_sink{nullptr};
     cNullStatusSink m_nullSink;

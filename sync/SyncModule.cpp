@@ -15,6 +15,7 @@
 #include "platform/Files.h"
 #include "platform/Text.h"
 #include "resources/StringIds.h"
+#include "sync/StickName.h"
 #include "sync/SyncManager.h"
 
 using namespace core;
@@ -22,56 +23,6 @@ using namespace core;
 namespace {
 
 constexpr int64_t kNanosecondsPerSecond = 1'000'000'000;
-// The most bytes of UTF-8 a name on the stick may take.
-constexpr size_t kMaxNameBytes = 255;
-
-// Lower case as FAT compares names: ASCII, Latin-1, Latin Extended-A, Greek and Cyrillic.
-char16_t FoldChar(char16_t c) {
-    if (c < 0x80) return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<char16_t>(c + 32);
-    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return static_cast<char16_t>(c | 1);
-    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E))
-        return (c & 1) ? static_cast<char16_t>(c + 1) : c;
-    if (c == 0x178) return 0xFF;
-    if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return static_cast<char16_t>(c + 32);
-    if (c >= 0x410 && c <= 0x42F) return static_cast<char16_t>(c + 32);
-    if (c >= 0x400 && c <= 0x40F) return static_cast<char16_t>(c + 80);
-    return c;
-}
-
-size_t Utf8Size(std::u16string_view text) {
-    return platform::ToUtf8(text).size();
-}
-
-// Where the extension of a name begins (its size when it has none; a leading dot is no
-// extension's).
-size_t ExtensionStart(std::u16string_view name) {
-    size_t dot = name.rfind(u'.');
-    return dot == 0 || dot == std::u16string_view::npos ? name.size() : dot;
-}
-
-// stem + tail within the stick's name limit: the stem is cut, never inside a surrogate pair.
-std::u16string Fitted(std::u16string stem, std::u16string_view tail) {
-    const size_t tailBytes = Utf8Size(tail);
-    while (!stem.empty() && Utf8Size(stem) + tailBytes > kMaxNameBytes) {
-        bool pair = stem.size() >= 2 && stem.back() >= 0xDC00 && stem.back() <= 0xDFFF &&
-                    stem[stem.size() - 2] >= 0xD800 && stem[stem.size() - 2] <= 0xDBFF;
-        stem.resize(stem.size() - (pair ? 2 : 1));
-    }
-    return stem + std::u16string(tail);
-}
-
-// path with " (n)" before the extension of its last part, the name cut to fit the stick.
-std::u16string Numbered(std::u16string_view path, int n) {
-    size_t slash = path.rfind(u'/');
-    std::u16string_view folder =
-        slash == std::u16string_view::npos ? std::u16string_view() : path.substr(0, slash + 1);
-    std::u16string_view name = path.substr(folder.size());
-    const size_t dot = ExtensionStart(name);
-    const std::u16string tail =
-        u" (" + platform::FromUtf8(std::to_string(n)) + u")" + std::u16string(name.substr(dot));
-    return std::u16string(folder) + Fitted(std::u16string(name.substr(0, dot)), tail);
-}
 
 bool SameSource(iContainer* a, iContainer* b) {
     const char16_t* x = a->GetSource();
@@ -116,35 +67,6 @@ void SkipSource(const std::u16string& path, const cFileSearch& entry) {
 }
 
 }  // namespace
-
-std::u16string StickName(std::u16string_view name) {
-    std::u16string out = platform::WithoutRawBytes(name);
-    for (char16_t& c : out) {
-        if (c < 0x20 || std::u16string_view(u"\\:*?<>|").find(c) != std::u16string_view::npos)
-            c = u'_';
-        else if (c == u'"')
-            c = u'\'';
-    }
-    // FAT drops dots and blanks at the end of a name; without them here, the stick holds the
-    // very name the next sync looks for.
-    while (!out.empty() && (out.back() == u'.' || out.back() == u' ')) out.pop_back();
-    if (out.empty()) return u"_";
-    // U+FFFD takes three bytes where the raw byte took one: the name is cut to the limit
-    // before its extension.
-    if (Utf8Size(out) > kMaxNameBytes) {
-        size_t dot = ExtensionStart(out);
-        if (Utf8Size(std::u16string_view(out).substr(dot)) >= kMaxNameBytes / 2)
-            dot = out.size();  // no extension
-        out = Fitted(out.substr(0, dot), std::u16string_view(out).substr(dot));
-    }
-    return out;
-}
-
-std::u16string FoldedName(std::u16string_view name) {
-    std::u16string out(name);
-    for (char16_t& c : out) c = FoldChar(c);
-    return out;
-}
 
 int64_t UnixNanoseconds(const cFileTime& time) {
     int64_t seconds = 0, nanoseconds = 0;
@@ -238,7 +160,7 @@ void iSyncModule::Prepare() {
         return;
     }
     if (!m_index) BuildIndex();
-    RemoveUnneeded(m_basePath.Text(), true);
+    RemoveUnneeded(m_basePath.Text());
     ComputeTotal();
 }
 
@@ -283,12 +205,9 @@ void iSyncModule::AddDropbox(const char16_t* subfolder, const char16_t* destinat
 
 void iSyncModule::SeparateDestinations() {
     std::vector<iContainer*> items;
-    if (m_items.First()) {
-        do {
-            auto* item = m_items.CurrentAs<iContainer>();
-            const char16_t* d = item ? item->GetDestination() : nullptr;
-            if (d && *d) items.push_back(item);
-        } while (m_items.Next());
+    for (auto* item : Each<iContainer>(m_items)) {
+        const char16_t* d = item->GetDestination();
+        if (d && *d) items.push_back(item);
     }
     // A numbered name never takes a name some item has by itself.
     std::unordered_set<std::u16string> natural;
@@ -319,7 +238,7 @@ void iSyncModule::SeparateDestinations() {
             } else {
                 const std::u16string first = path;
                 for (int n = 2;; ++n) {
-                    path = Numbered(first, n);
+                    path = NumberedName(first, n);
                     key = FoldedName(path);
                     if (!natural.count(key) && !owners.count(key)) break;
                 }
@@ -336,10 +255,7 @@ void iSyncModule::BuildIndex() {
     DropIndex();
     SeparateDestinations();
     m_index = new Index();
-    if (!m_items.First()) return;
-    do {
-        auto* item = m_items.CurrentAs<iContainer>();
-        if (!item) continue;
+    for (auto* item : Each<iContainer>(m_items)) {
         const char16_t* d = item->GetDestination();
         if (d && *d) {
             m_index->byPath.emplace(d, item);
@@ -347,7 +263,7 @@ void iSyncModule::BuildIndex() {
         }
         const char16_t* s = item->GetSource();
         if (s && *s) m_index->byPath.emplace(s, item);
-    } while (m_items.Next());
+    }
 }
 
 iContainer* iSyncModule::FindItem(const char16_t* path) {
@@ -357,14 +273,13 @@ iContainer* iSyncModule::FindItem(const char16_t* path) {
     return it == m_index->byPath.end() ? nullptr : it->second;
 }
 
-void iSyncModule::RemoveUnneeded(const char16_t* path, bool checkDrive) {
+void iSyncModule::RemoveUnneeded(const char16_t* path) {
     if (!path || !*path) return;
     // Only a folder strictly inside the stick's root is ever touched: never the root itself,
     // never a folder elsewhere, never one reached through a link.
     std::u16string root = cSyncManager::Instance()->GetDrive();
     std::u16string folder(path);
     while (folder.size() > 1 && folder.back() == u'/') folder.pop_back();
-    (void)checkDrive;  // the guard always holds: a path outside the stick is never walked
     if (root.empty() || folder.size() <= root.size() + 1 || folder.compare(0, root.size(), root) != 0 ||
         (root.back() != u'/' && folder[root.size()] != u'/'))
         return;
@@ -465,7 +380,7 @@ void iSyncModule::Match(const std::u16string& path, const cFileSearch& entry) {
 void iSyncModule::ComputeTotal() {
     m_total = 0;
     m_stickTotal = 0;
-    if (!m_items.First()) return;
+    if (m_items.Count() == 0) return;
     cSyncManager* manager = cSyncManager::Instance();
     const int64_t cluster = static_cast<int64_t>(manager->ClusterBytes());
     auto onDisk = [cluster](int64_t bytes) {
@@ -476,9 +391,8 @@ void iSyncModule::ComputeTotal() {
         return static_cast<int64_t>(32 * (1 + (name.size() + 12) / 13));
     };
     std::unordered_set<std::u16string> seenFolders;
-    do {
-        auto* item = m_items.CurrentAs<iContainer>();
-        if (!item || !item->NeedsCopy()) continue;
+    for (auto* item : Each<iContainer>(m_items)) {
+        if (!item->NeedsCopy()) continue;
         const int64_t size = item->GetSize();
         m_total += size;
         const char16_t* destination = item->GetDestination();
@@ -493,18 +407,16 @@ void iSyncModule::ComputeTotal() {
             m_stickTotal += onDisk(1) + entryBytes(folder.substr(slash + 1));
             folder = folder.substr(0, slash);
         }
-    } while (m_items.Next());
+    }
 }
 
 void iSyncModule::Transfer() {
     cSyncManager* manager = cSyncManager::Instance();
-    if (!m_items.First()) return;
-    do {
+    for (auto* item : Each<iContainer>(m_items)) {
         // A stick that went away cancels the run from CopyItem, before anything is written.
         if (manager->IsCancelled()) return;
-        auto* item = m_items.CurrentAs<iContainer>();
-        if (item && item->NeedsCopy()) CopyItem(item);
-    } while (m_items.Next());
+        if (item->NeedsCopy()) CopyItem(item);
+    }
 }
 
 void iSyncModule::Finish() {
@@ -591,7 +503,10 @@ bool iSyncModule::CopyItem(iContainer* item) {
         };
         platform::CopyResult copied = platform::CopyFileWithProgress(from, to, progress);
         error = errno;
-        if (copied == platform::CopyResult::kCopied) return finish(true);
+        if (copied == platform::CopyResult::kCopied) {
+            if (toStick) manager->FileCompletedOnStick();
+            return finish(true);
+        }
         if (copied == platform::CopyResult::kCancelled) {
             Log(u" > CopyFileEx() Canceled");
             return finish(false);
@@ -607,7 +522,10 @@ bool iSyncModule::CopyItem(iContainer* item) {
             // The same routine once more, without progress: a second chance for a passing fault.
             copied = platform::CopyFileWithProgress(from, to, nullptr);
             error = errno;
-            if (copied == platform::CopyResult::kCopied) return finish(true);
+            if (copied == platform::CopyResult::kCopied) {
+                if (toStick) manager->FileCompletedOnStick();
+                return finish(true);
+            }
             Log(u" > CopyFile() Failed - ", true);
             if (copied == platform::CopyResult::kSourceChanged) {
                 AddTextFailure(manager, source, IDS_SOURCE_CHANGED_WHILE_COPIED);

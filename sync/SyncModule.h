@@ -12,17 +12,6 @@
 #include "core/String.h"
 #include "sync/Container.h"
 
-// A file or folder name as the stick's FAT file system takes it and keeps it: valid UTF-8 (raw
-// bytes of a name that is not UTF-8 become U+FFFD), none of the characters FAT refuses (control
-// characters and \ : * ? < > | become "_", a double quote a single one), no dots or blanks at
-// its end (FAT drops them; a name of nothing else becomes "_"), at most 255 bytes with its
-// extension kept.
-std::u16string StickName(std::u16string_view name);
-
-// The stick's file system compares names without regard to letter case: the key two names
-// share when it would see them as one.
-std::u16string FoldedName(std::u16string_view name);
-
 // A file on the stick is current when its size is the source's and its modification time the
 // source's within 2 seconds, or within 2 seconds of a whole-hour offset of up to 13 hours
 // (FAT keeps local time, so a time-zone or daylight-saving change shifts every file).
@@ -67,7 +56,7 @@ public:
     // renamed to it. Symbolic links are never followed: an unwanted one is removed as a link.
     // Refuses any path that does not lie strictly inside the stick's root, or that passes
     // through a link.
-    void RemoveUnneeded(const char16_t* path, bool checkDrive);
+    void RemoveUnneeded(const char16_t* path);
     iContainer* FindItem(const char16_t* path);
     void ComputeTotal();
     // Copies one item; a copy that fails is added to the run's failures with its reason.

@@ -43,17 +43,14 @@ bool cBookmarksDialog::OnInitDialog(LParam) {
     cBookmarksLoader loader;
     loader.LoadGroups(groups);
     int row = 0;
-    if (groups.First()) {
-        do {
-            auto* group = groups.CurrentAs<cBookmarksGroup>();
-            if (!group || !group->m_name.Length()) continue;
-            list.InsertRow(row, u"", 0, group->m_single ? kLinkImage : kFolderImage);
-            list.SetSubItem(row, 1, group->m_name.Text());
-            core::cTextBuffer count(16);
-            list.SetSubItem(row, 2, count.Format(u"%u", group->m_count));
-            list.SetChecked(row, group->m_checked);
-            ++row;
-        } while (groups.Next());
+    for (auto* group : core::Each<cBookmarksGroup>(groups)) {
+        if (!group->m_name.Length()) continue;
+        list.InsertRow(row, u"", 0, group->m_single ? kLinkImage : kFolderImage);
+        list.SetSubItem(row, 1, group->m_name.Text());
+        core::cTextBuffer count(16);
+        list.SetSubItem(row, 2, count.Format(u"%u", group->m_count));
+        list.SetChecked(row, group->m_checked);
+        ++row;
     }
     if (QWidget* widget = WidgetOf(m_window)) widget->show();
     return true;

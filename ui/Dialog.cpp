@@ -112,20 +112,6 @@ void iDialog::CheckIfConfigSet(const char16_t* key, int section, int id) {
         Button(id).Check(true);
 }
 
-void iDialog::MoveControlBy(Window parent, int id, int dx, int dy) {
-    if (QWidget* control = ControlOf(parent, id)) {
-        control->move(control->pos() + QPoint(dx, dy));
-        control->show();
-    }
-}
-
-void iDialog::GrowControlBy(Window parent, int id, int dw, int dh) {
-    if (QWidget* control = ControlOf(parent, id)) {
-        control->resize(control->width() + dw, control->height() + dh);
-        control->show();
-    }
-}
-
 namespace backend {
 
 int ScaledFontPixels(int pixels) {

@@ -12,12 +12,6 @@
 
 namespace ui {
 
-// The files of a drop (WM_DROPFILES's wParam points at one).
-struct cDropFiles {
-    std::vector<std::u16string> paths;
-    int x = 0, y = 0;  // where, in the dialog's client area
-};
-
 class iDialog {
 public:
     explicit iDialog(Window window) : m_window(window) {}
@@ -60,8 +54,6 @@ public:
     void FillComboFromStrings(int id, const unsigned* stringIds);
     // Checks the box when the setting (default true) is true; never unchecks.
     void CheckIfConfigSet(const char16_t* key, int section, int id);
-    static void MoveControlBy(Window parent, int id, int dx, int dy);
-    static void GrowControlBy(Window parent, int id, int dw, int dh);
 
 protected:
     Window m_window;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace ui {
 
@@ -42,6 +44,8 @@ inline constexpr unsigned UM_OPEN_MAIN = WM_APP + 0x6A;
 inline constexpr unsigned UM_SYNC_STATE = WM_APP + 0x6B;
 // To the core window: the run that just ended could not sync everything; show the list.
 inline constexpr unsigned UM_SHOW_SYNC_FAILURES = WM_APP + 0x6C;
+// To the tray icon's owner: the tray menu is about to show.
+inline constexpr unsigned UM_TRAY_MENU_OPENING = WM_APP + 0x6D;
 // The stick, and so the profile the per-stick settings live in, is about to change (the open
 // page stores its choices where they came from and closes) or has changed (it opens again).
 inline constexpr unsigned UM_PROFILE_CHANGING = WM_APP + 0x70;
@@ -102,6 +106,12 @@ struct cStaticLook {
     bool transparent = false;
     bool hasBackground = false;
     uint32_t background = 0;  // 0xRRGGBB
+};
+
+// The files of a drop (WM_DROPFILES's wParam points at one).
+struct cDropFiles {
+    std::vector<std::u16string> paths;
+    int x = 0, y = 0;  // where, in the dialog's client area
 };
 
 // A proposed window rectangle (WM_SIZING).

@@ -236,11 +236,13 @@ void cMoviesDialog::AddRow(eRowKind kind, const std::u16string& title, uint64_t 
                            const std::u16string& location, const std::u16string& outputName, int image,
                            uint32_t number) {
     bool checked = false;
-    if (kind == kConverted && !outputName.empty() && m_selection.First()) {
-        do {
-            auto* chosen = m_selection.CurrentAs<core::cString>();
-            if (chosen && chosen->View() == outputName) checked = true;
-        } while (!checked && m_selection.Next());
+    if (kind == kConverted && !outputName.empty()) {
+        for (auto* chosen : core::Each<core::cString>(m_selection)) {
+            if (chosen->View() == outputName) {
+                checked = true;
+                break;
+            }
+        }
     }
     cListView list = ListView(IDC_MOVIES_LIST);
     const int row =

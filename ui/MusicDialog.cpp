@@ -10,6 +10,7 @@
 #include "core/TextBuffer.h"
 #include "media/ITunesLibrary.h"
 #include "media/Music.h"
+#include "media/Track.h"
 #include "resources/StringIds.h"
 #include "resources/dialogs/MusicIds.h"
 #include "sync/SyncManager.h"
@@ -133,11 +134,9 @@ void cMusicDialog::Fill(core::cLinkList& playlists) {
                 core::cTextBuffer count(16);
                 list.SetSubItem(row, 2, count.Format(u"%u", playlist->Count()));
                 bool chosen = false;
-                if (m_selection.First()) {
-                    do {
-                        auto* name = m_selection.CurrentAs<core::cString>();
-                        chosen = name && name->Equals(playlist->Name());
-                    } while (!chosen && m_selection.Next());
+                for (auto* name : core::Each<core::cString>(m_selection)) {
+                    chosen = name->Equals(playlist->Name());
+                    if (chosen) break;
                 }
                 if (chosen) list.SetChecked(row, true);
                 ++row;

@@ -48,11 +48,7 @@ bool cPhotosDialog::OnInitDialog(LParam) {
 
     LoadPhotoFolders(m_folders);
     if (m_folders.Count() == 0) BuildDefaultList();
-    if (m_folders.First()) {
-        do {
-            if (auto* folder = m_folders.CurrentAs<cPhotosDir>()) AddRow(*folder, -1, false);
-        } while (m_folders.Next());
-    }
+    for (auto* folder : core::Each<cPhotosDir>(m_folders)) AddRow(*folder, -1, false);
     list.Sort(&CompareSortKeys, 0);
 
     SetButtonIcon(IDC_PHOTOS_DROPBOX, IDI_MEDIA_DROPBOX);

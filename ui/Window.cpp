@@ -17,7 +17,6 @@
 
 #include "resources/dialogs/DialogIds.h"
 #include "ui/Backend.h"
-#include "ui/Dialog.h"
 
 namespace ui {
 namespace backend {
@@ -289,13 +288,6 @@ void SetWindowData(Window window, void* data) {
 QWidget* WidgetOf(Window window) {
     cWindowRecord* record = Find(window);
     return record ? record->widget : nullptr;
-}
-
-Window WindowOf(const QWidget* widget) {
-    if (!widget) return 0;
-    for (auto& [id, record] : g_records)
-        if (record->widget == widget) return id;
-    return 0;
 }
 
 QWidget* ControlOf(Window dialog, int id) {

@@ -44,8 +44,6 @@ void SetWindowData(Window window, void* data);
 
 // The widget of a dialog (null for the message window or a window that is gone).
 QWidget* WidgetOf(Window window);
-// The window whose widget this is, or 0.
-Window WindowOf(const QWidget* widget);
 // The control of a dialog by id, or null.
 QWidget* ControlOf(Window dialog, int id);
 

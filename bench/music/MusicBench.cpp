@@ -26,7 +26,7 @@
 
 #include "core/Config.h"
 #include "media/ITunesLibrary.h"
-#include "media/Music.h"
+#include "media/Track.h"
 #include "platform/Text.h"
 #include "sync/SyncManager.h"
 
@@ -122,17 +122,10 @@ long RunReader(const char* file) {
     cITunesLibrary library(platform::FromUtf8(file));
     core::cLinkList playlists(true), items(true);
     library.GetPlaylists(playlists);
-    if (playlists.First()) {
-        do {
-            library.GetPlaylistTracks(playlists.CurrentAs<cPlaylist>()->Name(), items);
-        } while (playlists.Next());
-    }
+    for (auto* playlist : core::Each<cPlaylist>(playlists))
+        library.GetPlaylistTracks(playlist->Name(), items);
     long count = 0;
-    if (items.First()) {
-        do {
-            if (auto* track = items.CurrentAs<cTrack>()) count += track->GetDestination()[0] != 0;
-        } while (items.Next());
-    }
+    for (auto* track : core::Each<cTrack>(items)) count += track->GetDestination()[0] != 0;
     return count;
 }
 

@@ -449,6 +449,24 @@ bool ClickMenuItem(QMenu* menu, QAction* action) {
     return survived;
 }
 
+// The tray menu asks its owner to bring an open main window forward: it makes none.
+TEST_F(CoreTest, TheTrayMenuMakesNoMainWindow) {
+    PlugIn();
+    Start({"nowindow"});
+    ASSERT_EQ(Main(), 0u);
+    QMenu* menu = core->Tray().Menu();
+    ASSERT_NE(menu, nullptr);
+    menu->popup(QPoint(200, 200));
+    ASSERT_TRUE(PumpUntil([&] { return menu->isVisible(); }));
+    EXPECT_EQ(Main(), 0u);
+    menu->hide();
+    const Window main = core->ShowMainWindow(true);
+    menu->popup(QPoint(200, 200));
+    ASSERT_TRUE(PumpUntil([&] { return menu->isVisible(); }));
+    EXPECT_EQ(Main(), main);
+    menu->hide();
+}
+
 TEST_F(CoreTest, QuitFromTheTrayMenuEndsTheProgramAfterTheMenusOwnClick) {
     PlugIn();
     Start({"nowindow"});

@@ -70,12 +70,8 @@ protected:
         core::cLinkList list(true);
         cBookmarksLoader().LoadGroups(list);
         std::vector<Group> groups;
-        if (list.First()) {
-            do {
-                auto* g = list.CurrentAs<cBookmarksGroup>();
-                groups.push_back({platform::ToUtf8(g->m_name.View()), g->m_count, g->m_single, g->m_checked});
-            } while (list.Next());
-        }
+        for (auto* g : core::Each<cBookmarksGroup>(list))
+            groups.push_back({platform::ToUtf8(g->m_name.View()), g->m_count, g->m_single, g->m_checked});
         std::sort(groups.begin(), groups.end(),
                   [](const Group& a, const Group& b) { return a.name < b.name; });
         return groups;
@@ -143,11 +139,13 @@ TEST_F(BookmarksTest, UnchangedBookmarksAreNotWrittenAgain) {
     Sync();
     fs::path onStick = stick / "PSP/SYSTEM/BROWSER/bookmarks.html";
     fs::path copy = world.Home() / "Documents/Corvane/bookmarks.html";
-    struct stat stickBefore {}, copyBefore {};
+    struct stat stickBefore {
+    }, copyBefore{};
     ASSERT_EQ(::stat(onStick.c_str(), &stickBefore), 0);
     ASSERT_EQ(::stat(copy.c_str(), &copyBefore), 0);
     Sync();
-    struct stat stickAfter {}, copyAfter {};
+    struct stat stickAfter {
+    }, copyAfter{};
     ASSERT_EQ(::stat(onStick.c_str(), &stickAfter), 0);
     ASSERT_EQ(::stat(copy.c_str(), &copyAfter), 0);
     EXPECT_EQ(stickAfter.st_ino, stickBefore.st_ino);

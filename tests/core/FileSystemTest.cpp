@@ -50,7 +50,8 @@ TEST_F(FileSystemTest, SearchFiltersAndPatterns) {
     EXPECT_EQ(List(dir, FindAny, true), (S{"a.url", "B.URL", "Sub", "song [live].mp3"}));
     EXPECT_EQ(List(world.Root() / "Dir/", FindFiles, true), (S{"a.url", "B.URL", "song [live].mp3"}));
     EXPECT_EQ(List(dir, FindFolders, true), (S{"Sub"}));
-    EXPECT_EQ(List(dir / "*.url", FindFiles, false), (S{"a.url", "B.URL"}));  // a pattern asked for, case ignored
+    EXPECT_EQ(List(dir / "*.url", FindFiles, false),
+              (S{"a.url", "B.URL"}));  // a pattern asked for, case ignored
     EXPECT_EQ(List(dir / "song [live].mp3", FindFiles, false), (S{"song [live].mp3"}));
     EXPECT_EQ(List(dir / "Sub", FindFolders, true), S{});  // nothing but dot entries
     EXPECT_EQ(List(world.Root() / "missing", FindAny, true), S{});
@@ -83,7 +84,8 @@ TEST_F(FileSystemTest, NamesThatAreNotUtf8RoundTrip) {
         EXPECT_FALSE(platform::HasRawBytes(platform::WithoutRawBytes(wide)));
     } while (search.NextFile());
     EXPECT_EQ(seen, std::set<std::string>(std::begin(names), std::end(names)));
-    for (const std::string& name : names) EXPECT_TRUE(RemoveFile(W(dir) + u"/" + platform::FromNativeName(name)));
+    for (const std::string& name : names)
+        EXPECT_TRUE(RemoveFile(W(dir) + u"/" + platform::FromNativeName(name)));
     EXPECT_TRUE(fs::is_empty(dir));
 }
 

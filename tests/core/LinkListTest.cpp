@@ -21,11 +21,7 @@ struct Counted : iLinkable {
 
 std::vector<int> Ids(cLinkList& list) {
     std::vector<int> ids;
-    if (list.First()) {
-        do {
-            if (auto* c = list.CurrentAs<Counted>()) ids.push_back(c->id);
-        } while (list.Next());
-    }
+    for (auto* c : core::Each<Counted>(list)) ids.push_back(c->id);
     return ids;
 }
 
@@ -115,6 +111,33 @@ TEST(LinkList, DetachKeepsItemAndHeterogeneousItemsAreSkipped) {
     }
     EXPECT_EQ(deaths, 0);
     delete kept;
+}
+
+TEST(LinkList, EachWalksWithTheCursor) {
+    int deaths = 0;
+    cString text(u"text");
+    cLinkList list(false);
+    EXPECT_EQ(Ids(list), std::vector<int>{});
+    list.Add(nullptr);
+    list.Add(&text);
+    EXPECT_EQ(Ids(list), std::vector<int>{});  // nothing of the class, to the very end
+
+    Counted items[] = {Counted(1, &deaths), Counted(2, &deaths), Counted(3, &deaths), Counted(4, &deaths)};
+    for (Counted& item : items) list.Add(&item);
+    // Detaching the item given goes on with the next one, at the head as in the middle.
+    std::vector<int> visited;
+    for (auto* c : core::Each<Counted>(list)) {
+        visited.push_back(c->id);
+        if (c->id != 4) list.DetachCurrent();
+    }
+    EXPECT_EQ(visited, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(Ids(list), std::vector<int>{4});
+
+    // Leaving the loop leaves the cursor on the item it stopped at.
+    list.Add(&items[0]);
+    for (auto* c : core::Each<Counted>(list))
+        if (c->id == 4) break;
+    EXPECT_EQ(list.CurrentAs<Counted>(), &items[3]);
 }
 
 TEST(LinkList, OwnershipOnDestruction) {

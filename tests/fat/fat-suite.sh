@@ -151,10 +151,10 @@ $files"
 $EVENTS"
     done
     [ -z "$AUTORUN" ]
-    check known "realistic: an unchanged sync leaves autorun.inf alone" $? "changes on the stick:
+    check must "realistic: an unchanged sync leaves autorun.inf alone" $? "changes on the stick:
 $AUTORUN"
     [ -z "$BROWSER" ]
-    check known "realistic: an unchanged sync leaves bookmarks.html alone" $? "changes on the stick:
+    check must "realistic: an unchanged sync leaves bookmarks.html alone" $? "changes on the stick:
 $BROWSER"
     local sets
     sets=$(world_cli backups | grep -cE '^[[:space:]]+[0-9]+'$'\t')

@@ -50,8 +50,7 @@ TEST_F(MoviesTest, ChosenCompletePairsAndTheDropboxReachTheStick) {
     module.Load();
     std::vector<std::string> order;
     ASSERT_TRUE(module.Items().First());
-    do {
-        auto* item = module.Items().CurrentAs<iContainer>();
+    for (auto* item : core::Each<iContainer>(module.Items())) {
         order.push_back(platform::ToUtf8(item->GetName()));
         if (auto* movie = dynamic_cast<cMovieFile*>(item)) {
             EXPECT_EQ(fs::path(core::NativePath(item->GetDestination())),
@@ -59,7 +58,7 @@ TEST_F(MoviesTest, ChosenCompletePairsAndTheDropboxReachTheStick) {
                           (platform::ToUtf8(movie->OutputName().View()) +
                            platform::ToUtf8(movie->Extension().View())));
         }
-    } while (module.Items().Next());
+    }
     // The dropbox first, then each chosen pair in list order, the movie before its thumbnail.
     EXPECT_EQ(order,
               (std::vector<std::string>{"clip.mp4", "Holiday Clip", "Holiday Clip", "Other", "Other"}));

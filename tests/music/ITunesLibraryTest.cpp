@@ -7,7 +7,7 @@
 #include "core/Config.h"
 #include "core/Log.h"
 #include "media/ITunesLibrary.h"
-#include "media/Music.h"
+#include "media/Track.h"
 #include "tests/music/LibraryXml.h"
 #include "tests/support/TestWorld.h"
 
@@ -46,12 +46,8 @@ std::vector<Listed> ListPlaylists(cITunesLibrary& library) {
     cLinkList list(true);
     library.GetPlaylists(list);
     std::vector<Listed> out;
-    if (list.First()) {
-        do {
-            auto* p = list.CurrentAs<cPlaylist>();
-            out.push_back({std::u16string(p->Name().View()), p->Kind(), p->Count()});
-        } while (list.Next());
-    }
+    for (auto* p : core::Each<cPlaylist>(list))
+        out.push_back({std::u16string(p->Name().View()), p->Kind(), p->Count()});
     return out;
 }
 
@@ -59,13 +55,9 @@ std::vector<Taken> TracksOf(cITunesLibrary& library, const char16_t* name) {
     cLinkList list(true);
     library.GetPlaylistTracks(cString(name), list);
     std::vector<Taken> out;
-    if (list.First()) {
-        do {
-            auto* t = list.CurrentAs<cTrack>();
-            out.push_back(
-                {std::u16string(t->Title().View()), std::u16string(t->Playlist().View()), t->Position()});
-        } while (list.Next());
-    }
+    for (auto* t : core::Each<cTrack>(list))
+        out.push_back(
+            {std::u16string(t->Title().View()), std::u16string(t->Playlist().View()), t->Position()});
     return out;
 }
 
@@ -398,11 +390,8 @@ TEST_F(ITunesLibraryTest, HostileInputsYieldNothing) {
         cLinkList playlists(true), tracks(true);
         library.GetPlaylists(playlists);
         // Whatever a broken file lists, asking for it hands out no track of this library.
-        if (playlists.First()) {
-            do {
-                library.GetPlaylistTracks(playlists.CurrentAs<cPlaylist>()->Name(), tracks);
-            } while (playlists.Next());
-        }
+        for (auto* playlist : core::Each<cPlaylist>(playlists))
+            library.GetPlaylistTracks(playlist->Name(), tracks);
         library.GetPlaylistTracks(cString(u"Mix"), tracks);
         EXPECT_FALSE(library.FindTrack("1")) << xml.substr(0, 80);
         EXPECT_EQ(tracks.Count(), 0u) << xml.substr(0, 80);

@@ -9,8 +9,10 @@
 
 #include "core/Config.h"
 #include "media/Music.h"
+#include "media/Track.h"
 #include "platform/Text.h"
 #include "resources/StringIds.h"
+#include "sync/StickName.h"
 #include "sync/SyncManager.h"
 #include "tests/music/LibraryXml.h"
 #include "tests/support/TestWorld.h"
@@ -59,11 +61,7 @@ std::unique_ptr<cTrack> ExampleTrack() {
 
 std::vector<std::u16string> Destinations(cLinkList& items) {
     std::vector<std::u16string> out;
-    if (items.First()) {
-        do {
-            if (auto* item = items.CurrentAs<iContainer>()) out.push_back(item->GetDestination());
-        } while (items.Next());
-    }
+    for (auto* item : core::Each<iContainer>(items)) out.push_back(item->GetDestination());
     return out;
 }
 

@@ -46,9 +46,8 @@ protected:
         core::cLinkList list(true);
         LoadChosenMovies(list);
         std::vector<std::string> names;
-        if (list.First()) do
-                names.push_back(Utf8(std::u16string(list.CurrentAs<core::cString>()->View())));
-            while (list.Next());
+        for (auto* name : core::Each<core::cString>(list))
+            names.push_back(Utf8(std::u16string(name->View())));
         return names;
     }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "media/Music.h"
+#include "media/Track.h"
 #include "resources/dialogs/MusicIds.h"
 #include "sync/SyncModule.h"
 #include "tests/music/LibraryXml.h"
@@ -35,9 +36,7 @@ protected:
         core::cLinkList list(true);
         LoadChosenPlaylists(list);
         std::vector<std::u16string> names;
-        if (list.First()) do
-                names.emplace_back(list.CurrentAs<core::cString>()->View());
-            while (list.Next());
+        for (auto* name : core::Each<core::cString>(list)) names.emplace_back(name->View());
         return names;
     }
     // Opens the page and waits until the loader has listed the playlists and shown it.

@@ -183,12 +183,12 @@ int FaultyFiles::Close(int fd) {
     return m_real.Close(fd);
 }
 
-#define FAULTY_CHANGE(path)                      \
-    std::string p;                               \
-    {                                            \
-        std::lock_guard guard(m_lock);           \
-        if (IsReadOnly(path)) return EROFS;      \
-        p = Map(path);                           \
+#define FAULTY_CHANGE(path)                 \
+    std::string p;                          \
+    {                                       \
+        std::lock_guard guard(m_lock);      \
+        if (IsReadOnly(path)) return EROFS; \
+        p = Map(path);                      \
     }
 
 int FaultyFiles::Rename(const std::string& from, const std::string& to) {

@@ -133,13 +133,14 @@ TEST(Copy, SourceChangedDuringTheCopyIsNotKept) {
     bool cut = false;
     CopyOptions options;
     options.flushEvery = 1 << 20;
-    EXPECT_EQ(CopyFileWithProgress(src, dst,
-                                   [&](uint64_t, uint64_t) {
-                                       if (!cut) fs::resize_file(src, 1 << 20);
-                                       cut = true;
-                                       return true;
-                                   },
-                                   options),
+    EXPECT_EQ(CopyFileWithProgress(
+                  src, dst,
+                  [&](uint64_t, uint64_t) {
+                      if (!cut) fs::resize_file(src, 1 << 20);
+                      cut = true;
+                      return true;
+                  },
+                  options),
               CopyResult::kSourceChanged);
     EXPECT_EQ(TestWorld::ReadFile(dst), "old");
     EXPECT_TRUE(NoTemporaryIn(world.Root()));

@@ -21,6 +21,7 @@
 #include "media/Music.h"
 #include "media/Photos.h"
 #include "platform/Text.h"
+#include "sync/StickName.h"
 #include "sync/SyncManager.h"
 #include "sync/SyncModule.h"
 #include "tests/support/FaultyFiles.h"
@@ -126,11 +127,8 @@ public:
     std::vector<std::u16string> Destinations() {
         std::vector<std::u16string> out;
         const size_t base = std::u16string_view(GetBasePath()).size() + 1;
-        if (Items().First()) {
-            do {
-                out.push_back(std::u16string(Items().CurrentAs<iContainer>()->GetDestination()).substr(base));
-            } while (Items().Next());
-        }
+        for (auto* item : core::Each<iContainer>(Items()))
+            out.push_back(std::u16string(item->GetDestination()).substr(base));
         return out;
     }
 };

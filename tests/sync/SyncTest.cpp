@@ -362,11 +362,11 @@ TEST_F(SyncTest, RemoveUnneededNeverLeavesTheStick) {
     TestWorld::WriteFile(stick / "root-file", "x");
     TestWorld::WriteFile(world.Root() / "elsewhere/file", "x");
     DropboxModule module;
-    module.RemoveUnneeded(W(stick).c_str(), true);
-    module.RemoveUnneeded((W(stick) + u"/").c_str(), true);
-    module.RemoveUnneeded(W(world.Root() / "elsewhere").c_str(), true);
-    module.RemoveUnneeded((W(stick) + u"/../elsewhere").c_str(), true);
-    module.RemoveUnneeded(nullptr, true);
+    module.RemoveUnneeded(W(stick).c_str());
+    module.RemoveUnneeded((W(stick) + u"/").c_str());
+    module.RemoveUnneeded(W(world.Root() / "elsewhere").c_str());
+    module.RemoveUnneeded((W(stick) + u"/../elsewhere").c_str());
+    module.RemoveUnneeded(nullptr);
     EXPECT_TRUE(fs::exists(stick / "root-file"));
     EXPECT_TRUE(fs::exists(world.Root() / "elsewhere/file"));
 }
