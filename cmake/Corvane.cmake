@@ -1,5 +1,15 @@
 # Shared helpers for the subsystem CMakeLists files.
 
+# Fuzz targets built for libFuzzer: everything is compiled with the fuzzer's coverage
+# instrumentation, and the targets link libFuzzer's main in place of fuzz/Driver.cpp.
+option(CORVANE_LIBFUZZER "Build the fuzz targets for libFuzzer (clang only)" OFF)
+if(CORVANE_LIBFUZZER)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "CORVANE_LIBFUZZER needs clang (CC=clang CXX=clang++), not ${CMAKE_CXX_COMPILER_ID}")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # corvane_add_test(NAME SOURCES... LIBS lib...)
 # A GoogleTest executable whose cases are discovered by CTest when the tests run.
 function(corvane_add_test name)
@@ -17,12 +27,20 @@ function(corvane_add_test name)
 endfunction()
 
 # corvane_add_fuzz(NAME SOURCES... LIBS lib... CORPUS dir)
-# A fuzz target (LLVMFuzzerTestOneInput). With g++ it is linked with a driver that runs
-# every file of the corpus once; the test suite runs it that way.
+# A fuzz target (LLVMFuzzerTestOneInput). By default it is linked with fuzz/Driver.cpp, which
+# runs every file of the corpus once; the test suite runs it that way. With CORVANE_LIBFUZZER
+# (clang only) libFuzzer supplies main instead, and the test runs the corpus once (-runs=0).
 function(corvane_add_fuzz name)
   cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${F_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/Driver.cpp)
+  if(CORVANE_LIBFUZZER)
+    add_executable(${name} ${F_SOURCES})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set(run_corpus -runs=0 ${F_CORPUS})
+  else()
+    add_executable(${name} ${F_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/Driver.cpp)
+    set(run_corpus ${F_CORPUS})
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
-  add_test(NAME fuzz.${name} COMMAND ${name} ${F_CORPUS})
+  add_test(NAME fuzz.${name} COMMAND ${name} ${run_corpus})
 endfunction()

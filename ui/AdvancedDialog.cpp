@@ -1,17 +1,14 @@
 #include "ui/AdvancedDialog.h"
 
-#include <unistd.h>
 #include <QWidget>
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <cstdio>
-#include <fstream>
 
 #include "core/Config.h"
 #include "core/FileSystem.h"
 #include "core/Log.h"
 #include "core/String.h"
+#include "platform/Autostart.h"
 #include "platform/KnownFolders.h"
 #include "platform/Text.h"
 #include "resources/StringIds.h"
@@ -57,7 +54,6 @@ const cSwitch kSwitches[] = {
 const unsigned kFirmwareNames[] = {IDS_FIRMWARE_1XX, IDS_FIRMWARE_2XX, 0};
 constexpr int kFirmware2xx = 1;
 
-
 // The template's widths were laid out for a narrower font: a check box whose text does not fit
 // takes the room it needs, up to the page's edge.
 void FitCheckBox(Window page, int id) {
@@ -86,7 +82,7 @@ bool cAdvancedDialog::OnInitDialog(LParam) {
         Button(IDC_ADV_USE_PROFILES).Enable(false);
     }
     // The entry itself says whether Corvane starts on login, whatever an older run stored.
-    Button(IDC_ADV_START_ON_LOGIN).Check(core::IsRegularFile(AutostartEntryPath()));
+    Button(IDC_ADV_START_ON_LOGIN).Check(platform::AutostartEntryExists());
     CheckIfConfigSet(u"OpenOnMount", kSectionCorvane, IDC_ADV_OPEN_ON_MOUNT);
     if (config->IsUsingProfiles())
         Button(IDC_ADV_SYNC_ON_MOUNT).Enable(false);
@@ -194,11 +190,11 @@ void cAdvancedDialog::StartOnLoginChanged() {
     if (program.empty()) program = platform::ProgramPath();
     // The setting follows the entry: when the entry cannot be written or removed, nothing is
     // stored, and the box goes back to what the entry says.
-    if (on ? WriteAutostartEntry(program) : RemoveAutostartEntry())
+    if (on ? platform::WriteAutostartEntry(program) : platform::RemoveAutostartEntry())
         config->SetBool(u"StartOnLogin", kSectionCorvane, on);
     else
         core::Log(u"Unable to change the autostart entry", true);
-    Button(IDC_ADV_START_ON_LOGIN).Check(core::IsRegularFile(AutostartEntryPath()));
+    Button(IDC_ADV_START_ON_LOGIN).Check(platform::AutostartEntryExists());
 }
 
 void cAdvancedDialog::ChooseDocsFolder() {
@@ -214,84 +210,6 @@ bool cAdvancedDialog::OnSyncState(bool syncing) {
     Button(IDC_ADV_SYNC_DROPBOXES).Enable(!syncing);
     Button(IDC_ADV_USE_PROFILES).Enable(!syncing);
     return false;
-}
-
-// --- the autostart entry ------------------------------------------------------------------
-
-std::u16string AutostartEntryPath() {
-    return core::JoinPath({platform::AppDataFolder(), u"autostart", u"corvane.desktop"});
-}
-
-std::u16string AutostartExec(const std::u16string& programPath) {
-    // Inside the quotes a double quote, a backquote, a dollar sign and a backslash are escaped
-    // with a backslash. The whole value is then a string value of the file, whose own escapes
-    // double every backslash and spell out the line breaks, and a percent sign, which would
-    // start a field code, is doubled.
-    std::u16string quoted = u"\"";
-    for (char16_t c : programPath) {
-        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\') quoted += u'\\';
-        quoted += c;
-    }
-    quoted += u"\" nowindow";
-    std::u16string value;
-    for (char16_t c : quoted) {
-        switch (c) {
-            case u'\\':
-                value += u"\\\\";
-                break;
-            case u'\n':
-                value += u"\\n";
-                break;
-            case u'\r':
-                value += u"\\r";
-                break;
-            case u'\t':
-                value += u"\\t";
-                break;
-            case u'%':
-                value += u"%%";
-                break;
-            default:
-                value += c;
-        }
-    }
-    return value;
-}
-
-bool WriteAutostartEntry(const std::u16string& programPath) {
-    const std::u16string path = AutostartEntryPath();
-    core::CreateFolderChain(path.c_str());
-    const std::string native = core::NativePath(path);
-    // Written beside the entry and renamed over it, so the desktop never reads half an entry.
-    const std::string temporary = native + ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out << "[Desktop Entry]\n"
-               "Type=Application\n"
-               "Name=Corvane\n"
-               "Exec="
-            << platform::ToUtf8(AutostartExec(programPath))
-            << "\n"
-               "Terminal=false\n"
-               "X-GNOME-Autostart-enabled=true\n";
-        out.flush();
-        if (!out) {
-            out.close();
-            ::unlink(temporary.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temporary.c_str(), native.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
-}
-
-bool RemoveAutostartEntry() {
-    const std::string native = core::NativePath(AutostartEntryPath());
-    return ::unlink(native.c_str()) == 0 || errno == ENOENT;
 }
 
 }  // namespace ui

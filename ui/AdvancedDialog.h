@@ -26,13 +26,4 @@ private:
     void ChooseDocsFolder();
 };
 
-// The login autostart entry: $XDG_CONFIG_HOME/autostart/corvane.desktop (~/.config when unset).
-std::u16string AutostartEntryPath();
-// The entry's Exec value for the program at path: the path quoted and escaped as desktop
-// entries require, then "nowindow".
-std::u16string AutostartExec(const std::u16string& programPath);
-// Writes (replacing) or removes the entry; false when it could not be done.
-bool WriteAutostartEntry(const std::u16string& programPath);
-bool RemoveAutostartEntry();
-
 }  // namespace ui

@@ -1,5 +1,6 @@
 // Reads and rewrites an INI file made of arbitrary bytes: nothing may crash, and a value
-// written reads back.
+// written reads back. The file lives in a private temporary folder; each input's file is
+// removed when the input is done and the folder when the run ends, so no run leaves one behind.
 #include <unistd.h>
 #include <cstdint>
 #include <cstdio>
@@ -9,17 +10,35 @@
 
 #include "platform/Ini.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static std::string path = [] {
+namespace {
+
+std::string g_folder;
+
+void RemoveFolder() {
+    if (!g_folder.empty()) ::rmdir(g_folder.c_str());
+}
+
+const std::string& IniPath() {
+    static const std::string path = [] {
         char name[] = "/tmp/corvane-fuzz-ini-XXXXXX";
-        int fd = mkstemp(name);
-        if (fd >= 0) close(fd);
-        return std::string(name);
+        if (!::mkdtemp(name)) {
+            std::perror("mkdtemp");
+            std::abort();
+        }
+        g_folder = name;
+        std::atexit(RemoveFolder);
+        return g_folder + "/Corvane.ini";
     }();
-    std::string bytes(reinterpret_cast<const char*>(data), size);
+    return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string& path = IniPath();
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     for (const char16_t* section : {u"Corvane", u"Profile", u"Music", u"", u"\xFFFD"}) {
         platform::IniRead(path, section, u"Lang");
@@ -32,5 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     platform::IniDeleteSection(path, u"Music");
     platform::IniDeleteKey(path, u"Corvane", u"Lang");
+    ::unlink(path.c_str());
     return 0;
 }

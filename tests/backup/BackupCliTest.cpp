@@ -7,9 +7,9 @@
 #include "media/Backup.h"
 #include "platform/Text.h"
 #include "sync/SyncManager.h"
-#include "tests/backup/SfoBuilder.h"
 #include "tests/support/CliRun.h"
 #include "tests/support/TestWorld.h"
+#include "tools/sfo/SfoBuilder.h"
 
 namespace fs = std::filesystem;
 using testsupport::RunCli;
@@ -21,7 +21,7 @@ TEST(BackupCliTest, ListsRestoresAndRemovesBackups) {
     TestWorld::WriteFile(stick / "MEMSTICK.IND", "");
     fs::path save = stick / "PSP/SAVEDATA/ULUS00001";
     TestWorld::WriteFile(save / "PARAM.SFO",
-                         testsupport::SaveSfo("Space Game", "ULUS00001", "Level 3\r\nBoss", "Slot A"));
+                         sfo::SaveSfo("Space Game", "ULUS00001", "Level 3\r\nBoss", "Slot A"));
     TestWorld::WriteFile(save / "DATA.BIN", "progress");
     TestWorld::WriteFile(world.Home() / ".config/Halvorn/Corvane.ini",
                          "[Corvane]\nExtraStick_0=" + stick.string() + "\nFirstSync=False\n");

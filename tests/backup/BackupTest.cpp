@@ -17,12 +17,12 @@
 #include "media/Backup.h"
 #include "platform/Text.h"
 #include "sync/SyncManager.h"
-#include "tests/backup/SfoBuilder.h"
 #include "tests/support/FaultyFiles.h"
 #include "tests/support/TestWorld.h"
+#include "tools/sfo/SfoBuilder.h"
 
 namespace fs = std::filesystem;
-using testsupport::SaveSfo;
+using sfo::SaveSfo;
 using testsupport::TestWorld;
 
 namespace {

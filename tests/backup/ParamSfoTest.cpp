@@ -5,12 +5,12 @@
 
 #include "media/ParamSfo.h"
 #include "platform/Text.h"
-#include "tests/backup/SfoBuilder.h"
 #include "tests/support/TestWorld.h"
+#include "tools/sfo/SfoBuilder.h"
 
 namespace fs = std::filesystem;
-using testsupport::MakeSfo;
-using testsupport::PutLe;
+using sfo::MakeSfo;
+using sfo::PutLe;
 using testsupport::TestWorld;
 
 namespace {
@@ -28,8 +28,7 @@ bool ReadText(std::string bytes, cParamSfo& sfo) {
 TEST(ParamSfoTest, ReadsTheFourTextsFromAFile) {
     TestWorld world;
     fs::path file = world.Root() / "PARAM.SFO";
-    TestWorld::WriteFile(
-        file, testsupport::SaveSfo("Game \xC3\xA9", "ULUS10001", "Line one\r\nLine two", "Slot 1"));
+    TestWorld::WriteFile(file, sfo::SaveSfo("Game \xC3\xA9", "ULUS10001", "Line one\r\nLine two", "Slot 1"));
     cParamSfo sfo;
     ASSERT_TRUE(sfo.Read(platform::FromUtf8(file.string()).c_str()));
     EXPECT_EQ(U8(sfo.GetTitle()), "Game \xC3\xA9");

@@ -9,9 +9,9 @@
 #include "media/Backup.h"
 #include "platform/Text.h"
 #include "sync/SyncManager.h"
-#include "tests/backup/SfoBuilder.h"
 #include "tests/support/FaultyFiles.h"
 #include "tests/support/TestWorld.h"
+#include "tools/sfo/SfoBuilder.h"
 
 namespace fs = std::filesystem;
 using testsupport::TestWorld;
@@ -21,7 +21,7 @@ TEST(RestoreGuardTest, NothingIsWrittenOnceTheStickIsGone) {
     fs::path stick = world.Root() / "stick", leftBehind = world.Root() / "mount-point";
     TestWorld::WriteFile(stick / "MEMSTICK.IND", "");
     fs::path save = stick / "PSP/SAVEDATA/GAME00001";
-    TestWorld::WriteFile(save / "PARAM.SFO", testsupport::SaveSfo("Game", "GAME00001", "Detail"));
+    TestWorld::WriteFile(save / "PARAM.SFO", sfo::SaveSfo("Game", "GAME00001", "Detail"));
     TestWorld::WriteFile(save / "DATA.BIN", "saved");
     fs::create_directories(leftBehind);
     core::cConfig::Instance()->Reload();

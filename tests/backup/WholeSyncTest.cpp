@@ -13,9 +13,9 @@
 #include "media/Photos.h"
 #include "platform/Text.h"
 #include "sync/SyncManager.h"
-#include "tests/backup/SfoBuilder.h"
 #include "tests/support/FaultyFiles.h"
 #include "tests/support/TestWorld.h"
+#include "tools/sfo/SfoBuilder.h"
 
 namespace fs = std::filesystem;
 using testsupport::TestWorld;
@@ -26,8 +26,7 @@ TEST(WholeSyncTest, PhotosBookmarksAndSavesInOneRun) {
     fs::path stick = world.Root() / "stick";
     TestWorld::WriteFile(stick / "MEMSTICK.IND", "");
     fs::create_directories(stick / ".corvane");
-    TestWorld::WriteFile(stick / "PSP/SAVEDATA/ULUS00001/PARAM.SFO",
-                         testsupport::SaveSfo("Game", "ULUS00001"));
+    TestWorld::WriteFile(stick / "PSP/SAVEDATA/ULUS00001/PARAM.SFO", sfo::SaveSfo("Game", "ULUS00001"));
     TestWorld::WriteFile(stick / "PSP/SAVEDATA/ULUS00001/DATA.BIN", "save");
     TestWorld::WriteFile(world.Root() / "pics/Beach.JPEG", "beach");
     TestWorld::WriteFile(world.Home() / "Favorites/Home.url",
@@ -70,7 +69,7 @@ TEST(WholeSyncTest, AnUnreadableSaveIsAFailureOfTheRun) {
     TestWorld::WriteFile(stick / "MEMSTICK.IND", "");
     fs::create_directories(stick / ".corvane");
     const fs::path save = stick / "PSP/SAVEDATA/ULUS00001";
-    TestWorld::WriteFile(save / "PARAM.SFO", testsupport::SaveSfo("Game", "ULUS00001"));
+    TestWorld::WriteFile(save / "PARAM.SFO", sfo::SaveSfo("Game", "ULUS00001"));
     TestWorld::WriteFile(save / "DATA.BIN", "save");
     TestWorld::WriteFile(world.Home() / ".config/Halvorn/Corvane.ini",
                          "[Corvane]\nFirstSync=False\n[Profile]\nSyncMusic=False\nSyncMovies=False\n"

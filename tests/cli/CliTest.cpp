@@ -21,10 +21,10 @@
 #include "platform/Ini.h"
 #include "platform/Process.h"
 #include "platform/Text.h"
-#include "tests/backup/SfoBuilder.h"
 #include "tests/support/CliRun.h"
 #include "tests/support/ReplyServer.h"
 #include "tests/support/TestWorld.h"
+#include "tools/sfo/SfoBuilder.h"
 #include "update/UpdateCheck.h"
 
 namespace fs = std::filesystem;
@@ -442,8 +442,7 @@ TEST_F(CliTest, OutsideTextCannotDriveTheTerminal) {
     const std::string save = "SAVE" + esc + "[1m";
     TestWorld::WriteFile(
         world.Home() / "Documents/Corvane/Backup/Game Saves" / save / "1700000000" / save / "PARAM.SFO",
-        testsupport::SaveSfo("Game" + esc + "[2J", save, "Detail" + csi + "6n\xc2\x85" + bel,
-                             "Slot\x08\x08\x7f"));
+        sfo::SaveSfo("Game" + esc + "[2J", save, "Detail" + csi + "6n\xc2\x85" + bel, "Slot\x08\x08\x7f"));
 
     const struct {
         std::vector<std::string> args;

@@ -110,21 +110,6 @@ TEST_F(AdvancedPageTest, FirmwareChoiceSwitchesTheBookmarksButton) {
     EXPECT_EQ(Config()->GetInt(u"FirmwareVersion", core::kSectionCorvane, -1), 1);
 }
 
-TEST(AutostartExec, QuotesAndEscapesThePath) {
-    const struct {
-        const char16_t* path;
-        const char16_t* exec;
-    } cases[] = {
-        {u"/usr/bin/corvane", u"\"/usr/bin/corvane\" nowindow"},
-        {u"/opt/My Apps/corvane", u"\"/opt/My Apps/corvane\" nowindow"},
-        // Inside the quotes: \" \` \$ \\ ; then the file's own escape doubles each backslash.
-        {u"/a\"b`c$d\\e", u"\"/a\\\\\"b\\\\`c\\\\$d\\\\\\\\e\" nowindow"},
-        {u"/100%/x", u"\"/100%%/x\" nowindow"},
-        {u"/line\nbreak", u"\"/line\\nbreak\" nowindow"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(AutostartExec(c.path), c.exec);
-}
-
 TEST_F(AdvancedPageTest, StartOnLoginWritesAndRemovesTheAutostartEntry) {
     Config()->SetString(u"ExeLocation", core::kSectionCorvane, u"/opt/My Apps/corvane");
     Config()->SetBool(u"StartOnLogin", core::kSectionCorvane, false);

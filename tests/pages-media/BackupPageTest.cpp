@@ -2,9 +2,9 @@
 #include "media/Backup.h"
 #include "resources/StringIds.h"
 #include "resources/dialogs/BackupIds.h"
-#include "tests/backup/SfoBuilder.h"
 #include "tests/pages-media/PageFixture.h"
 #include "tests/support/FaultyFiles.h"
+#include "tools/sfo/SfoBuilder.h"
 #include "ui/BackupDialog.h"
 #include "ui/RestoreDialog.h"
 
@@ -44,7 +44,7 @@ protected:
 };
 
 TEST_F(BackupPageTest, TilesShowTheLatestBackupOfEachSave) {
-    using testsupport::SaveSfo;
+    using sfo::SaveSfo;
     AddSet("ULUS00001", 1000000000, SaveSfo("Old Title", "ULUS00001", "", "old"));
     AddSet("ULUS00001", 1200000000, SaveSfo("racer", "ULUS00001", "", "Lap 3"));
     AddSet("ULES00002", 1100000000, SaveSfo("Adventure", "ULES00002", "", ""), "spoilt");
@@ -76,8 +76,8 @@ TEST_F(BackupPageTest, TilesShowTheLatestBackupOfEachSave) {
 }
 
 TEST_F(BackupPageTest, RemovingAsksAndNoKeepsEverything) {
-    AddSet("ULUS00001", 1000, testsupport::SaveSfo("Game", "ULUS00001"));
-    AddSet("ULUS00002", 1000, testsupport::SaveSfo("Other", "ULUS00002"));
+    AddSet("ULUS00001", 1000, sfo::SaveSfo("Game", "ULUS00001"));
+    AddSet("ULUS00002", 1000, sfo::SaveSfo("Other", "ULUS00002"));
     Window page = Open();
     cListView list = List(page);
     bool asked = false;
@@ -98,8 +98,8 @@ TEST_F(BackupPageTest, RemovingAsksAndNoKeepsEverything) {
 // Restore lists the save's backups, is usable only with a PSP connected and no sync running, and
 // copies the chosen set back after a question.
 TEST_F(BackupPageTest, RestoreDialogRowsStateAndQuestion) {
-    AddSet("ULUS00001", 1000000000, testsupport::SaveSfo("racer", "ULUS00001", "Lap 1\r\nTrack 2", "x"));
-    AddSet("ULUS00001", 1100000000, testsupport::SaveSfo("racer", "ULUS00001", "", "x"));
+    AddSet("ULUS00001", 1000000000, sfo::SaveSfo("racer", "ULUS00001", "Lap 1\r\nTrack 2", "x"));
+    AddSet("ULUS00001", 1100000000, sfo::SaveSfo("racer", "ULUS00001", "", "x"));
     Window page = Open();
     cButton(page, IDC_BACKUP_RESTORE).Click();  // nothing selected: nothing opens
     EXPECT_EQ(cRestoreDialog::Instance(), nullptr);
@@ -147,7 +147,7 @@ TEST_F(BackupPageTest, RestoreDialogRowsStateAndQuestion) {
 }
 
 TEST_F(BackupPageTest, RestoreIsReadyWithAPspAndOptionsStoreTheChoice) {
-    AddSet("ULUS00001", 1000, testsupport::SaveSfo("Game", "ULUS00001"));
+    AddSet("ULUS00001", 1000, sfo::SaveSfo("Game", "ULUS00001"));
     std::string status;
     int keepCount = 0, keepSelected = -1;
     testsupport::Soon([&] {
@@ -183,7 +183,7 @@ TEST_F(BackupPageTest, RestoreIsReadyWithAPspAndOptionsStoreTheChoice) {
 // The page goes while the Restore dialog asks "Restore?": both close, unanswered, and nothing
 // is copied to the PSP.
 TEST_F(BackupPageTest, PageDestroyedUnderTheRestoreQuestionRestoresNothing) {
-    AddSet("ULUS00001", 1000, testsupport::SaveSfo("Game", "ULUS00001"));
+    AddSet("ULUS00001", 1000, sfo::SaveSfo("Game", "ULUS00001"));
     Window page = Open();
     bool asked = false;
     testsupport::Soon([&] {
@@ -205,7 +205,7 @@ TEST_F(BackupPageTest, PageDestroyedUnderTheRestoreQuestionRestoresNothing) {
 
 // A restore that copies nothing says so and leaves the dialog open to try again.
 TEST_F(BackupPageTest, FailedRestoreSaysSoAndKeepsTheDialogOpen) {
-    AddSet("ULUS00001", 1000, testsupport::SaveSfo("Game", "ULUS00001"));
+    AddSet("ULUS00001", 1000, sfo::SaveSfo("Game", "ULUS00001"));
     std::u16string told;
     bool stillOpen = false;
     testsupport::Soon([&] {
@@ -236,7 +236,7 @@ TEST_F(BackupPageTest, FailedRestoreSaysSoAndKeepsTheDialogOpen) {
 
 // Backups that could not be removed keep their tile, and the user is told.
 TEST_F(BackupPageTest, FailedRemovalKeepsTheTileAndSaysSo) {
-    AddSet("ULUS00001", 1000, testsupport::SaveSfo("Game", "ULUS00001"));
+    AddSet("ULUS00001", 1000, sfo::SaveSfo("Game", "ULUS00001"));
     Window page = Open();
     List(page).ClickRow(0);
     testsupport::FaultyFiles faults;

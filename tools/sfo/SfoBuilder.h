@@ -1,11 +1,12 @@
-// Builds PARAM.SFO bytes laid out as the PSP writes them, for tests.
+// Builds PARAM.SFO bytes laid out as the PSP writes them: the game saves of the tests and of the
+// screenshot tool's demo world.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace testsupport {
+namespace sfo {
 
 struct SfoEntry {
     std::string key;
@@ -55,4 +56,4 @@ inline std::string SaveSfo(const std::string& title, const std::string& director
                     {"TITLE", title}});
 }
 
-}  // namespace testsupport
+}  // namespace sfo

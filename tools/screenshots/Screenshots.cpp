@@ -46,7 +46,7 @@
 #include "resources/dialogs/MusicIds.h"
 #include "resources/dialogs/PhotosIds.h"
 #include "sync/SyncManager.h"
-#include "tests/backup/SfoBuilder.h"
+#include "tools/sfo/SfoBuilder.h"
 #include "ui/AboutCorvane.h"
 #include "ui/BackupDialog.h"
 #include "ui/CorvaneDialog.h"
@@ -334,7 +334,7 @@ void WriteSaves() {
         for (const Set& set : save.sets) {
             const fs::path folder = saves / save.directory / std::to_string(set.time) / save.directory;
             WriteText(folder / "PARAM.SFO",
-                      testsupport::SaveSfo(save.title, save.directory, set.detail, save.saveTitle));
+                      sfo::SaveSfo(save.title, save.directory, set.detail, save.saveTitle));
             WriteText(folder / "DATA.BIN", "save data " + std::to_string(set.time));
             WriteSaveIcon(folder / "ICON0.PNG", QString::fromUtf8(save.title), seed);
         }
