@@ -331,7 +331,7 @@ case_pull() {
         guest "fat_mount $SERIAL '$W/stick'" >/dev/null
         out=$(guest "cd '$W/stick/PSP/MUSIC/Dropbox' && for f in *.mp3; do cmp -s \"\$f\" '$box/'\"\$f\" || echo \"\$f: \$(stat -c %s \"\$f\") bytes\"; done")
         [ -z "$out" ]
-        check known "pull after $point files: every file under its final name is whole" $? \
+        check must "pull after $point files: every file under its final name is whole" $? \
             "$(wc -l <<<"$out") not: $(head -n 4 <<<"$out" | tr '\n' ' ')"
         sync_watched resync
         out=$(guest "diff -r '$box' '$W/stick/PSP/MUSIC/Dropbox'" 2>&1)
