@@ -524,8 +524,9 @@ int main(int argc, char** argv) {
 
     // What a sync that finished with errors lists: a full stick, a file that changed.
     cSyncManager* sync = cSyncManager::Instance();
+    core::cTextBuffer changed(256);
     sync->AddFailure(u"/home/me/Documents/Corvane/Dropboxes/Music/Live at the Hall.mp3",
-                     u"The file changed while it was copied");
+                     changed.LoadString(IDS_SOURCE_CHANGED_WHILE_COPIED));
     for (int i = 1; i <= 13; ++i)
         sync->AddFailure(u"/home/me/Music/Songs/Track " + std::u16string(1, char16_t(u'A' + i)) + u".mp3",
                          ENOSPC);
