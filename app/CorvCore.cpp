@@ -31,7 +31,6 @@
 #include "ui/UpdateUi.h"
 #include "ui/Window.h"
 
-
 using namespace core;
 using namespace ui;
 

@@ -76,7 +76,8 @@ void cBackupDialog::FillList() {
         const int row = list.InsertRow(-1, sfo.GetTitle(), MakeSortKey(sfo.GetTitle()), icon);
         const char16_t* description = sfo.GetSaveTitle();
         core::cTextBuffer none(128);
-        list.SetSubItem(row, kColumnDescription, *description ? description : none.LoadString(IDS_NO_DESCRIPTION));
+        list.SetSubItem(row, kColumnDescription,
+                        *description ? description : none.LoadString(IDS_NO_DESCRIPTION));
         core::cTextBuffer when(128);
         list.SetSubItem(row, kColumnLastBackup, when.FormatTime(IDS_LAST_BACKUP_TIME_FMT, latest));
         // The folder the backups are in names the save: the PARAM.SFO's own directory entry

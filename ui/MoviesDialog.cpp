@@ -251,8 +251,10 @@ void cMoviesDialog::AddRow(eRowKind kind, const std::u16string& title, uint64_t 
     if (kind == kCurrent)
         list.SetSubItem(row, kColumnSize, ConvertingText(text));
     else
-        list.SetSubItem(row, kColumnSize, text.FormatString(IDS_MOVIE_SIZE_TILE_FMT, double(size) / 1048576.0));
-    if (!location.empty()) list.SetSubItem(row, kColumnLocation, text.FormatString(IDS_MOVIE_LOCATION_FMT, location));
+        list.SetSubItem(row, kColumnSize,
+                        text.FormatString(IDS_MOVIE_SIZE_TILE_FMT, double(size) / 1048576.0));
+    if (!location.empty())
+        list.SetSubItem(row, kColumnLocation, text.FormatString(IDS_MOVIE_LOCATION_FMT, location));
     list.SetSubItem(row, kColumnId, text.Format(u"%d", number));
     list.SetSubItem(row, kColumnOutput, outputName.c_str());
     list.SetStateImage(row, checked ? 2 : 1);

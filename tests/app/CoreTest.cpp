@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
 #include <QAction>
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QScreen>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
-#include <signal.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -439,7 +439,8 @@ bool ClickMenuItem(QMenu* menu, QAction* action) {
     QObject::connect(menu, &QObject::destroyed, [&] { destroyedInsideItsClick = true; });
     const QPoint where = menu->actionGeometry(action).center();
     const QPoint global = menu->mapToGlobal(where);
-    QMouseEvent press(QEvent::MouseButtonPress, where, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, where, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(menu, &press);
     QMouseEvent release(QEvent::MouseButtonRelease, where, global, Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);

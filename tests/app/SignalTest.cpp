@@ -66,9 +66,10 @@ TEST(SignalTest, TermAndIntEndTheProgramAsQuitDoes) {
         fs::create_directories(stick / ".corvane");
         TestWorld::WriteFile(stick / "MEMSTICK.IND", "");
         const fs::path ini = world.Home() / ".config/Halvorn/Corvane.ini";
-        TestWorld::WriteFile(ini, "[Corvane]\nUpdateHost=127.0.0.1\nUpdatePort=9\nCheckForUpdates=0\n"
-                                  "FirstSync=0\nSyncOnMount=1\nExtraStick_0=" +
-                                      stick.string() + "\n");
+        TestWorld::WriteFile(ini,
+                             "[Corvane]\nUpdateHost=127.0.0.1\nUpdatePort=9\nCheckForUpdates=0\n"
+                             "FirstSync=0\nSyncOnMount=1\nExtraStick_0=" +
+                                 stick.string() + "\n");
         pid_t pid = Launch();
         ASSERT_GT(pid, 0);
         // ExeLocation is written once the program watches for the signals.

@@ -387,7 +387,8 @@ TEST_F(DialogTest, DownloadPageThatCannotBeOpenedSaysSo) {
         });
         cUpdateBoxes(0).OpenUrl(u"https://example.org/get");
         Pump(20);
-        EXPECT_EQ(told, opens ? u"" : u"No web browser could open the download page:\nhttps://example.org/get");
+        EXPECT_EQ(told,
+                  opens ? u"" : u"No web browser could open the download page:\nhttps://example.org/get");
     }
     EXPECT_EQ(opened.size(), 2u);
     SetOpenHook(nullptr);
