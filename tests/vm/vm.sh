@@ -118,12 +118,14 @@ mount -t 9p -o $opts,ro,cache=loose hostroot /host || { echo "no host root"; reb
 mount -t proc proc /host/proc
 mount -t sysfs sys /host/sys
 mount -t devtmpfs dev /host/dev
-mount -t tmpfs tmp /host/tmp
+# The host's /tmp stays visible (read-only, like the rest): the checkout and its build may live
+# there. What the guest's programs write for themselves goes to a folder of the work share.
 mount -t tmpfs run /host/run
 mkdir -p /host$work
 mount -t 9p -o $opts,rw work /host$work || { echo "no work folder"; reboot -f; }
 ctl=/host$work/.vm
-env="PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=$work LANG=C.UTF-8 TZ=UTC"
+mkdir -p /host$work/.tmp
+env="PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=$work TMPDIR=$work/.tmp LANG=C.UTF-8 TZ=UTC"
 echo ready >$ctl/ready
 n=1
 while :; do
