@@ -112,6 +112,7 @@ inline constexpr unsigned IDS_NOT_A_REGULAR_FILE = 362;
 inline constexpr unsigned IDS_SYNC_ERRORS_TITLE = 363;
 inline constexpr unsigned IDS_SYNC_ERRORS_TEXT = 364;
 inline constexpr unsigned IDS_SYNC_ERRORS_MORE_FMT = 365;
+inline constexpr unsigned IDS_TOO_LARGE_FOR_FAT = 366;
 
 // What the pages say when an action the user asked for could not be done.
 inline constexpr unsigned IDS_REMOVE_FAILED_TITLE = 380;

@@ -132,6 +132,8 @@ constexpr StringEntry kStrings[] = {
     {IDS_SYNC_ERRORS_TEXT, "IDS_SYNC_ERRORS_TEXT", u"These files could not be synced:"},
     {IDS_SYNC_ERRORS_MORE_FMT, "IDS_SYNC_ERRORS_MORE_FMT",
      u"... and %d more. The log file (log.txt) lists them all."},
+    {IDS_TOO_LARGE_FOR_FAT, "IDS_TOO_LARGE_FOR_FAT",
+     u"Too large for the Memory Stick's file system (each file must be under 4 GB)"},
     {IDS_REMOVE_FAILED_TITLE, "IDS_REMOVE_FAILED_TITLE", u"Could Not Remove"},
     {IDS_REMOVE_MOVIE_FAILED_TEXT, "IDS_REMOVE_MOVIE_FAILED_TEXT",
      u"The movie could not be removed from the library. Check that its files are not in use and that you "

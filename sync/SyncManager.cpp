@@ -437,6 +437,7 @@ bool cSyncManager::Phase2(std::vector<std::unique_ptr<iSyncModule>>& modules) {
     for (auto& module : modules) {
         if (m_cancel) return false;
         module->Prepare();
+        if (space.isFat) RefuseFilesTooLargeForFat(*module);
         sum += module->GetTotal();
         onStick += module->GetStickTotal();
     }
@@ -460,6 +461,25 @@ bool cSyncManager::Phase2(std::vector<std::unique_ptr<iSyncModule>>& modules) {
     m_refusedTooLarge = true;
     m_cancel = true;
     return false;
+}
+
+void cSyncManager::RefuseFilesTooLargeForFat(iSyncModule& module) {
+    // FAT holds no file of 4 GiB or more: such a file is named and left out now, before the
+    // gigabytes are written and the copy fails at the end.
+    constexpr int64_t kFatMaxFile = 0xFFFFFFFFll;
+    bool refused = false;
+    for (iContainer* item : core::Each<iContainer>(module.Items())) {
+        const char16_t* destination = item->GetDestination();
+        if (!item->NeedsCopy() || item->GetSize() <= kFatMaxFile || !destination || !IsOnStick(destination))
+            continue;
+        cTextBuffer reason(256);
+        reason.LoadString(IDS_TOO_LARGE_FOR_FAT);
+        const char16_t* source = item->GetSource();
+        AddFailure(source && *source ? source : destination, reason.View());
+        item->SetNeedsCopy(false);
+        refused = true;
+    }
+    if (refused) module.ComputeTotal();
 }
 
 bool cSyncManager::Phase3(std::vector<std::unique_ptr<iSyncModule>>& modules) {

@@ -153,6 +153,7 @@ private:
     bool Phase1(std::vector<std::unique_ptr<iSyncModule>>& modules);
     bool Phase2(std::vector<std::unique_ptr<iSyncModule>>& modules);
     bool Phase3(std::vector<std::unique_ptr<iSyncModule>>& modules);
+    void RefuseFilesTooLargeForFat(iSyncModule& module);
     bool Phase4(std::vector<std::unique_ptr<iSyncModule>>& modules);
 
     mutable std::mutex m_lock;  // guards the texts below

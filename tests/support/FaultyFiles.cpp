@@ -31,6 +31,11 @@ void FaultyFiles::FailWrites(const std::string& prefix, int error) {
     m_writeError = error;
 }
 
+void FaultyFiles::PretendFat(const std::string& prefix) {
+    std::lock_guard guard(m_lock);
+    m_fatPrefix = prefix;
+}
+
 void FaultyFiles::ReadOnly(const std::string& prefix) {
     std::lock_guard guard(m_lock);
     m_readOnlyPrefix = prefix;
@@ -244,8 +249,14 @@ int FaultyFiles::Space(const std::string& path, platform::SpaceInfo& out) {
         p = Map(path);
         if (Below(path, m_fullPrefix)) left = m_fullAfter > m_written ? m_fullAfter - m_written : 0;
     }
+    bool fat;
+    {
+        std::lock_guard guard(m_lock);
+        fat = Below(path, m_fatPrefix);
+    }
     int rc = m_real.Space(p, out);
     if (rc == 0 && left < out.freeBytes) out.freeBytes = left;
+    if (rc == 0 && fat) out.isFat = true;
     return rc;
 }
 

@@ -33,6 +33,8 @@ public:
     void FailReads(const std::string& prefix, int error);
     // Reads of files below prefix end after bytes bytes, whatever the file's size.
     void ShortReads(const std::string& prefix, uint64_t bytes);
+    // The file system below prefix says it is FAT (as a real stick's vfat does).
+    void PretendFat(const std::string& prefix);
     // Opening the exact path fails with error.
     void FailOpen(const std::string& path, int error);
     // After files files were created below root, every path below root leads into leftBehind.
@@ -76,6 +78,7 @@ private:
     uint64_t m_written = 0;
     std::string m_readOnlyPrefix;
     std::string m_failWritePrefix;
+    std::string m_fatPrefix;
     int m_writeError = 0;
     std::string m_failReadPrefix;
     int m_readError = 0;

@@ -621,6 +621,34 @@ TEST_F(SyncTest, StickThatFailsWithIoErrorsCancelsTheRun) {
     EXPECT_TRUE(Contents(stick / "PSP/MUSIC/Dropbox").empty());
 }
 
+// A FAT stick holds no file of 4 GiB or more: such a file is named and left out before anything
+// is copied, the rest syncs, and the run ends with errors (sparse files: nothing that big is
+// written).
+TEST_F(SyncTest, FilesTooLargeForFatAreRefusedUpFront) {
+    Accept();
+    Drop("small.mp3", "small");
+    const fs::path big = world.Home() / "Documents/Corvane/Dropboxes/Music/huge.mp4";
+    {
+        std::FILE* f = std::fopen(big.c_str(), "wb");
+        ASSERT_TRUE(f);
+        std::fclose(f);
+        fs::resize_file(big, 4ull << 30);
+    }
+    testsupport::FaultyFiles files;
+    files.PretendFat(stick.string());
+    files.Install();
+    ASSERT_TRUE(Sync());
+    files.Uninstall();
+    EXPECT_TRUE(sink.Saw(IDS_SYNC_FINISHED_WITH_ERRORS));
+    EXPECT_TRUE(fs::exists(stick / "PSP/MUSIC/Dropbox/small.mp3"));
+    EXPECT_FALSE(fs::exists(stick / "PSP/MUSIC/Dropbox/huge.mp4"));
+    std::vector<cSyncFailure> failures = manager->Failures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(platform::ToUtf8(failures[0].path), big.string());
+    core::cTextBuffer reason(256);
+    EXPECT_EQ(failures[0].reason, std::u16string(reason.LoadString(IDS_TOO_LARGE_FOR_FAT)));
+}
+
 // Sizes past 2 and 4 GiB are summed whole (sparse files, so nothing that big is written), and
 // the size check counts what each file takes on the stick: whole clusters and folder entries.
 TEST_F(SyncTest, SizeCheckSumsWholeSizesAndClusters) {
