@@ -143,24 +143,21 @@ bool cSyncManager::RememberStick() {
     return there;
 }
 
+bool cSyncManager::NotedStickRoot(std::u16string& root) const {
+    std::lock_guard guard(m_lock);
+    if (!m_stickKnown) return false;
+    root = m_stickRoot;
+    return true;
+}
+
 bool cSyncManager::StickFlushes() {
     std::u16string root;
-    {
-        std::lock_guard guard(m_lock);
-        if (!m_stickKnown) return false;
-        root = m_stickRoot;
-    }
-    return platform::FlushFileSystem(NativePath(root));
+    return NotedStickRoot(root) && platform::FlushFileSystem(NativePath(root));
 }
 
 void cSyncManager::FileCompletedOnStick() {
-    if (!m_stickIsFat) return;
     std::u16string root;
-    {
-        std::lock_guard guard(m_lock);
-        if (!m_stickKnown) return;
-        root = m_stickRoot;
-    }
+    if (!m_stickIsFat || !NotedStickRoot(root)) return;
     // syncfs rather than fsync of the file and its folder: the latter has been seen to leave a
     // temporary file and its final one sharing clusters after a pull. A flush the device
     // refuses means what was just written may not be there: the run stops.

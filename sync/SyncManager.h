@@ -154,6 +154,8 @@ private:
     bool Phase2(std::vector<std::unique_ptr<iSyncModule>>& modules);
     bool Phase3(std::vector<std::unique_ptr<iSyncModule>>& modules);
     void RefuseFilesTooLargeForFat(iSyncModule& module);
+    // The root RememberStick noted, when a stick was there; false otherwise.
+    bool NotedStickRoot(std::u16string& root) const;
     bool Phase4(std::vector<std::unique_ptr<iSyncModule>>& modules);
 
     mutable std::mutex m_lock;  // guards the texts below
