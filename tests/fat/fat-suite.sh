@@ -306,8 +306,9 @@ $EVENTS"
 }
 
 # The stick pulled in the middle of a sync, at two points: the run says it was cancelled, the
-# file system needs no repair, no file sits under its final name unfinished, and the next sync
-# completes to an exact mirror.
+# file system has no damage (no lost clusters or cross-links: only the dirty bit and free count
+# the kernel leaves on any FAT pulled while mounted, which stay until a check clears them), no
+# file sits under its final name unfinished, and the next sync completes to an exact mirror.
 case_pull() {
     local point
     for point in 2 8; do
@@ -326,8 +327,8 @@ case_pull() {
         check must "pull after $point files: the run ends \"Sync Cancelled\"" $? \
             "exit $RC; the last lines: $(tail -n 3 <<<"$OUT" | tr '\n' '|')"
         vm_plug "$SERIAL" "$W/stick.img"
-        out=$(guest 'fsck.vfat -n "$(stick_dev '"$SERIAL"')"' 2>&1)
-        check known "pull after $point files: fsck.vfat -n finds nothing to repair" $? "$(tail -n 6 <<<"$out")"
+        out=$(guest "fsck_damage $SERIAL" 2>&1)
+        check must "pull after $point files: fsck.vfat -n finds no damage (only the pull's dirty bit and free count)" $? "$out"
         guest "fat_mount $SERIAL '$W/stick'" >/dev/null
         out=$(guest "cd '$W/stick/PSP/MUSIC/Dropbox' && for f in *.mp3; do cmp -s \"\$f\" '$box/'\"\$f\" || echo \"\$f: \$(stat -c %s \"\$f\") bytes\"; done")
         [ -z "$out" ]
@@ -338,9 +339,8 @@ case_pull() {
         synced_ok && [ -z "$out" ]
         check must "pull after $point files: the next sync completes to an exact mirror" $? \
             "exit $RC; $(tail -n 1 <<<"$OUT"); $(head -n 6 <<<"$out")"
-        out=$(guest "fat_umount_check $SERIAL '$W/stick'" 2>&1)
-        check known "pull after $point files: after the next sync fsck.vfat -n finds nothing to repair" $? \
-            "$(tail -n 6 <<<"$out")"
+        out=$(guest "fat_umount_damage $SERIAL '$W/stick'" 2>&1)
+        check must "pull after $point files: after the next sync fsck.vfat -n finds no damage" $? "$out"
     done
 }
 
