@@ -181,6 +181,15 @@ $(written)"
         check known "realistic: a time offset change of $offset minutes takes no further backup set" $? \
             "$sets backup sets"
     done
+    # The free space shown is what df calls available, in the program's own rounding.
+    local shown avail expected
+    shown=$(guest "cli_in '$W' status" 2>&1 | grep -oE '[0-9]+\.[0-9] (b|KB|MB|GB|TB) Available')
+    avail=$(guest "df -B1 --output=avail '$W/stick' | tail -n 1")
+    expected=$(awk -v x="$avail" 'BEGIN {
+        u = "b"; if (x > 1024) { u = "KB"; x /= 1024 } if (x > 1024) { u = "MB"; x /= 1024 }
+        if (x > 1024) { u = "GB"; x /= 1024 } printf "%.1f %s Available", x, u }')
+    [ -n "$shown" ] && [ "$shown" = "$expected" ]
+    check must "realistic: the free space shown matches df" $? "shown '$shown', df: $avail bytes ('$expected')"
     fsck_check must "realistic: the file system is clean after the syncs"
 }
 
