@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "cli/Cli.h"
-#include "core/Config.h"
+#include "core/Settings.h"
 #include "core/TextBuffer.h"
 #include "resources/StringIds.h"
 #include "sync/SyncManager.h"
@@ -27,7 +27,7 @@ int RunStatus(cli::cContext& context) {
     core::cTextBuffer line(256);
     line.FormatString(IDS_SPACE_AVAILABLE_FMT, core::FormatSize(static_cast<int64_t>(manager->FreeSpace())));
     std::printf("%s\n", cli::Utf8(line.View()).c_str());
-    int32_t last = core::cConfig::Instance()->GetInt(u"LastSync", core::kSectionProfile, 0);
+    int32_t last = core::settings::kLastSync.Get();
     if (last == 0)
         line.LoadString(IDS_LAST_SYNC_NEVER);
     else

@@ -16,10 +16,9 @@ inline constexpr int kVersionPatch = 5;
 inline constexpr const char* kFullVersion = "2.1.5.296";
 
 inline constexpr const char* kUpdateRequestPath = "/index/update/com.halvorn.Corvane.win.plist/";
-// Where the check goes unless the settings name another server (section Corvane, UpdateHost
-// and UpdatePort).
+// Where the check goes unless the settings name another server (UpdateHost; the port is the
+// UpdatePort setting, whose default is the server's).
 inline constexpr const char* kDefaultUpdateHost = "update.halvorn.com";
-inline constexpr int kDefaultUpdatePort = 80;
 // A reply body is a few hundred bytes; anything announced as larger is not read at all.
 inline constexpr size_t kMaxReplyBody = 1024 * 1024;
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "core/Settings.h"
 #include "platform/Ini.h"
 #include "platform/Process.h"
 #include "platform/Text.h"
@@ -331,6 +332,31 @@ TEST_F(CliTest, PlaylistsChooseTakesOnlyLibraryNamesAndCountsWhatIsStored) {
     fs::remove(world.Home() / "Music/iTunes/iTunes Music Library.xml");
     EXPECT_EQ(CliSplit({"playlists", "choose", "Mix"}).exitCode, 1);
     EXPECT_EQ(stored(), "");
+}
+
+// Without a section named, every key of the settings table goes to the table's section, and the
+// config help lists it with that section; a key the table does not know goes to Profile.
+TEST_F(CliTest, ConfigTakesEachKeysSectionFromTheTable) {
+    const std::string help = Cli({"config", "--help"}).output;
+    const std::string ini = (world.Home() / ".config/Halvorn/Corvane.ini").string();
+    // A value that points nowhere harmful even for CorvDocs or ExtraStick_N.
+    const std::string value = (world.Root() / "elsewhere").string();
+    auto helpLine = [&help](const std::string& key) {
+        size_t at = help.find("\n  " + key + " ");
+        if (at == std::string::npos) return std::string();
+        return help.substr(at + 1, help.find('\n', at + 1) - at - 1);
+    };
+    for (const core::cSetting* row : core::settings::kAll) {
+        const std::u16string key = row->KeyAt(3);  // past the lists' first entries
+        SCOPED_TRACE(platform::ToUtf8(key));
+        const char16_t* section = core::ConfigSectionName(row->section);
+        ASSERT_EQ(Cli({"config", "set", platform::ToUtf8(key), value}).exitCode, 0);
+        EXPECT_EQ(platform::IniRead(ini, section, key).value_or(u"<missing>"), platform::FromUtf8(value));
+        const std::string line = helpLine(platform::ToUtf8(row->key) + (row->numbered ? "N" : ""));
+        EXPECT_NE(line.find(" " + platform::ToUtf8(section) + " "), std::string::npos) << line;
+    }
+    ASSERT_EQ(Cli({"config", "set", "NotASetting", "x"}).exitCode, 0);
+    EXPECT_EQ(platform::IniRead(ini, u"Profile", u"NotASetting").value_or(u""), u"x");
 }
 
 TEST_F(CliTest, ConfigFailsWhenNothingIsWrittenOrNothingIsSet) {
