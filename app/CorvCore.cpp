@@ -1,6 +1,5 @@
 #include "app/CorvCore.h"
 
-#include <unistd.h>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QSocketNotifier>
@@ -17,6 +16,7 @@
 #include "core/TextBuffer.h"
 #include "media/Modules.h"
 #include "media/MovieConvert.h"
+#include "platform/CurrentFolder.h"
 #include "platform/Signals.h"
 #include "platform/Sound.h"
 #include "platform/Text.h"
@@ -113,7 +113,8 @@ bool cCorvCore::Init(const std::vector<std::string>& args) {
     size_t slash = path.rfind(u'/');
     if (slash != std::u16string::npos) {
         m_programFolder = path.substr(0, slash + 1);
-        if (chdir(NativePath(m_programFolder).c_str()) != 0) Log(u"could not enter the program folder", true);
+        if (!platform::SetCurrentFolder(NativePath(m_programFolder)))
+            Log(u"could not enter the program folder", true);
     }
     ChooseLogPath(m_programFolder);
 

@@ -56,7 +56,7 @@ private:
     }
     bool Fill() {
         if (m_ended) return false;
-        ssize_t n = m_source.Read(m_block, sizeof m_block);
+        std::ptrdiff_t n = m_source.Read(m_block, sizeof m_block);
         if (n <= 0) {
             m_ended = true;
             return false;
@@ -95,7 +95,7 @@ class cSocketSource : public iReplySource {
 public:
     cSocketSource(platform::cSocket& socket, std::chrono::steady_clock::time_point deadline)
         : m_socket(socket), m_deadline(deadline) {}
-    ssize_t Read(char* buffer, size_t capacity) override {
+    std::ptrdiff_t Read(char* buffer, size_t capacity) override {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline -
                                                                           std::chrono::steady_clock::now())
                         .count();

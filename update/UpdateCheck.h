@@ -3,7 +3,6 @@
 // tray application and corvane-cli share it; each supplies the questions through iUpdateUi.
 #pragma once
 
-#include <sys/types.h>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -86,7 +85,7 @@ class iReplySource {
 public:
     virtual ~iReplySource() = default;
     // More than 0: bytes stored; 0: the peer closed; less than 0: failed or timed out.
-    virtual ssize_t Read(char* buffer, size_t capacity) = 0;
+    virtual std::ptrdiff_t Read(char* buffer, size_t capacity) = 0;
 };
 
 struct cReplyBody {
