@@ -7,6 +7,36 @@
 #include "sync/StickKind.h"
 #include "sync/SyncManager.h"
 
+namespace cli {
+
+void MountPresentPsp() {
+    cMountReport report = MountPresentPsps();
+    core::cTextBuffer line(512);
+    for (const std::u16string& point : report.mounted) {
+        const std::u16string shown = Wide(Printable(point));
+        std::printf("%s\n", Utf8(line.FormatString(IDS_MOUNTED_PSP_FMT, shown)).c_str());
+    }
+    for (const std::u16string& device : report.failed) {
+        const std::u16string shown = Wide(Printable(device));
+        std::fprintf(stderr, "%s\n", Utf8(line.FormatString(IDS_MOUNT_FAILED_FMT, shown)).c_str());
+    }
+    if (!report.mounted.empty()) cSyncManager::Instance()->Rescan();
+}
+
+int EjectAndSay() {
+    std::u16string root = cSyncManager::Instance()->GetDrive();
+    cEjectReport report = EjectStick(root);
+    core::cTextBuffer line(512);
+    const std::u16string shown = Wide(Printable(root));
+    line.FormatString(report.textId, shown);
+    std::FILE* to = report.ok ? stdout : stderr;
+    std::fprintf(to, "%s\n", Utf8(line.View()).c_str());
+    if (!report.ok && !report.detail.empty()) std::fprintf(to, "(%s)\n", Printable(report.detail).c_str());
+    return report.ok ? kExitOk : kExitRefused;
+}
+
+}  // namespace cli
+
 namespace {
 
 int RunEject(cli::cContext& context) {
@@ -17,16 +47,7 @@ int RunEject(cli::cContext& context) {
         std::printf("%s\n", cli::Text(IDS_NO_PSP_CONNECTED).c_str());
         return cli::kExitNoStick;
     }
-    std::u16string root = manager->GetDrive();
-    cEjectReport report = EjectStick(root);
-    core::cTextBuffer line(512);
-    const std::u16string shown = cli::Wide(cli::Printable(root));
-    line.FormatString(report.textId, shown);
-    std::FILE* to = report.ok ? stdout : stderr;
-    std::fprintf(to, "%s\n", cli::Utf8(line.View()).c_str());
-    if (!report.ok && !report.detail.empty())
-        std::fprintf(to, "(%s)\n", cli::Printable(report.detail).c_str());
-    return report.ok ? cli::kExitOk : cli::kExitRefused;
+    return cli::EjectAndSay();
 }
 
 const cli::cRegistrar reg(

@@ -13,6 +13,7 @@ namespace {
 int RunStatus(cli::cContext& context) {
     if (!context.args.empty()) return cli::UsageError("status takes no arguments", "status");
     cli::StartEngine(context);
+    cli::MountPresentPsp();
     cSyncManager* manager = cSyncManager::Instance();
     std::vector<cStickCandidate> candidates = manager->FindCandidates();
     if (candidates.empty()) std::printf("%s\n", cli::Text(IDS_NO_STICK_FOUND).c_str());

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <string>
 
+#include "core/Config.h"
 #include "platform/Volumes.h"
+#include "sync/StickKind.h"
 #include "tests/support/TestWorld.h"
 
 namespace fs = std::filesystem;
@@ -200,4 +202,20 @@ TEST_F(VolumesTest, AFolderThatIsNoMountHasNothingToEject) {
     EXPECT_EQ(platform::EjectVolume((world.Root() / "mnt-fake-psp1/PSP").string()).result,
               platform::eVolumeResult::kNotAVolume);
     EXPECT_EQ(Log(), "");
+}
+
+TEST_F(VolumesTest, ThePresentPspIsMountedUnlessTheSettingSaysNo) {
+    core::cConfig* config = core::cConfig::Instance();
+    config->Reload();  // the world's own, empty settings: MountPsp is on
+    std::string root = Volume("/dev/fake-psp1", false, "ok");
+    Volume("/dev/fake-usb1", false, "ok");
+    config->SetBool(kMountPspKey, core::kSectionCorvane, false);
+    EXPECT_TRUE(MountPresentPsps().mounted.empty());
+    EXPECT_EQ(Log(), "");
+    config->SetBool(kMountPspKey, core::kSectionCorvane, true);
+    cMountReport report = MountPresentPsps();
+    ASSERT_EQ(report.mounted.size(), 1u);
+    EXPECT_EQ(report.mounted[0], std::u16string(root.begin(), root.end()));
+    EXPECT_TRUE(report.failed.empty());
+    EXPECT_EQ(Log(), "mount /dev/fake-psp1\n");
 }
