@@ -3,12 +3,15 @@
 // only udev's answer for a device node is stood in for, since no PSP can be plugged in here.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "core/Config.h"
+#include "platform/DeviceMonitor.h"
 #include "platform/Volumes.h"
 #include "sync/StickKind.h"
 #include "tests/support/TestWorld.h"
@@ -218,4 +221,23 @@ TEST_F(VolumesTest, ThePresentPspIsMountedUnlessTheSettingSaysNo) {
     EXPECT_EQ(report.mounted[0], std::u16string(root.begin(), root.end()));
     EXPECT_TRUE(report.failed.empty());
     EXPECT_EQ(Log(), "mount /dev/fake-psp1\n");
+}
+
+TEST_F(VolumesTest, AVolumePluggedInUnmountedIsAnArrival) {
+    // The monitor asks the volume service only where the desktop has a session bus; the test
+    // monitor needs none, the variable only has to be there.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 0);
+    TestWorld::WriteFile(control, "");
+    std::atomic<int> arrivals{0};
+    platform::cDeviceMonitor monitor;
+    ASSERT_TRUE(monitor.Start(
+        [&](platform::DeviceEvent e) { arrivals += e == platform::DeviceEvent::kArrival; }, 50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const int before = arrivals;
+    Volume("/dev/fake-psp1", false, "ok");
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (arrivals == before && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    monitor.Stop();
+    EXPECT_GT(arrivals, before);
 }

@@ -11,7 +11,8 @@
  *   denied      mounting and unmounting are refused
  *   stopdenied  unmounts, but powering off is refused
  *   hang        mounting and unmounting never answer
- * Each monitor reads the file when it is made; a mount or an unmount writes it back, and every
+ * Each monitor reads the file when it is made, and looks again every 50 ms for volumes added to
+ * it (announced with "volume-added"); a mount or an unmount writes it back, and every
  * operation that happened is appended to the file's name plus ".log" ("mount DEVICE",
  * "unmount DEVICE", "stop DEVICE"). */
 #include <gio/gio.h>
@@ -160,7 +161,7 @@ typedef struct {
     GVolumeMonitor parent;
     GList* drives;
     GList* volumes;
-    GList* mounts;
+    GSource* watch; /* looks at the control file for volumes plugged in later */
 } CtvMonitor;
 typedef struct {
     GVolumeMonitorClass parent_class;
@@ -442,10 +443,17 @@ static GMount* monitor_mount_for_uuid(GVolumeMonitor* m, const char* uuid) {
 static gboolean monitor_is_supported(void) {
     return TRUE;
 }
-static void ctv_monitor_init(CtvMonitor* self) {
+/* Adds the records' volumes that the monitor does not have yet; true when it added one. With
+ * announce, each one added is announced as a volume monitor announces a volume plugged in. */
+static gboolean add_new_volumes(CtvMonitor* self, gboolean announce) {
+    gboolean added = FALSE;
     GArray* records = read_records();
     for (guint i = 0; i < records->len; ++i) {
         Record* r = &g_array_index(records, Record, i);
+        gboolean known = FALSE;
+        for (GList* item = self->volumes; item; item = item->next)
+            known |= strcmp(CTV_VOLUME(item->data)->record.device, r->device) == 0;
+        if (known) continue;
         CtvDrive* drive = g_object_new(ctv_drive_get_type(), NULL);
         CtvVolume* volume = g_object_new(ctv_volume_get_type(), NULL);
         drive->record = *r;
@@ -455,11 +463,26 @@ static void ctv_monitor_init(CtvMonitor* self) {
         if (r->mounted) volume->mount = new_mount(volume);
         self->volumes = g_list_append(self->volumes, volume);
         self->drives = g_list_append(self->drives, g_object_ref(drive));
+        if (announce) g_signal_emit_by_name(self, "volume-added", volume);
+        added = TRUE;
     }
     g_array_unref(records);
+    return added;
+}
+static gboolean on_watch(gpointer self) {
+    add_new_volumes((CtvMonitor*)self, TRUE);
+    return G_SOURCE_CONTINUE;
+}
+static void ctv_monitor_init(CtvMonitor* self) {
+    add_new_volumes(self, FALSE);
+    self->watch = g_timeout_source_new(50);
+    g_source_set_callback(self->watch, on_watch, self, NULL);
+    g_source_attach(self->watch, g_main_context_get_thread_default());
 }
 static void ctv_monitor_finalize(GObject* object) {
     CtvMonitor* self = (CtvMonitor*)object;
+    g_source_destroy(self->watch);
+    g_source_unref(self->watch);
     g_list_free_full(self->drives, g_object_unref);
     g_list_free_full(self->volumes, g_object_unref);
     G_OBJECT_CLASS(ctv_monitor_parent_class)->finalize(object);
