@@ -38,7 +38,8 @@ int RunStatus(cli::cContext& context) {
         core::cTextBuffer refused(512);
         const std::u16string shown = cli::Wide(cli::Printable(root));
         refused.FormatString(IDS_STICK_NOT_PSP_FMT, shown);
-        std::printf("%s\n", cli::Utf8(refused.View()).c_str());
+        std::printf("%s\n  (corvane-cli config set AcceptOtherSticks True Corvane)\n",
+                    cli::Utf8(refused.View()).c_str());
     }
     if (!manager->IsConnected()) {
         std::printf("%s\n%s\n", cli::Text(IDS_NO_PSP_CONNECTED).c_str(),

@@ -93,6 +93,16 @@ TEST(VolumeIdentity, PspByLabelOrByTheRuleTheLabelIsMadeBy) {
         id.model = c.model;
         EXPECT_EQ(platform::IsPsp(id), c.psp) << c.mediaPlayer << "/" << c.vendor << "/" << c.model;
     }
+    // udev itself: a block device of this machine that is no PSP is known as such.
+    std::error_code error;
+    for (const char* node : {"/dev/loop0", "/dev/vda", "/dev/sda"}) {
+        if (!fs::is_block_file(node, error)) continue;
+        platform::cDeviceIdentity real = platform::IdentityOfDevice(node);
+        EXPECT_TRUE(real.known) << node;
+        EXPECT_FALSE(platform::IsPsp(real)) << node;
+        EXPECT_FALSE(real.usb) << node;
+        break;
+    }
     // A device node that is no block device is nothing at all.
     EXPECT_FALSE(platform::IdentityOfDevice("/dev/null").known);
     EXPECT_FALSE(platform::IdentityOfDevice("").known);
