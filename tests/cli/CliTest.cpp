@@ -533,3 +533,59 @@ TEST_F(CliTest, ProgressOnATerminalEndsFullAndShowsOnlyItsOwnPhase) {
     EXPECT_NE(out.find("100%"), std::string::npos) << out;
     EXPECT_NE(out.find("  Corvane is removing unneeded files...\r\n"), std::string::npos) << out;
 }
+
+TEST_F(CliTest, EjectTakesTheStickOffThroughGioAndSaysWhyWhenItCannot) {
+    // The world's stick is a folder named as ExtraStick_0: a folder, and nothing to eject.
+    testsupport::CliResult status = Cli({"status"});
+    EXPECT_NE(status.output.find("(Folder, formatted)"), std::string::npos) << status.output;
+    Split folder = CliSplit({"eject"});
+    EXPECT_EQ(folder.exitCode, 1);
+    EXPECT_NE(folder.err.find("is a folder, not a removable drive"), std::string::npos) << folder.err;
+    EXPECT_TRUE(fs::exists(stick / "MEMSTICK.IND"));
+
+    // Now GIO has a mount at the stick's root (the test volume monitor stands in for udisks2).
+    const std::string control = (world.Root() / "volumes.txt").string();
+    setenv("GIO_MODULE_DIR", CORVANE_TEST_GIO_MODULES, 1);
+    setenv("CORVANE_TEST_VOLUMES", control.c_str(), 1);
+    struct Case {
+        const char* behaviour;
+        int exitCode;
+        const char* words;
+        const char* log;
+    } cases[] = {
+        {"busy", 1, "files on it are still open", ""},
+        {"stopdenied", 0, "could not be powered off", "unmount /dev/fake-psp1\n"},
+        {"ok", 0, "was ejected: the PSP can be unplugged", "unmount /dev/fake-psp1\nstop /dev/fake-psp1\n"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(control + ".log");
+        TestWorld::WriteFile(control,
+                             "/dev/fake-psp1\tPSP\t" + stick.string() + "\t1\t" + c.behaviour + "\n");
+        Split eject = CliSplit({"eject"});
+        EXPECT_EQ(eject.exitCode, c.exitCode) << c.behaviour << eject.out << eject.err;
+        EXPECT_NE((eject.out + eject.err).find(c.words), std::string::npos) << eject.out << eject.err;
+        std::string log = fs::exists(control + ".log") ? TestWorld::ReadFile(control + ".log") : "";
+        EXPECT_EQ(log, c.log) << c.behaviour;
+    }
+    // With EjectAfterSync a successful sync ends with the eject; without, it leaves the PSP be.
+    for (bool eject : {false, true}) {
+        fs::remove(control + ".log");
+        TestWorld::WriteFile(control, "/dev/fake-psp1\tPSP\t" + stick.string() + "\t1\tok\n");
+        EXPECT_EQ(Cli({"config", "set", "EjectAfterSync", eject ? "True" : "False", "Corvane"}).exitCode, 0);
+        testsupport::CliResult sync = Cli({"--yes", "sync"});
+        EXPECT_EQ(sync.exitCode, 0) << sync.output;
+        EXPECT_EQ(sync.output.find("was ejected") != std::string::npos, eject) << sync.output;
+        EXPECT_EQ(fs::exists(control + ".log"), eject);
+    }
+    // A volume that is not a PSP is never mounted by looking.
+    fs::remove(control + ".log");
+    TestWorld::WriteFile(control, "/dev/fake-usb1\tUSB\t" + (world.Root() / "usb").string() + "\t0\tok\n");
+    EXPECT_EQ(Cli({"status"}).exitCode, 0);
+    EXPECT_FALSE(fs::exists(control + ".log"));
+    unsetenv("GIO_MODULE_DIR");
+    unsetenv("CORVANE_TEST_VOLUMES");
+
+    fs::remove(stick / "MEMSTICK.IND");
+    EXPECT_EQ(Cli({"eject"}).exitCode, 3);
+    EXPECT_EQ(Cli({"eject", "now"}).exitCode, 2);
+}
