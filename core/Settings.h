@@ -114,6 +114,11 @@ inline constexpr tSetting<std::u16string> kUpdateHost{u"UpdateHost", kSectionCor
 inline constexpr tSetting<int32_t> kUpdatePort{u"UpdatePort", kSectionCorvane, 80};
 // Folders treated as drives (unusual mounts, tests).
 inline constexpr tSettingList<std::u16string> kExtraStick{u"ExtraStick_", kSectionCorvane};
+// USB drives holding MEMSTICK.IND that are not a PSP are used only when this is on.
+inline constexpr tSetting<bool> kAcceptOtherSticks{u"AcceptOtherSticks", kSectionCorvane, false};
+// A PSP whose volume is present but not mounted is mounted when it is seen.
+inline constexpr tSetting<bool> kMountPsp{u"MountPsp", kSectionCorvane, true};
+inline constexpr tSetting<bool> kEjectAfterSync{u"EjectAfterSync", kSectionCorvane, false};
 
 // Section Profile: what to sync and how; on the stick while per-stick profiles are on.
 std::u16string DocumentsDefault();
@@ -152,7 +157,8 @@ inline constexpr const cSetting* kAll[] = {
     &kOpenOnMount,   &kCheckForUpdates, &kLastUpdateCheck,
     &kFormatWarning, &kDebugMode,       &kStartOnLogin,
     &kLang,          &kFirmwareVersion, &kUpdateHost,
-    &kUpdatePort,    &kExtraStick,      &kCorvDocs,
+    &kUpdatePort,    &kExtraStick,      &kAcceptOtherSticks,
+    &kMountPsp,      &kEjectAfterSync,  &kCorvDocs,
     &kSyncMusic,     &kSyncPhotos,      &kSyncMovies,
     &kSyncBackup,    &kSyncBookmarks,   &kSyncDropboxes,
     &kPlaySyncSound, &kLastSync,        &kMusicMode,

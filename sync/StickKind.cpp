@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "core/Config.h"
 #include "core/FileSystem.h"
 #include "core/Log.h"
+#include "core/Settings.h"
 #include "platform/Drives.h"
 #include "platform/Text.h"
 #include "platform/Volumes.h"
@@ -14,15 +14,15 @@
 using namespace core;
 
 bool AcceptOtherSticks() {
-    return cConfig::Instance()->GetBool(kAcceptOtherSticksKey, kSectionCorvane, false);
+    return settings::kAcceptOtherSticks.Get();
 }
 
 bool MountPspOnConnect() {
-    return cConfig::Instance()->GetBool(kMountPspKey, kSectionCorvane, true);
+    return settings::kMountPsp.Get();
 }
 
 bool EjectAfterSync() {
-    return cConfig::Instance()->GetBool(kEjectAfterSyncKey, kSectionCorvane, false);
+    return settings::kEjectAfterSync.Get();
 }
 
 eStickKind StickKindAt(const std::u16string& root) {

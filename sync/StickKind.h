@@ -14,10 +14,7 @@ enum class eStickKind {
     kPsp,         // a PSP in USB mode
 };
 
-// The settings (section Corvane) that decide about sticks, each read with its default here.
-inline constexpr const char16_t* kAcceptOtherSticksKey = u"AcceptOtherSticks";  // bool, default off
-inline constexpr const char16_t* kMountPspKey = u"MountPsp";                    // bool, default on
-inline constexpr const char16_t* kEjectAfterSyncKey = u"EjectAfterSync";        // bool, default off
+// The settings (section Corvane) that decide about sticks, read through the settings table.
 bool AcceptOtherSticks();
 bool MountPspOnConnect();
 bool EjectAfterSync();

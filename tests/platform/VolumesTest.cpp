@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "core/Config.h"
+#include "core/Settings.h"
 #include "platform/DeviceMonitor.h"
 #include "platform/Volumes.h"
 #include "sync/StickKind.h"
@@ -192,7 +193,10 @@ TEST_F(VolumesTest, EjectUnmountsThenPowersOffAndNamesEachFailure) {
         fs::remove(control + ".log");
         std::string root = Volume(device, true, c.behaviour);
         EXPECT_TRUE(platform::CanEject(root)) << c.behaviour;
-        platform::cVolumeOutcome outcome = platform::EjectVolume(root + "/", 300);
+        // Only the volume that never answers is given a short time: a loaded machine may take
+        // longer than that to answer the others.
+        const int timeoutMs = std::string(c.behaviour) == "hang" ? 300 : 20000;
+        platform::cVolumeOutcome outcome = platform::EjectVolume(root + "/", timeoutMs);
         EXPECT_EQ(outcome.result, c.result) << c.behaviour;
         EXPECT_EQ(outcome.poweredOff, c.poweredOff) << c.behaviour;
         std::string log = c.log;
@@ -222,10 +226,10 @@ TEST_F(VolumesTest, ThePresentPspIsMountedUnlessTheSettingSaysNo) {
     config->Reload();  // the world's own, empty settings: MountPsp is on
     std::string root = Volume("/dev/fake-psp1", false, "ok");
     Volume("/dev/fake-usb1", false, "ok");
-    config->SetBool(kMountPspKey, core::kSectionCorvane, false);
+    core::settings::kMountPsp.Set(false);
     EXPECT_TRUE(MountPresentPsps().mounted.empty());
     EXPECT_EQ(Log(), "");
-    config->SetBool(kMountPspKey, core::kSectionCorvane, true);
+    core::settings::kMountPsp.Set(true);
     cMountReport report = MountPresentPsps();
     ASSERT_EQ(report.mounted.size(), 1u);
     EXPECT_EQ(report.mounted[0], std::u16string(root.begin(), root.end()));
