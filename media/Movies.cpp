@@ -7,7 +7,7 @@
 #include "core/TextBuffer.h"
 #include "media/MovieConvert.h"
 #include "resources/StringIds.h"
-#include "sync/SyncManager.h"
+#include "sync/SyncRun.h"
 
 using namespace core;
 
@@ -62,7 +62,7 @@ const char16_t* cMovieFile::GetSource() {
 
 const char16_t* cMovieFile::GetDestination() {
     if (!m_destination.Text()) {
-        std::u16string root = cSyncManager::Instance()->GetDrive();
+        std::u16string root = m_run ? m_run->GetDrive() : std::u16string();
         std::u16string file = std::u16string(m_outputName.View()) + std::u16string(m_extension.View());
         m_destination.Set(JoinPath({root, u"MP_ROOT", u"100MNV01", file}));
     }
@@ -77,22 +77,21 @@ int64_t cMovieFile::GetSize() {
     return m_size;
 }
 
-void cSyncMovies::Load() {
-    SetBasePath(u"MP_ROOT");
+void cSyncMovies::Load(cSyncRun& run) {
+    SetBasePath(run, u"MP_ROOT");
     AddManagedFolder(u"MP_ROOT/100MNV01");
     AddManagedFolder(u"MP_ROOT/101MNV01");
     m_items.DeleteAll();
-    if (cConfig::Instance()->GetBool(u"SyncDropboxes", kSectionProfile, true))
-        AddDropbox(u"Movies", u"101MNV01", 0);
-    cLinkList chosen(true);
-    LoadChosenMovies(chosen);
-    for (auto* name : Each<cString>(chosen)) {
+    if (run.Settings().syncDropboxes) AddDropbox(run, u"Movies", u"101MNV01", 0);
+    for (const std::u16string& name : run.Settings().movies) {
         // Only library names: a hand-edited entry such as "../x" must not reach outside it.
-        if (!IsMovieOutputName(name->View())) continue;
-        auto movie = std::make_unique<cMovieFile>(name->Text(), u".MP4");
+        if (!IsMovieOutputName(name)) continue;
+        auto movie = std::make_unique<cMovieFile>(name.c_str(), u".MP4");
         if (movie->GetSize() == 0) continue;
-        auto thumbnail = std::make_unique<cMovieFile>(name->Text(), u".THM");
+        auto thumbnail = std::make_unique<cMovieFile>(name.c_str(), u".THM");
         if (thumbnail->GetSize() == 0) continue;  // only a complete pair is synced
+        movie->SetRun(&run);
+        thumbnail->SetRun(&run);
         m_items.Add(movie.release());
         m_items.Add(thumbnail.release());
     }

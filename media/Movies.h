@@ -22,7 +22,8 @@ public:
     // {library}/{output name}/{first folder in it}/{output name}{extension}; the empty text
     // when the output-name folder holds no folder. Formed once.
     const char16_t* GetSource() override;
-    // {stick}/MP_ROOT/100MNV01/{output name}{extension}, formed once.
+    // {stick}/MP_ROOT/100MNV01/{output name}{extension}, formed once (the stick of the run given
+    // by SetRun).
     const char16_t* GetDestination() override;
     // The library file's size, looked up while it is still 0.
     int64_t GetSize() override;
@@ -39,7 +40,7 @@ private:
 
 class cSyncMovies : public iSyncModule {
 public:
-    void Load() override;
+    void Load(cSyncRun& run) override;
     unsigned GetStatusTextId() override;
 };
 
