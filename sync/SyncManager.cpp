@@ -52,7 +52,7 @@ std::unique_ptr<cSyncRun> cSyncManager::RunForRestore() {
 void cSyncManager::SetStatusIds(iStatusSink& sink, unsigned textId, unsigned secondId) {
     if (secondId) {
         cTextBuffer second(256);
-        if (second.LoadString(secondId)) KeepStatusText(second.Text());
+        if (second.LoadString(secondId)) m_run.KeepStatusText(second.Text());
     }
     sink.SetStatusIds(textId, secondId);
 }
@@ -132,7 +132,7 @@ void cSyncManager::PrepareStick() {
     icon.Format(u".corvane\\corvane-launcher,%d", local.tm_mon + 1);
     // Each write asks for the stick first: one that went leaves its bare mount point untouched.
     auto write = [this, &autorun](const char16_t* key, std::u16string_view value) {
-        return StickStillThere() && platform::IniWriteString(autorun, u"autorun", key, value);
+        return m_run.StickStillThere() && platform::IniWriteString(autorun, u"autorun", key, value);
     };
     if (!write(u"label", u"Sony PSP") || !write(u"icon", icon.View()) ||
         !write(u"open", u".corvane\\corvane-launcher") || !write(u"action", u"Open Corvane"))
@@ -149,7 +149,7 @@ void cSyncManager::PrepareStick() {
     };
     std::u16string target = JoinPath({root, u".corvane", u"corvane-launcher"});
     uint64_t have = source.empty() ? 0 : sizeOf(source);
-    if (have != sizeOf(target) && StickStillThere()) {
+    if (have != sizeOf(target) && m_run.StickStillThere()) {
         CreateFolderChain(target.c_str());
         if (platform::CopyFileWithProgress(NativePath(source), NativePath(target), nullptr) ==
             platform::CopyResult::kCopied)
@@ -329,7 +329,8 @@ void cSyncManager::RefuseFilesTooLargeForFat(iSyncModule& module) {
     bool refused = false;
     for (iContainer* item : core::Each<iContainer>(module.Items())) {
         const char16_t* destination = item->GetDestination();
-        if (!item->NeedsCopy() || item->GetSize() <= kFatMaxFile || !destination || !IsOnStick(destination))
+        if (!item->NeedsCopy() || item->GetSize() <= kFatMaxFile || !destination ||
+            !m_run.IsOnStick(destination))
             continue;
         const char16_t* source = item->GetSource();
         m_run.AddFailureText(source && *source ? source : destination, IDS_TOO_LARGE_FOR_FAT);

@@ -50,14 +50,9 @@ public:
     void SetCancel(bool cancel) { m_run.SetCancel(cancel); }
     bool IsCancelled() const { return m_run.IsCancelled(); }
     bool IsBusy() const { return m_busy; }
-    // The progress of a run goes from 0 to kProgressSteps; each step stands for
-    // GetBytesPerStep() bytes of what the run copies.
+    // The progress of a run goes from 0 to kProgressSteps (see cSyncRun).
     static constexpr int32_t kProgressSteps = cSyncRun::kProgressSteps;
     int32_t GetDone() const { return m_run.GetDone(); }
-    int32_t AddDone(int32_t n) { return m_run.AddDone(n); }
-    int64_t GetBytesPerStep() const { return m_run.GetBytesPerStep(); }
-    // The progress steps that bytes of the run stand for, at most kProgressSteps.
-    int32_t ProgressSteps(int64_t bytes) const { return m_run.ProgressSteps(bytes); }
     eSyncResult LastResult() const { return m_result; }
     std::u16string GetStatusText() const { return m_run.GetStatusText(); }
 
@@ -75,10 +70,6 @@ public:
     void ClearFailures() { m_run.ClearFailures(); }
     // The run notes the stick when a sync starts (see cSyncRun).
     bool RememberStick() { return m_run.RememberStick(); }
-    bool StickStillThere() { return m_run.StickStillThere(); }
-    bool IsOnStick(std::u16string_view path) const { return m_run.IsOnStick(path); }
-    int StickWriteError() const { return m_run.StickWriteError(); }
-    uint64_t ClusterBytes() const { return m_run.ClusterBytes(); }
 
     bool FirstSyncNeeded();
     uint64_t FreeSpace();
@@ -102,8 +93,6 @@ public:
     iStatusSink& Sink() { return m_run.Sink(); }
     // SetStatus of the sink that also keeps the second line for a status strip made later.
     void SetStatus(const char16_t* text, const char16_t* second) { m_run.SetStatus(text, second); }
-    // Only keeps the second line (for a sink that shows it itself).
-    void KeepStatusText(const char16_t* second) { m_run.KeepStatusText(second); }
 
     // iStickLocator, for the settings store.
     bool IsStickConnected() const override { return m_connected; }
