@@ -13,6 +13,11 @@ using namespace core;
 
 namespace {
 
+// The library of a run: MovieLibraryFolder() as it is for the run's documents folder.
+std::u16string LibraryOf(const cSyncRun* run) {
+    return run ? JoinPath({run->Settings().docsFolder, u"Corvane", u"Movies"}) : MovieLibraryFolder();
+}
+
 // A plain file's size (a link to one counts), or 0 when there is none.
 uint64_t PlainFileSize(const std::u16string& path) {
     cPathInfo info;
@@ -26,8 +31,9 @@ bool IsMovieOutputName(std::u16string_view name) {
     return std::all_of(name.begin() + 3, name.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
 }
 
-std::u16string FindMovieTitle(std::u16string_view outputName) {
-    std::u16string folder = JoinPath({MovieLibraryFolder(), outputName});
+std::u16string FindMovieTitle(std::u16string_view outputName, std::u16string_view library) {
+    std::u16string folder =
+        JoinPath({library.empty() ? MovieLibraryFolder() : std::u16string(library), outputName});
     cFileSearch search;
     if (!search.First(folder.c_str(), FindFolders, true)) return {};
     do {
@@ -48,13 +54,14 @@ const char16_t* cMovieFile::GetName() {
 
 const char16_t* cMovieFile::GetSource() {
     if (!m_source.Text() && m_outputName.Length() > 0 && m_extension.Length() > 0) {
-        std::u16string title = FindMovieTitle(m_outputName.View());
+        const std::u16string library = LibraryOf(m_run);
+        std::u16string title = FindMovieTitle(m_outputName.View(), library);
         if (title.empty()) {
             m_source.Set(u"");
         } else {
             m_title.Set(title);
             std::u16string file = std::u16string(m_outputName.View()) + std::u16string(m_extension.View());
-            m_source.Set(JoinPath({MovieLibraryFolder(), m_outputName.View(), title, file}));
+            m_source.Set(JoinPath({library, m_outputName.View(), title, file}));
         }
     }
     return m_source.Text();
@@ -87,11 +94,11 @@ void cSyncMovies::Load(cSyncRun& run) {
         // Only library names: a hand-edited entry such as "../x" must not reach outside it.
         if (!IsMovieOutputName(name)) continue;
         auto movie = std::make_unique<cMovieFile>(name.c_str(), u".MP4");
+        movie->SetRun(&run);
         if (movie->GetSize() == 0) continue;
         auto thumbnail = std::make_unique<cMovieFile>(name.c_str(), u".THM");
-        if (thumbnail->GetSize() == 0) continue;  // only a complete pair is synced
-        movie->SetRun(&run);
         thumbnail->SetRun(&run);
+        if (thumbnail->GetSize() == 0) continue;  // only a complete pair is synced
         m_items.Add(movie.release());
         m_items.Add(thumbnail.release());
     }

@@ -165,8 +165,7 @@ void iSyncModule::Prepare(cSyncRun& run) {
 
 void iSyncModule::AddDropbox(cSyncRun& run, const char16_t* subfolder, const char16_t* destinationFolder,
                              int depth) {
-    const std::u16string& docs = run.Settings().docsFolder;
-    std::u16string folder = JoinPath({docs, u"Corvane/Dropboxes", subfolder});
+    std::u16string folder = DropboxFolderIn(run.Settings().docsFolder, subfolder);
     cFileSearch search;
     if (!search.First(folder.c_str(), FindAny, true)) {
         // Empty, or not readable: a dropbox that is not there is simply empty, but one that
@@ -551,8 +550,11 @@ void SetOpenPathHook(OpenPathHook hook) {
 }
 
 std::u16string DropboxFolder(const char16_t* kind) {
-    std::u16string docs = cConfig::Instance()->DocsFolderCopy();
-    return JoinPath({docs, u"Corvane/Dropboxes", kind ? kind : u""});
+    return DropboxFolderIn(cConfig::Instance()->DocsFolderCopy(), kind);
+}
+
+std::u16string DropboxFolderIn(std::u16string_view documentsFolder, const char16_t* kind) {
+    return JoinPath({documentsFolder, u"Corvane/Dropboxes", kind ? kind : u""});
 }
 
 void RevealDropboxes(const char16_t* kind) {

@@ -90,5 +90,7 @@ using OpenPathHook = void (*)(const char16_t* path);
 void SetOpenPathHook(OpenPathHook hook);
 void RevealDropboxes(const char16_t* kind);
 
-// The folder {documents}/Corvane/Dropboxes/{kind}.
+// The folder {documents}/Corvane/Dropboxes/{kind}, for the settings' documents folder or the
+// one given.
 std::u16string DropboxFolder(const char16_t* kind);
+std::u16string DropboxFolderIn(std::u16string_view documentsFolder, const char16_t* kind);
