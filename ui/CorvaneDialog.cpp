@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "core/Config.h"
+#include "core/Settings.h"
 #include "core/TextBuffer.h"
 #include "resources/StringIds.h"
 #include "resources/dialogs/DialogIds.h"
@@ -147,8 +148,7 @@ bool cCorvaneDialog::OnInitDialog(LParam) {
         }
         widget->resize(WidgetOf(m_window)->width(), widget->sizeHint().height());
     }
-    if (config->GetInt(u"FirmwareVersion", core::kSectionCorvane, 1) == 0)
-        bar.EnableButton(IDC_PAGE_BOOKMARKS, false);
+    if (core::settings::kFirmwareVersion.Get() == 0) bar.EnableButton(IDC_PAGE_BOOKMARKS, false);
 
     static bool pagesRegistered = false;
     if (!pagesRegistered) {
@@ -178,8 +178,8 @@ bool cCorvaneDialog::OnInitDialog(LParam) {
 
     // The remembered place; a coordinate off the work area becomes 50, a negative one leaves the
     // window where the template centred it.
-    int x = config->GetInt(u"WindowX", core::kSectionCorvane, -1);
-    int y = config->GetInt(u"WindowY", core::kSectionCorvane, -1);
+    int x = core::settings::kWindowX.Get();
+    int y = core::settings::kWindowY.Get();
     QWidget* widget = WidgetOf(m_window);
     if (x >= 0 && y >= 0) {
         QRect area = QApplication::primaryScreen()->availableGeometry();
@@ -290,9 +290,8 @@ bool cCorvaneDialog::OnDestroy() {
     if (m_currentPage) DestroyWindow(m_currentPage);
     m_currentPage = 0;
     if (QWidget* widget = WidgetOf(m_window)) {
-        core::cConfig* config = core::cConfig::Instance();
-        config->SetInt(u"WindowX", core::kSectionCorvane, widget->pos().x());
-        config->SetInt(u"WindowY", core::kSectionCorvane, widget->pos().y());
+        core::settings::kWindowX.Set(widget->pos().x());
+        core::settings::kWindowY.Set(widget->pos().y());
     }
     ClearStaticImage(IDC_BANNER);
     CoreLink().SetMainWindow(0);
