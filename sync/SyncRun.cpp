@@ -6,6 +6,7 @@
 #include "core/Config.h"
 #include "core/FileSystem.h"
 #include "core/Log.h"
+#include "core/Settings.h"
 #include "core/TextBuffer.h"
 #include "platform/FileCopy.h"
 #include "platform/Files.h"
@@ -15,17 +16,17 @@ using namespace core;
 
 namespace {
 
-// Section Profile: whether a sync creates each module, in the order of eModuleKind.
-constexpr const char16_t* kModuleKeys[kModuleCount] = {u"SyncMusic", u"SyncPhotos", u"SyncMovies",
-                                                       u"SyncBookmarks", u"SyncBackup"};
+namespace st = core::settings;
 
-// Prefix_0, Prefix_1, ... up to the first missing or empty one.
-std::vector<std::u16string> ReadNumbered(cConfig& config, const char16_t* format, ConfigSection section) {
+// Whether a sync creates each module, in the order of eModuleKind.
+constexpr const tSetting<bool>* kModuleSettings[kModuleCount] = {
+    &st::kSyncMusic, &st::kSyncPhotos, &st::kSyncMovies, &st::kSyncBookmarks, &st::kSyncBackup};
+
+// A numbered list up to its first missing or empty entry.
+std::vector<std::u16string> ReadList(const tSettingList<std::u16string>& list) {
     std::vector<std::u16string> values;
-    cTextBuffer key(64);
     for (int i = 0;; ++i) {
-        key.Format(format, i);
-        std::u16string value = config.GetStringCopy(key.Text(), section, u"");
+        std::u16string value = list.Get(i);
         if (value.empty()) break;
         values.push_back(std::move(value));
     }
@@ -35,32 +36,22 @@ std::vector<std::u16string> ReadNumbered(cConfig& config, const char16_t* format
 }  // namespace
 
 cRunSettings ReadRunSettings() {
-    cConfig& config = *cConfig::Instance();
     cRunSettings s;
-    for (int kind = 0; kind < kModuleCount; ++kind)
-        s.syncModule[kind] = config.GetBool(kModuleKeys[kind], kSectionProfile, true);
-    s.firmwareVersion = config.GetInt(u"FirmwareVersion", kSectionCorvane, 1);
-    s.syncDropboxes = config.GetBool(u"SyncDropboxes", kSectionProfile, true);
-    s.organizeMusic = config.GetInt(u"OrganizeMusic", kSectionProfile, 1);
-    s.sortMusic = config.GetInt(u"SortMusic", kSectionProfile, 1);
-    s.backupsToKeep = config.GetInt(u"BackupsToKeep", kSectionProfile, 1);
-    s.playSyncSound = config.GetBool(u"PlaySyncSound", kSectionProfile, true);
-    s.docsFolder = config.DocsFolderCopy();
-    s.playlists = ReadNumbered(config, u"Playlist_%d", kSectionMusic);
-    s.movies = ReadNumbered(config, u"Movie_%d", kSectionMovies);
-    s.bookmarkGroups = ReadNumbered(config, u"Bookmark_%d", kSectionBookmarks);
-    cTextBuffer key(64);
-    for (int i = 0;; ++i) {
-        key.Format(u"PhotoName_%d", i);
-        std::u16string name = config.GetStringCopy(key.Text(), kSectionPhotos, u"");
-        if (name.empty()) break;
-        cPhotoFolderSetting folder;
-        folder.name = std::move(name);
-        key.Format(u"PhotoCheck_%d", i);
-        folder.checked = config.GetBool(key.Text(), kSectionPhotos, false);
-        key.Format(u"PhotoPath_%d", i);
-        folder.path = config.GetStringCopy(key.Text(), kSectionPhotos, u"");
-        s.photoFolders.push_back(std::move(folder));
+    for (int kind = 0; kind < kModuleCount; ++kind) s.syncModule[kind] = kModuleSettings[kind]->Get();
+    s.firmwareVersion = st::kFirmwareVersion.Get();
+    s.syncDropboxes = st::kSyncDropboxes.Get();
+    s.organizeMusic = st::kOrganizeMusic.Get();
+    s.sortMusic = st::kSortMusic.Get();
+    s.backupsToKeep = st::kBackupsToKeep.Get();
+    s.playSyncSound = st::kPlaySyncSound.Get();
+    // The store keeps the documents folder (CorvDocs, defaulted to the user's documents) itself.
+    s.docsFolder = cConfig::Instance()->DocsFolderCopy();
+    s.playlists = ReadList(st::kPlaylist);
+    s.movies = ReadList(st::kMovie);
+    s.bookmarkGroups = ReadList(st::kBookmark);
+    for (const std::u16string& name : ReadList(st::kPhotoName)) {
+        const int i = static_cast<int>(s.photoFolders.size());
+        s.photoFolders.push_back({name, st::kPhotoPath.Get(i), st::kPhotoCheck.Get(i)});
     }
     return s;
 }

@@ -53,7 +53,7 @@ struct cRunSettings {
     std::vector<std::u16string> bookmarkGroups;     // section Bookmarks, Bookmark_0 ...
 };
 
-// The one reader of the settings a run uses: today's keys and defaults.
+// The one reader of the settings a run uses, through the settings table.
 cRunSettings ReadRunSettings();
 
 class cSyncRun {
