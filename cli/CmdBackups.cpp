@@ -104,7 +104,8 @@ int Restore(const cli::cContext& context, const std::string& saveText, const std
         cli::Wide(cli::Text(IDS_RESTORE_CONFIRM_TITLE) + "\n" + cli::Text(IDS_RESTORE_CONFIRM_TEXT));
     if (!cli::Confirm(context, question)) return cli::kExitRefused;
     cSyncBackup module;
-    if (module.Restore(save.c_str(), set)) return cli::kExitOk;
+    std::unique_ptr<cSyncRun> run = manager->RunForRestore();
+    if (run && module.Restore(*run, save.c_str(), set)) return cli::kExitOk;
     for (const cSyncFailure& failure : module.RestoreFailures())
         std::fprintf(stderr, "corvane-cli: could not restore %s: %s\n", cli::Utf8(failure.path).c_str(),
                      cli::Utf8(failure.reason).c_str());

@@ -15,7 +15,7 @@
 #include "platform/Files.h"
 #include "platform/Text.h"
 #include "resources/StringIds.h"
-#include "sync/SyncManager.h"
+#include "sync/SyncRun.h"
 
 using namespace core;
 
@@ -55,11 +55,16 @@ bool HoldsCopyTemporary(const std::u16string& folder) {
     return false;
 }
 
+// The saves folder given, or the settings' one.
+std::u16string SavesOr(std::u16string_view saves) {
+    return saves.empty() ? GameSavesFolder() : std::u16string(saves);
+}
+
 // The complete numbered set folders of a save, oldest first; folders that do not read as a
 // positive number are not sets and are left alone.
-std::vector<SetFolder> ListSets(std::u16string_view saveDirectory) {
+std::vector<SetFolder> ListSets(std::u16string_view saves, std::u16string_view saveDirectory) {
     std::vector<SetFolder> sets;
-    std::u16string folder = JoinPath({GameSavesFolder(), saveDirectory});
+    std::u16string folder = JoinPath({SavesOr(saves), saveDirectory});
     cFileSearch search;
     if (!search.First(folder.c_str(), FindFolders, true)) return sets;
     do {
@@ -100,9 +105,10 @@ std::u16string ErrorText(int error) {
 
 }  // namespace
 
-std::u16string PartialSetFolder(const char16_t* saveDirectory, int32_t backupTime) {
+std::u16string PartialSetFolder(const char16_t* saveDirectory, int32_t backupTime,
+                                std::u16string_view saves) {
     std::u16string_view save = saveDirectory ? saveDirectory : u"";
-    return JoinPath({GameSavesFolder(), save, PartialSetName(backupTime)});
+    return JoinPath({SavesOr(saves), save, PartialSetName(backupTime)});
 }
 
 bool IsSafeSaveName(std::u16string_view name) {
@@ -111,12 +117,16 @@ bool IsSafeSaveName(std::u16string_view name) {
 }
 
 std::u16string GameSavesFolder() {
-    return JoinPath({cConfig::Instance()->DocsFolderCopy(), u"Corvane", u"Backup", u"Game Saves"});
+    return GameSavesFolderIn(cConfig::Instance()->DocsFolderCopy());
 }
 
-std::vector<std::u16string> BackedUpSaves() {
+std::u16string GameSavesFolderIn(std::u16string_view documentsFolder) {
+    return JoinPath({documentsFolder, u"Corvane", u"Backup", u"Game Saves"});
+}
+
+std::vector<std::u16string> BackedUpSaves(std::u16string_view in) {
     std::vector<std::u16string> saves;
-    std::u16string root = GameSavesFolder();
+    std::u16string root = SavesOr(in);
     cFileSearch search;
     if (!search.First(root.c_str(), FindFolders, true)) return saves;
     do saves.emplace_back(search.GetFileName());
@@ -124,21 +134,21 @@ std::vector<std::u16string> BackedUpSaves() {
     return saves;
 }
 
-std::vector<int32_t> BackupSets(const char16_t* saveDirectory) {
+std::vector<int32_t> BackupSets(const char16_t* saveDirectory, std::u16string_view saves) {
     std::vector<int32_t> numbers;
     if (!saveDirectory || !IsSafeSaveName(saveDirectory)) return numbers;
-    for (const SetFolder& set : ListSets(saveDirectory)) numbers.push_back(set.number);
+    for (const SetFolder& set : ListSets(saves, saveDirectory)) numbers.push_back(set.number);
     return numbers;
 }
 
-int32_t NewestBackupSet(const char16_t* saveDirectory) {
-    std::vector<int32_t> sets = BackupSets(saveDirectory);
+int32_t NewestBackupSet(const char16_t* saveDirectory, std::u16string_view saves) {
+    std::vector<int32_t> sets = BackupSets(saveDirectory, saves);
     return sets.empty() ? 0 : sets.back();
 }
 
-std::u16string BackupSetFolder(const char16_t* saveDirectory, int32_t backupTime) {
+std::u16string BackupSetFolder(const char16_t* saveDirectory, int32_t backupTime, std::u16string_view saves) {
     std::u16string_view save = saveDirectory ? saveDirectory : u"";
-    return JoinPath({GameSavesFolder(), save, Decimal(backupTime), save});
+    return JoinPath({SavesOr(saves), save, Decimal(backupTime), save});
 }
 
 int SetsToKeep(int32_t backupsToKeep) {
@@ -169,7 +179,7 @@ int64_t ReadSetNumber(std::u16string_view name) {
 const char16_t* cSaveFile::GetSource() {
     if (!m_source.Text()) {
         if (m_fileName.Length() && m_saveDirectory.Length()) {
-            std::u16string root = cSyncManager::Instance()->GetDrive();
+            std::u16string root = m_run ? m_run->GetDrive() : std::u16string();
             m_source.Set(JoinPath({root, u"PSP", u"SAVEDATA", m_saveDirectory.View(), m_fileName.View()}));
         } else {
             m_source.Set(u"");
@@ -181,8 +191,10 @@ const char16_t* cSaveFile::GetSource() {
 const char16_t* cSaveFile::GetDestination() {
     if (!m_destination.Text()) {
         if (m_fileName.Length() && m_saveDirectory.Length())
-            m_destination.Set(JoinPath({PartialSetFolder(m_saveDirectory.Text(), m_backupTime),
-                                        m_saveDirectory.View(), m_fileName.View()}));
+            m_destination.Set(JoinPath(
+                {PartialSetFolder(m_saveDirectory.Text(), m_backupTime,
+                                  GameSavesFolderIn(m_run ? m_run->Settings().docsFolder : std::u16string())),
+                 m_saveDirectory.View(), m_fileName.View()}));
         else
             m_destination.Set(u"");
     }
@@ -193,13 +205,13 @@ unsigned cSyncBackup::GetStatusTextId() {
     return IDS_SYNCING_SAVED_GAMES;
 }
 
-void cSyncBackup::Prepare() {
-    ComputeTotal();
+void cSyncBackup::Prepare(cSyncRun& run) {
+    ComputeTotal(run);
 }
 
 void cSyncBackup::RemoveUnfinishedSets() {
-    for (const std::u16string& save : BackedUpSaves()) {
-        std::u16string folder = JoinPath({GameSavesFolder(), save});
+    for (const std::u16string& save : BackedUpSaves(m_saves)) {
+        std::u16string folder = JoinPath({m_saves, save});
         std::vector<std::u16string> unfinished;
         cFileSearch search;
         if (search.First(folder.c_str(), FindAny, true)) {
@@ -219,9 +231,10 @@ void cSyncBackup::RemoveUnfinishedSets() {
     }
 }
 
-void cSyncBackup::Load() {
+void cSyncBackup::Load(cSyncRun& run) {
     m_backupTime = m_fixedTime ? m_fixedTime : static_cast<int32_t>(std::time(nullptr));
-    SetBasePath(u"PSP/SAVEDATA");
+    m_saves = GameSavesFolderIn(run.Settings().docsFolder);
+    SetBasePath(run, u"PSP/SAVEDATA");
     m_items.DeleteAll();
     m_incomplete.clear();
     m_newest.clear();
@@ -252,6 +265,7 @@ void cSyncBackup::Load() {
                 continue;
             }
             auto* item = new cSaveFile();
+            item->SetRun(&run);
             item->m_fileName.Set(files.GetFileName());
             item->m_saveDirectory.Set(saveDirectory);
             item->SetSize(static_cast<int64_t>(files.GetFileSize64()));
@@ -273,11 +287,13 @@ void cSyncBackup::Load() {
 bool cSyncBackup::NeedsBackup(cSaveFile& item) {
     std::u16string save(item.m_saveDirectory.View());
     auto cached = m_newest.find(save);
-    if (cached == m_newest.end()) cached = m_newest.emplace(save, NewestBackupSet(save.c_str())).first;
+    if (cached == m_newest.end())
+        cached = m_newest.emplace(save, NewestBackupSet(save.c_str(), m_saves)).first;
     const int32_t newest = cached->second;
     bool same = false;
     if (newest > 0) {
-        std::u16string kept = JoinPath({BackupSetFolder(save.c_str(), newest), item.m_fileName.View()});
+        std::u16string kept =
+            JoinPath({BackupSetFolder(save.c_str(), newest, m_saves), item.m_fileName.View()});
         cPathInfo info;
         if (GetPathInfo(kept, info) && info.IsFile()) same = info.mtime == item.m_stickTime;
     }
@@ -285,34 +301,33 @@ bool cSyncBackup::NeedsBackup(cSaveFile& item) {
     return item.NeedsCopy();
 }
 
-void cSyncBackup::Transfer() {
-    cSyncManager* manager = cSyncManager::Instance();
+void cSyncBackup::Transfer(cSyncRun& run) {
     for (auto* item : Each<cSaveFile>(m_items)) {
-        if (manager->IsCancelled()) return;
+        if (run.IsCancelled()) return;
         if (!item->NeedsCopy()) continue;
         errno = 0;
-        if (CopyItem(item)) continue;
+        if (CopyItem(run, item)) continue;
         const int error = errno ? errno : EIO;
         m_incomplete.emplace(item->m_saveDirectory.View());
-        if (manager->IsSyncing()) {
+        if (run.IsSyncing()) {
             // Listed once, whoever noticed it first.
             std::u16string source = item->GetSource();
             bool listed = false;
-            for (const cSyncFailure& failure : manager->Failures()) listed |= failure.path == source;
-            if (!listed) manager->AddFailure(source, error);
+            for (const cSyncFailure& failure : run.Failures()) listed |= failure.path == source;
+            if (!listed) run.AddFailure(source, error);
         }
         // A stick pulled out mid-sync: stop rather than fail every remaining item.
-        std::u16string root = manager->GetDrive();
-        if (!DriveFileExists(root.c_str(), u"MEMSTICK.IND")) manager->SetCancel(true);
+        std::u16string root = run.GetDrive();
+        if (!DriveFileExists(root.c_str(), u"MEMSTICK.IND")) run.SetCancel(true);
     }
 }
 
-void cSyncBackup::Finish() {
-    CompleteSets(true);
-    iSyncModule::Finish();
+void cSyncBackup::Finish(cSyncRun& run) {
+    CompleteSets(run, true);
+    iSyncModule::Finish(run);
 }
 
-void cSyncBackup::CompleteSets(bool prune) {
+void cSyncBackup::CompleteSets(cSyncRun& run, bool prune) {
     // A save's new set gets its number only when every one of its files arrived; otherwise it
     // is removed, and old sets are removed only for a save whose new set is complete, so that
     // a failed copy or a cancelled sync never pushes out a good set.
@@ -325,11 +340,11 @@ void cSyncBackup::CompleteSets(bool prune) {
         if (m_incomplete.count(save) || !destination || !*destination || !IsRegularFile(destination))
             ok = false;
     }
-    const bool cancelled = cSyncManager::Instance()->IsCancelled();
-    const int keep = SetsToKeep(cConfig::Instance()->GetInt(u"BackupsToKeep", kSectionProfile, 1));
+    const bool cancelled = run.IsCancelled();
+    const int keep = SetsToKeep(run.Settings().backupsToKeep);
     for (auto& [save, ok] : complete) {
-        const std::u16string partial = PartialSetFolder(save.c_str(), m_backupTime);
-        const std::u16string folder = JoinPath({GameSavesFolder(), save});
+        const std::u16string partial = PartialSetFolder(save.c_str(), m_backupTime, m_saves);
+        const std::u16string folder = JoinPath({m_saves, save});
         if (ok && !cancelled) {
             const std::u16string numbered = JoinPath({folder, Decimal(m_backupTime)});
             if (RenamePath(partial, numbered)) {
@@ -339,8 +354,7 @@ void cSyncBackup::CompleteSets(bool prune) {
             }
             const int error = errno ? errno : EIO;
             LogAlways(u"Backup set " + numbered + u" could not be made from " + partial);
-            cSyncManager* manager = cSyncManager::Instance();
-            if (manager->IsSyncing()) manager->AddFailure(numbered, error);
+            if (run.IsSyncing()) run.AddFailure(numbered, error);
         }
         RemoveFolderTree(partial);
         RemoveIfEmpty(folder);
@@ -348,10 +362,10 @@ void cSyncBackup::CompleteSets(bool prune) {
 }
 
 void cSyncBackup::PruneSets(const std::u16string& saveDirectory, int keep) {
-    std::vector<SetFolder> sets = ListSets(saveDirectory);
+    std::vector<SetFolder> sets = ListSets(m_saves, saveDirectory);
     if (sets.size() <= static_cast<size_t>(keep)) return;
     const size_t excess = sets.size() - static_cast<size_t>(keep);
-    std::u16string folder = JoinPath({GameSavesFolder(), saveDirectory});
+    std::u16string folder = JoinPath({m_saves, saveDirectory});
     for (size_t i = 0; i < excess; ++i) {
         if (sets[i].number == m_backupTime) continue;  // the set this sync made always stays
         LogF(u"Removing old backup set %s of %s", sets[i].name.c_str(), saveDirectory.c_str());
@@ -359,29 +373,30 @@ void cSyncBackup::PruneSets(const std::u16string& saveDirectory, int keep) {
     }
 }
 
-bool cSyncBackup::Restore(const char16_t* saveDirectory, int32_t backupTime) {
+bool cSyncBackup::Restore(cSyncRun& run, const char16_t* saveDirectory, int32_t backupTime) {
     m_restoreFailures.clear();
     if (!saveDirectory || !IsSafeSaveName(saveDirectory) || backupTime <= 0) return false;
-    cSyncManager* manager = cSyncManager::Instance();
-    if (manager->IsSyncing() || !manager->IsConnected() || manager->GetDrive().empty()) return false;
+    // A sync's own run is never restored through: it may be writing the same stick.
+    if (run.IsSyncing() || run.GetDrive().empty()) return false;
+    const std::u16string saves = GameSavesFolderIn(run.Settings().docsFolder);
     // Only a complete set is put back.
-    std::vector<int32_t> sets = BackupSets(saveDirectory);
+    std::vector<int32_t> sets = BackupSets(saveDirectory, saves);
     if (std::find(sets.begin(), sets.end(), backupTime) == sets.end()) return false;
-    std::u16string source = BackupSetFolder(saveDirectory, backupTime);
+    std::u16string source = BackupSetFolder(saveDirectory, backupTime, saves);
     cFileSearch probe;
     if (!probe.First(source.c_str(), FindFiles, true)) return false;
     probe.Close();
 
     // What changed on the stick is saved before anything is put back. No old set is removed
     // here: the one being restored may be the oldest.
-    manager->SetCancel(false);
-    Load();
-    Prepare();
-    Transfer();
-    CompleteSets(false);
-    iSyncModule::Finish();
+    run.SetCancel(false);
+    Load(run);
+    Prepare(run);
+    Transfer(run);
+    CompleteSets(run, false);
+    iSyncModule::Finish(run);
 
-    SetBasePath(u"PSP/SAVEDATA");
+    SetBasePath(run, u"PSP/SAVEDATA");
     std::u16string target = JoinPath({m_basePath.View(), saveDirectory});
     m_basePath.Free();
     auto failed = [this](const std::u16string& path, int error) {
@@ -391,20 +406,20 @@ bool cSyncBackup::Restore(const char16_t* saveDirectory, int32_t backupTime) {
     // The save's folder on the stick, and every folder on the way to it, must be real folders:
     // a link there would put the save's files wherever it points.
     AddManagedFolder((u"PSP/SAVEDATA/" + std::u16string(saveDirectory)).c_str());
-    if (!ManagedFoldersAreReal(false)) {
+    if (!ManagedFoldersAreReal(run, false)) {
         failed(target, ELOOP);
         return false;
     }
     // The stick as it is now (its root folder's device and inode): a stick gone without a
     // device event (a lazy unmount, another device mounted in its place) gets nothing.
-    bool stickGone = !manager->RememberStick();
+    bool stickGone = !run.RememberStick();
     if (!stickGone) CreateFolderChain((target + u"/").c_str());
     cFileSearch files;
     if (files.First(source.c_str(), FindFiles, true)) {
         do {
             std::u16string to = JoinPath({target, files.GetFileName()});
             // Nothing is written once the stick is gone, not even a folder at its mount point.
-            stickGone = stickGone || !manager->StickStillThere();
+            stickGone = stickGone || !run.StickStillThere();
             if (stickGone) {
                 failed(to, ENODEV);
                 continue;
@@ -428,6 +443,6 @@ bool cSyncBackup::RemoveBackups(const char16_t* name) {
     const std::u16string folder = JoinPath({GameSavesFolder(), name});
     cPathInfo info;
     if (GetPathInfo(folder, info, false) && info.IsFolder())
-        for (const SetFolder& set : ListSets(name)) DiscardSet(folder, set.name);
+        for (const SetFolder& set : ListSets({}, name)) DiscardSet(folder, set.name);
     return RemoveFolderTree(folder);
 }

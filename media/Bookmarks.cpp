@@ -12,7 +12,7 @@
 #include "platform/Text.h"
 #include "resources/StringIds.h"
 #include "sync/Container.h"
-#include "sync/SyncManager.h"
+#include "sync/SyncRun.h"
 
 using namespace core;
 
@@ -43,17 +43,8 @@ std::u16string Key(int index) {
     return std::u16string(key.View());
 }
 
-// The copy is written under this name beside its place and renamed once complete.
-std::u16string PartCopyPath() {
-    return JoinPath({cConfig::Instance()->DocsFolderCopy(), u"Corvane", u".bookmarks.html.part"});
-}
-
-// Logs the line with the error's text and, while a sync runs, lists the copy as not made.
-void CopyFailed(const char16_t* line, const std::u16string& path, int error) {
-    errno = error;
-    Log(line, true);
-    cSyncManager* manager = cSyncManager::Existing();
-    if (manager && manager->IsSyncing()) manager->AddFailure(path, error);
+std::u16string CopyPathIn(std::u16string_view docs) {
+    return JoinPath({docs, u"Corvane", u"bookmarks.html"});
 }
 
 // A group name is one entry of Favorites: it never leads elsewhere.
@@ -79,31 +70,31 @@ std::u16string FavoritesFolderOrNone() {
 }
 
 std::u16string BookmarksCopyPath() {
-    return JoinPath({cConfig::Instance()->DocsFolderCopy(), u"Corvane", u"bookmarks.html"});
+    return CopyPathIn(cConfig::Instance()->DocsFolderCopy());
 }
 
 unsigned cSyncBookmarks::GetStatusTextId() {
     return IDS_SYNCING_BOOKMARKS;
 }
 
-void cSyncBookmarks::Load() {
-    SetBasePath(u"PSP/SYSTEM/BROWSER");
+void cSyncBookmarks::Load(cSyncRun& run) {
+    SetBasePath(run, u"PSP/SYSTEM/BROWSER");
     m_items.DeleteAll();
     cLinkList groups(true);
-    cBookmarksLoader loader;
+    cBookmarksLoader loader(&run);
     loader.LoadGroups(groups);
     loader.WriteBookmarks(groups, m_items);
 }
 
-void cSyncBookmarks::Prepare() {
+void cSyncBookmarks::Prepare(cSyncRun& run) {
     // Without a copy to put there (no Favorites folder, or the computer's copy could not be
     // written) the stick's browser folder is left as it is: its bookmarks.html is the PSP's own.
     if (!m_items.First()) {
         Log(u"No bookmarks to sync: the stick's bookmarks are left alone");
-        ComputeTotal();
+        ComputeTotal(run);
         return;
     }
-    iSyncModule::Prepare();
+    iSyncModule::Prepare(run);
 }
 
 cBookmarksGroup::cBookmarksGroup(const char16_t* name, uint32_t count, bool checked)
@@ -111,7 +102,36 @@ cBookmarksGroup::cBookmarksGroup(const char16_t* name, uint32_t count, bool chec
     if (name) m_name.Set(name);
 }
 
-cBookmarksLoader::cBookmarksLoader() = default;
+cBookmarksLoader::cBookmarksLoader(cSyncRun* run) : m_run(run) {}
+
+std::u16string cBookmarksLoader::DocsFolder() const {
+    return m_run ? m_run->Settings().docsFolder : cConfig::Instance()->DocsFolderCopy();
+}
+
+// The copy is written under this name beside its place and renamed once complete.
+std::u16string cBookmarksLoader::PartCopyPath() const {
+    return JoinPath({DocsFolder(), u"Corvane", u".bookmarks.html.part"});
+}
+
+std::u16string cBookmarksLoader::CopyPath() const {
+    return CopyPathIn(DocsFolder());
+}
+
+// Logs the line with the error's text and, while a sync runs, lists the copy as not made.
+void cBookmarksLoader::CopyFailed(const char16_t* line, const std::u16string& path, int error) {
+    errno = error;
+    Log(line, true);
+    if (m_run && m_run->IsSyncing()) m_run->AddFailure(path, error);
+}
+
+void cBookmarksLoader::LoadChosen(cLinkList& list) {
+    if (!m_run) {
+        LoadChosenGroups(list);
+        return;
+    }
+    for (const std::u16string& name : m_run->Settings().bookmarkGroups)
+        list.Add(new cBookmarksGroup(name.c_str(), 0, true));
+}
 cBookmarksLoader::~cBookmarksLoader() {
     if (m_fd >= 0) {
         CloseFile();
@@ -126,7 +146,7 @@ void cBookmarksLoader::LoadGroups(cLinkList& list) {
         return;
     }
     cLinkList chosen(true);
-    LoadChosenGroups(chosen);
+    LoadChosen(chosen);
     cFileSearch search;
     if (!search.First(favorites.c_str(), FindAny, true)) return;
     do {
@@ -181,9 +201,9 @@ void cBookmarksLoader::WriteBookmarks(cLinkList& groups, cLinkList& items) {
         else if (info.IsFile())
             WriteBookmark(path.substr(path.rfind(u'/') + 1), path);
     }
-    // Only a copy written whole goes to the stick.
-    if (!EndFile()) return;
-    auto* file = new cBookmarksFile();
+    // Only a copy written whole goes to the stick, and only in a run.
+    if (!EndFile() || !m_run) return;
+    auto* file = new cBookmarksFile(*m_run);
     file->SetSize(static_cast<int64_t>(m_written));
     items.Add(file);
 }
@@ -241,7 +261,7 @@ void cBookmarksLoader::BeginFile() {
     m_written = 0;
     m_error = 0;
     CloseFile();
-    std::u16string path = BookmarksCopyPath();
+    std::u16string path = CopyPath();
     // The program's own folder below the documents: made when missing, so that the first
     // sync on a new computer already writes the file.
     CreateFolderChain(path.c_str());
@@ -261,7 +281,7 @@ bool cBookmarksLoader::EndFile() {
     Write(kFooter, sizeof kFooter - 1);
     int closed = CloseFile();
     if (!m_error) m_error = closed;
-    const std::u16string part = PartCopyPath(), path = BookmarksCopyPath();
+    const std::u16string part = PartCopyPath(), path = CopyPath();
     // The same bookmarks as last time keep the file (and its time) as it is, so the stick's
     // copy counts as current and is not written again at every sync.
     if (!m_error && SameContents(part, path)) {

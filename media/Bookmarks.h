@@ -11,9 +11,9 @@
 
 class cSyncBookmarks : public iSyncModule {
 public:
-    void Load() override;
+    void Load(cSyncRun& run) override;
     // Mirrors the browser folder only when Load has a copy to put there.
-    void Prepare() override;
+    void Prepare(cSyncRun& run) override;
     unsigned GetStatusTextId() override;
 };
 
@@ -37,7 +37,9 @@ public:
 
 class cBookmarksLoader : public iLoader {
 public:
-    cBookmarksLoader();
+    // With a run, the chosen groups and the documents folder are the run's and a copy that
+    // cannot be written is a failure of it; without one (the pages), the settings' own.
+    explicit cBookmarksLoader(cSyncRun* run = nullptr);
     ~cBookmarksLoader() override;
 
     // One group per folder and per shortcut directly in Favorites, ticked when its name is
@@ -50,6 +52,8 @@ public:
     void SaveChosenGroups(core::cLinkList& list) override;
 
     static void LoadChosenGroups(core::cLinkList& list);
+    // The run's chosen groups when there is a run, else LoadChosenGroups.
+    void LoadChosen(core::cLinkList& list);
     static bool IsChosenGroup(core::cLinkList& chosen, const char16_t* name);
     // Shortcuts below folder at any depth (as deep as WriteFolder goes).
     static uint32_t CountBookmarks(const std::u16string& folder, int depth = 0);
@@ -67,6 +71,12 @@ public:
 private:
     void Write(const char* bytes, size_t size);
     int CloseFile();
+    std::u16string DocsFolder() const;
+    std::u16string PartCopyPath() const;
+    std::u16string CopyPath() const;
+    void CopyFailed(const char16_t* line, const std::u16string& path, int error);
+
+    cSyncRun* m_run;
 
     int m_fd = -1;    // the copy being written, a descriptor of platform::Files()
     int m_error = 0;  // the first failed write's errno

@@ -7,11 +7,16 @@
 #include "core/TextBuffer.h"
 #include "media/MovieConvert.h"
 #include "resources/StringIds.h"
-#include "sync/SyncManager.h"
+#include "sync/SyncRun.h"
 
 using namespace core;
 
 namespace {
+
+// The library of a run: MovieLibraryFolder() as it is for the run's documents folder.
+std::u16string LibraryOf(const cSyncRun* run) {
+    return run ? JoinPath({run->Settings().docsFolder, u"Corvane", u"Movies"}) : MovieLibraryFolder();
+}
 
 // A plain file's size (a link to one counts), or 0 when there is none.
 uint64_t PlainFileSize(const std::u16string& path) {
@@ -26,8 +31,9 @@ bool IsMovieOutputName(std::u16string_view name) {
     return std::all_of(name.begin() + 3, name.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
 }
 
-std::u16string FindMovieTitle(std::u16string_view outputName) {
-    std::u16string folder = JoinPath({MovieLibraryFolder(), outputName});
+std::u16string FindMovieTitle(std::u16string_view outputName, std::u16string_view library) {
+    std::u16string folder =
+        JoinPath({library.empty() ? MovieLibraryFolder() : std::u16string(library), outputName});
     cFileSearch search;
     if (!search.First(folder.c_str(), FindFolders, true)) return {};
     do {
@@ -48,13 +54,14 @@ const char16_t* cMovieFile::GetName() {
 
 const char16_t* cMovieFile::GetSource() {
     if (!m_source.Text() && m_outputName.Length() > 0 && m_extension.Length() > 0) {
-        std::u16string title = FindMovieTitle(m_outputName.View());
+        const std::u16string library = LibraryOf(m_run);
+        std::u16string title = FindMovieTitle(m_outputName.View(), library);
         if (title.empty()) {
             m_source.Set(u"");
         } else {
             m_title.Set(title);
             std::u16string file = std::u16string(m_outputName.View()) + std::u16string(m_extension.View());
-            m_source.Set(JoinPath({MovieLibraryFolder(), m_outputName.View(), title, file}));
+            m_source.Set(JoinPath({library, m_outputName.View(), title, file}));
         }
     }
     return m_source.Text();
@@ -62,7 +69,7 @@ const char16_t* cMovieFile::GetSource() {
 
 const char16_t* cMovieFile::GetDestination() {
     if (!m_destination.Text()) {
-        std::u16string root = cSyncManager::Instance()->GetDrive();
+        std::u16string root = m_run ? m_run->GetDrive() : std::u16string();
         std::u16string file = std::u16string(m_outputName.View()) + std::u16string(m_extension.View());
         m_destination.Set(JoinPath({root, u"MP_ROOT", u"100MNV01", file}));
     }
@@ -77,21 +84,20 @@ int64_t cMovieFile::GetSize() {
     return m_size;
 }
 
-void cSyncMovies::Load() {
-    SetBasePath(u"MP_ROOT");
+void cSyncMovies::Load(cSyncRun& run) {
+    SetBasePath(run, u"MP_ROOT");
     AddManagedFolder(u"MP_ROOT/100MNV01");
     AddManagedFolder(u"MP_ROOT/101MNV01");
     m_items.DeleteAll();
-    if (cConfig::Instance()->GetBool(u"SyncDropboxes", kSectionProfile, true))
-        AddDropbox(u"Movies", u"101MNV01", 0);
-    cLinkList chosen(true);
-    LoadChosenMovies(chosen);
-    for (auto* name : Each<cString>(chosen)) {
+    if (run.Settings().syncDropboxes) AddDropbox(run, u"Movies", u"101MNV01", 0);
+    for (const std::u16string& name : run.Settings().movies) {
         // Only library names: a hand-edited entry such as "../x" must not reach outside it.
-        if (!IsMovieOutputName(name->View())) continue;
-        auto movie = std::make_unique<cMovieFile>(name->Text(), u".MP4");
+        if (!IsMovieOutputName(name)) continue;
+        auto movie = std::make_unique<cMovieFile>(name.c_str(), u".MP4");
+        movie->SetRun(&run);
         if (movie->GetSize() == 0) continue;
-        auto thumbnail = std::make_unique<cMovieFile>(name->Text(), u".THM");
+        auto thumbnail = std::make_unique<cMovieFile>(name.c_str(), u".THM");
+        thumbnail->SetRun(&run);
         if (thumbnail->GetSize() == 0) continue;  // only a complete pair is synced
         m_items.Add(movie.release());
         m_items.Add(thumbnail.release());

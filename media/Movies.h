@@ -20,9 +20,11 @@ public:
     // The title folder's name once the source was formed, else the default.
     const char16_t* GetName() override;
     // {library}/{output name}/{first folder in it}/{output name}{extension}; the empty text
-    // when the output-name folder holds no folder. Formed once.
+    // when the output-name folder holds no folder. Formed once, in the library below the
+    // documents folder of the run given by SetRun (MovieLibraryFolder() without one).
     const char16_t* GetSource() override;
-    // {stick}/MP_ROOT/100MNV01/{output name}{extension}, formed once.
+    // {stick}/MP_ROOT/100MNV01/{output name}{extension}, formed once (the stick of the run given
+    // by SetRun).
     const char16_t* GetDestination() override;
     // The library file's size, looked up while it is still 0.
     int64_t GetSize() override;
@@ -39,7 +41,7 @@ private:
 
 class cSyncMovies : public iSyncModule {
 public:
-    void Load() override;
+    void Load(cSyncRun& run) override;
     unsigned GetStatusTextId() override;
 };
 
@@ -51,8 +53,9 @@ void SaveChosenMovies(core::cLinkList& list);
 
 // True for the names the library gives: "M4V" and at least five digits.
 bool IsMovieOutputName(std::u16string_view name);
-// The first folder inside the output name's library folder (the title folder), or empty.
-std::u16string FindMovieTitle(std::u16string_view outputName);
+// The first folder inside the output name's library folder (the title folder), or empty; in
+// MovieLibraryFolder() unless another library folder is given.
+std::u16string FindMovieTitle(std::u16string_view outputName, std::u16string_view library = {});
 
 // Deletes the converted movie's two files from the library, then every empty folder below the
 // library. False (and nothing deleted) for a name that is not an output name or a movie the

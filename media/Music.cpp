@@ -10,15 +10,15 @@ using core::cConfig;
 using core::cString;
 using core::cTextBuffer;
 
-void cSyncMusic::Load() {
-    SetBasePath(u"PSP/MUSIC");
+void cSyncMusic::Load(cSyncRun& run) {
+    SetBasePath(run, u"PSP/MUSIC");
     cITunesLibrary library;
     m_items.DeleteAll();
-    if (cConfig::Instance()->GetBool(u"SyncDropboxes", core::kSectionProfile, true))
-        AddDropbox(u"Music", u"Dropbox", 1);
-    core::cLinkList chosen(true);
-    LoadChosenPlaylists(chosen);
-    for (auto* name : core::Each<cString>(chosen)) library.GetPlaylistTracks(*name, m_items);
+    if (run.Settings().syncDropboxes) AddDropbox(run, u"Music", u"Dropbox", 1);
+    for (const std::u16string& name : run.Settings().playlists)
+        library.GetPlaylistTracks(cString(std::u16string_view(name)), m_items);
+    // Each track builds its place on the stick from the run's stick and music settings.
+    for (auto* track : core::Each<cTrack>(m_items)) track->SetRun(&run);
 }
 
 unsigned cSyncMusic::GetStatusTextId() {

@@ -8,7 +8,7 @@
 
 class cSyncMusic : public iSyncModule {
 public:
-    void Load() override;
+    void Load(cSyncRun& run) override;
     unsigned GetStatusTextId() override;
 };
 

@@ -12,7 +12,7 @@
 #include "platform/Text.h"
 #include "resources/StringIds.h"
 #include "sync/StickName.h"
-#include "sync/SyncManager.h"
+#include "sync/SyncRun.h"
 
 using namespace core;
 
@@ -38,15 +38,18 @@ unsigned cSyncPhotos::GetStatusTextId() {
     return IDS_SYNCING_PHOTOS;
 }
 
-void cSyncPhotos::Load() {
-    SetBasePath(u"PSP/PHOTO");
+void cSyncPhotos::Load(cSyncRun& run) {
+    SetBasePath(run, u"PSP/PHOTO");
     m_items.DeleteAll();
-    if (cConfig::Instance()->GetBool(u"SyncDropboxes", kSectionProfile, true))
-        AddDropbox(u"Photos", u"Dropbox", 1);
-    cLinkList folders(true);
-    LoadPhotoFolders(folders);
-    for (auto* folder : Each<cPhotosDir>(folders))
-        if (folder->m_checked) AddPhotos(*folder, m_items);
+    if (run.Settings().syncDropboxes) AddDropbox(run, u"Photos", u"Dropbox", 1);
+    for (const cPhotoFolderSetting& setting : run.Settings().photoFolders) {
+        if (!setting.checked) continue;
+        cPhotosDir folder;  // not counted: the page's figure is of no use here
+        folder.m_name.Set(setting.name);
+        folder.m_checked = true;
+        if (!setting.path.empty()) folder.m_path.Set(setting.path);
+        AddPhotos(run, folder, m_items);
+    }
 }
 
 cPhotosDir::cPhotosDir(const char16_t* name, const char16_t* path, bool checked) : m_checked(checked) {
@@ -83,7 +86,7 @@ const char16_t* cPhotoFile::GetSource() {
 const char16_t* cPhotoFile::GetDestination() {
     if (!m_destination.Text()) {
         if (m_album.Length() && m_fileName.Length()) {
-            std::u16string root = cSyncManager::Instance()->GetDrive();
+            std::u16string root = m_run ? m_run->GetDrive() : std::u16string();
             // Names as the stick takes them: a name read from disk that is not UTF-8 is written
             // with U+FFFD for its bad bytes, characters FAT refuses as "_".
             m_destination.Set(JoinPath({root, u"PSP", u"PHOTO", StickName(m_album.View()),
@@ -126,6 +129,10 @@ void SavePhotoFolders(cLinkList& list) {
 }
 
 bool IsPhotoFile(const char16_t* fileName) {
+    return IsPhotoFile(fileName, cConfig::Instance()->GetInt(u"FirmwareVersion", kSectionCorvane, 1));
+}
+
+bool IsPhotoFile(const char16_t* fileName, int32_t firmwareVersion) {
     if (!fileName) return false;
     std::u16string_view name(fileName);
     size_t dot = name.rfind(u'.');
@@ -134,13 +141,13 @@ bool IsPhotoFile(const char16_t* fileName) {
     for (char16_t& c : extension) c = LowerAscii(c);
     for (const char16_t* type : kJpegTypes)
         if (extension == type) return true;
-    if (cConfig::Instance()->GetInt(u"FirmwareVersion", kSectionCorvane, 1) == 0) return false;
+    if (firmwareVersion == 0) return false;
     for (const char16_t* type : kLaterTypes)
         if (extension == type) return true;
     return false;
 }
 
-void AddPhotos(const cPhotosDir& folder, cLinkList& items) {
+void AddPhotos(cSyncRun& run, const cPhotosDir& folder, cLinkList& items) {
     if (folder.m_path.Length() == 0) return;
     if (!IsSafeAlbumName(folder.m_name.View())) {
         LogF(u"Photo folder name refused: %s", folder.m_name.TextOrEmpty());
@@ -151,12 +158,12 @@ void AddPhotos(const cPhotosDir& folder, cLinkList& items) {
         // Empty, or a chosen folder that is gone or cannot be read: the latter is a failure.
         std::vector<platform::FolderEntry> entries;
         int rc = platform::Files().ListFolder(NativePath(folder.m_path.View()), entries);
-        if (rc != 0) cSyncManager::Instance()->AddFailure(folder.m_path.View(), rc);
+        if (rc != 0) run.AddFailure(folder.m_path.View(), rc);
         return;
     }
     do {
         const char16_t* name = search.GetFileName();
-        if (!IsPhotoFile(name)) continue;
+        if (!IsPhotoFile(name, run.Settings().firmwareVersion)) continue;
         std::u16string path = JoinPath({folder.m_path.View(), name});
         if (!search.IsRegularFile()) {
             // A FIFO, a socket or a device is never read; a link that leads nowhere is a
@@ -164,12 +171,13 @@ void AddPhotos(const cPhotosDir& folder, cLinkList& items) {
             platform::FileStat st;
             int rc = platform::Files().Stat(NativePath(path), st, true);
             if (search.IsLink() && rc != 0)
-                cSyncManager::Instance()->AddFailure(path, rc);
+                run.AddFailure(path, rc);
             else
                 LogAlways(u"Skipped, not a regular file: " + platform::WithoutRawBytes(path));
             continue;
         }
         auto* photo = new cPhotoFile();
+        photo->SetRun(&run);
         photo->SetSize(static_cast<int64_t>(search.GetFileSize64()));
         photo->SetSourceTime(UnixNanoseconds(search.GetLastWriteTime()));
         photo->m_album.Set(folder.m_name.View());

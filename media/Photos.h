@@ -12,7 +12,7 @@
 
 class cSyncPhotos : public iSyncModule {
 public:
-    void Load() override;
+    void Load(cSyncRun& run) override;
     unsigned GetStatusTextId() override;
 };
 
@@ -35,7 +35,8 @@ class cPhotoFile : public iContainer {
 public:
     // folder/file name, built on first request (empty when either is missing).
     const char16_t* GetSource() override;
-    // stick/PSP/PHOTO/album/normalised file name, built on first request.
+    // stick/PSP/PHOTO/album/normalised file name, built on first request (the stick of the run
+    // given by SetRun).
     const char16_t* GetDestination() override;
 
     core::cString m_fileName;
@@ -47,10 +48,13 @@ public:
 int LoadPhotoFolders(core::cLinkList& list);
 // Replaces the stored list with the named folders of the list, in order.
 void SavePhotoFolders(core::cLinkList& list);
-// True when the extension is a picture type the configured firmware shows.
+// True when the extension is a picture type the configured firmware shows (for the pages).
 bool IsPhotoFile(const char16_t* fileName);
-// Appends one cPhotoFile per picture directly in the folder.
-void AddPhotos(const cPhotosDir& folder, core::cLinkList& items);
+// True when the extension is a picture type that firmware (FirmwareVersion) shows.
+bool IsPhotoFile(const char16_t* fileName, int32_t firmwareVersion);
+// Appends one cPhotoFile per picture directly in the folder, for the run's firmware and stick;
+// a chosen folder that cannot be read is a failure of the run.
+void AddPhotos(cSyncRun& run, const cPhotosDir& folder, core::cLinkList& items);
 // The file name as the stick gets it: the extension lower-cased, jpeg as jpg, tiff as tif.
 std::u16string NormalizePhotoName(std::u16string_view name);
 // An album name becomes one folder below PSP/PHOTO: it must not be empty, "." or "..", nor

@@ -3,15 +3,13 @@
 #include <string>
 #include <utility>
 
-#include "core/Config.h"
 #include "core/FileSystem.h"
 #include "core/TextBuffer.h"
 #include "platform/Text.h"
 #include "resources/StringIds.h"
 #include "sync/StickName.h"
-#include "sync/SyncManager.h"
+#include "sync/SyncRun.h"
 
-using core::cConfig;
 using core::cString;
 using core::cTextBuffer;
 
@@ -122,9 +120,10 @@ void cTrack::SetLocation(std::string_view location) {
 
 const char16_t* cTrack::GetDestination() {
     if (m_destination.Text()) return m_destination.Text();
-    cConfig* config = cConfig::Instance();
-    const int32_t organize = config->GetInt(u"OrganizeMusic", core::kSectionProfile, 1);
-    const int32_t sort = config->GetInt(u"SortMusic", core::kSectionProfile, 1);
+    const cRunSettings defaults;
+    const cRunSettings& settings = m_run ? m_run->Settings() : defaults;
+    const int32_t organize = settings.organizeMusic;
+    const int32_t sort = settings.sortMusic;
 
     // Folders by playlist (0), by album (2), else by artist.
     const cString& grouping = organize == 0 ? m_playlist : organize == 2 ? m_album : m_artist;
@@ -149,7 +148,7 @@ const char16_t* cTrack::GetDestination() {
     CutToBytes(stem, extensionBytes < kMaxNameBytes ? kMaxNameBytes - extensionBytes : 0);
 
     cTextBuffer path(core::kMaxPath);
-    const std::u16string root = cSyncManager::Instance()->GetDrive();
+    const std::u16string root = m_run ? m_run->GetDrive() : std::u16string();
     core::JoinPath(path, {root, u"PSP", u"MUSIC", StickName(SafeName(std::move(folder))),
                           StickName(SafeName(stem + extension))});
     m_destination.Set(path.View());

@@ -19,7 +19,7 @@ public:
     // Never null: the empty text when no location was set.
     const char16_t* GetSource() override;
     // {stick}/PSP/MUSIC/{folder}/{number}{artist - }{title}{extension}, by OrganizeMusic and
-    // SortMusic.
+    // SortMusic, all three as the run given by SetRun has them.
     const char16_t* GetDestination() override;
 
     // The file behind an iTunes Location, a file URL: "file://localhost/PATH" and

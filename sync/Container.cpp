@@ -1,8 +1,7 @@
 #include "sync/Container.h"
 
-#include "core/Config.h"
 #include "core/FileSystem.h"
-#include "sync/SyncManager.h"
+#include "sync/SyncRun.h"
 
 const char16_t* iContainer::GetName() {
     if (m_name.Length() == 0) {
@@ -44,9 +43,9 @@ int64_t iContainer::GetSourceTime() {
     return m_sourceTime;
 }
 
-cBookmarksFile::cBookmarksFile() {
-    std::u16string docs = core::cConfig::Instance()->DocsFolderCopy();
-    SetSource(core::JoinPath({docs, u"Corvane", u"bookmarks.html"}).c_str());
-    std::u16string root = cSyncManager::Instance()->GetDrive();
+cBookmarksFile::cBookmarksFile(const cSyncRun& run) {
+    SetRun(&run);
+    SetSource(core::JoinPath({run.Settings().docsFolder, u"Corvane", u"bookmarks.html"}).c_str());
+    std::u16string root = run.GetDrive();
     SetDestination(core::JoinPath({root, u"PSP", u"SYSTEM", u"BROWSER", u"bookmarks.html"}).c_str());
 }

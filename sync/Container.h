@@ -6,6 +6,8 @@
 #include "core/LinkList.h"
 #include "core/String.h"
 
+class cSyncRun;
+
 class iContainer : public core::iLinkable {
 public:
     iContainer() = default;
@@ -28,8 +30,12 @@ public:
     virtual int64_t GetSourceTime();
     virtual void SetNeedsCopy(bool needsCopy) { m_needsCopy = needsCopy; }
     virtual bool NeedsCopy() { return m_needsCopy; }
+    // The run whose stick and settings an item that builds its paths on request uses; it must
+    // outlive the item. Without one such an item builds them for no stick and the defaults.
+    void SetRun(const cSyncRun* run) { m_run = run; }
 
 protected:
+    const cSyncRun* m_run = nullptr;
     core::cString m_name;
     core::cString m_source;
     core::cString m_destination;
@@ -42,8 +48,8 @@ protected:
 // A file of a dropbox folder, copied as it is.
 class cDropItem : public iContainer {};
 
-// The browser's bookmarks file: written in the documents folder, copied to the stick.
+// The browser's bookmarks file: written in the run's documents folder, copied to the run's stick.
 class cBookmarksFile : public iContainer {
 public:
-    cBookmarksFile();
+    explicit cBookmarksFile(const cSyncRun& run);
 };

@@ -20,20 +20,13 @@ using namespace core;
 
 namespace {
 
-struct ModuleSlot {
-    ModuleFactory factory = nullptr;
-    const char16_t* key;
-};
-
-ModuleSlot g_modules[kModuleCount] = {
-    {nullptr, u"SyncMusic"},     {nullptr, u"SyncPhotos"}, {nullptr, u"SyncMovies"},
-    {nullptr, u"SyncBookmarks"}, {nullptr, u"SyncBackup"},
-};
+// The modules' factories, by eModuleKind; the settings say which a sync creates.
+ModuleFactory g_modules[kModuleCount] = {};
 
 }  // namespace
 
 void RegisterSyncModule(eModuleKind kind, ModuleFactory factory) {
-    if (kind >= 0 && kind < kModuleCount) g_modules[kind].factory = factory;
+    if (kind >= 0 && kind < kModuleCount) g_modules[kind] = factory;
 }
 
 cSyncManager::cSyncManager() {
@@ -42,25 +35,9 @@ cSyncManager::cSyncManager() {
 }
 
 cSyncManager::~cSyncManager() {
-    m_cancel = true;
+    m_run.SetCancel(true);
     if (m_thread.joinable()) m_thread.join();
     if (cConfig* config = core::iSingleton<cConfig>::Existing()) config->SetStickLocator(nullptr);
-}
-
-void cSyncManager::SetDrive(const std::u16string& root) {
-    std::lock_guard guard(m_lock);
-    m_drive = root;
-    while (m_drive.size() > 1 && m_drive.back() == u'/') m_drive.pop_back();
-}
-
-std::u16string cSyncManager::GetDrive() const {
-    std::lock_guard guard(m_lock);
-    return m_drive;
-}
-
-std::u16string cSyncManager::GetStatusText() const {
-    std::lock_guard guard(m_lock);
-    return m_statusText;
 }
 
 void cSyncManager::SetLauncherSource(const std::u16string& path) {
@@ -68,136 +45,17 @@ void cSyncManager::SetLauncherSource(const std::u16string& path) {
     m_launcherSource = path;
 }
 
-void cSyncManager::SetStatusSink(iStatusSink* sink) {
-    m_sink = sink;
-}
-
-iStatusSink& cSyncManager::Sink() {
-    iStatusSink* sink = m_sink.load();
-    return sink ? *sink : m_nullSink;
-}
-
-void cSyncManager::KeepStatusText(const char16_t* second) {
-    if (!second) return;
-    std::lock_guard guard(m_lock);
-    m_statusText = second;
-}
-
-void cSyncManager::SetStatus(const char16_t* text, const char16_t* second) {
-    KeepStatusText(second);
-    Sink().SetStatus(text, second);
+std::unique_ptr<cSyncRun> cSyncManager::RunForRestore() {
+    if (IsSyncing() || !m_connected) return nullptr;
+    return std::make_unique<cSyncRun>(GetDrive(), ReadRunSettings());
 }
 
 void cSyncManager::SetStatusIds(iStatusSink& sink, unsigned textId, unsigned secondId) {
     if (secondId) {
         cTextBuffer second(256);
-        if (second.LoadString(secondId)) KeepStatusText(second.Text());
+        if (second.LoadString(secondId)) m_run.KeepStatusText(second.Text());
     }
     sink.SetStatusIds(textId, secondId);
-}
-
-void cSyncManager::AddFailure(std::u16string_view path, std::u16string_view reason) {
-    std::u16string line = u"Not synced: ";
-    line.append(platform::WithoutRawBytes(path));
-    line.append(u" (");
-    line.append(reason);
-    line.append(u")");
-    LogAlways(line);
-    std::lock_guard guard(m_lock);
-    m_failures.push_back({std::u16string(path), std::u16string(reason)});
-}
-
-void cSyncManager::AddFailure(std::u16string_view path, int error) {
-    char buffer[256];
-    const char* text = strerror_r(error, buffer, sizeof buffer);  // GNU: may not be buffer
-    AddFailure(path, platform::FromUtf8(text ? text : ""));
-}
-
-std::vector<cSyncFailure> cSyncManager::Failures() const {
-    std::lock_guard guard(m_lock);
-    return m_failures;
-}
-
-void cSyncManager::ClearFailures() {
-    std::lock_guard guard(m_lock);
-    m_failures.clear();
-}
-
-int32_t cSyncManager::ProgressSteps(int64_t bytes) const {
-    const int64_t perStep = m_bytesPerStep;
-    if (perStep <= 0 || bytes <= 0) return 0;
-    return static_cast<int32_t>(std::min<int64_t>(bytes / perStep, kProgressSteps));
-}
-
-bool cSyncManager::RememberStick() {
-    std::u16string root = GetDrive();
-    cPathInfo info;
-    bool there = !root.empty() && GetPathInfo(root, info) && info.IsFolder() &&
-                 DriveFileExists(root.c_str(), u"MEMSTICK.IND");
-    platform::SpaceInfo space;
-    m_stickIsFat = there && platform::Files().Space(NativePath(root), space) == 0 && space.isFat;
-    std::lock_guard guard(m_lock);
-    m_stickRoot = root;
-    m_stickDevice = info.device;
-    m_stickInode = info.inode;
-    m_stickKnown = there;
-    return there;
-}
-
-bool cSyncManager::NotedStickRoot(std::u16string& root) const {
-    std::lock_guard guard(m_lock);
-    if (!m_stickKnown) return false;
-    root = m_stickRoot;
-    return true;
-}
-
-bool cSyncManager::StickFlushes() {
-    std::u16string root;
-    return NotedStickRoot(root) && platform::FlushFileSystem(NativePath(root));
-}
-
-void cSyncManager::FileCompletedOnStick() {
-    std::u16string root;
-    if (!m_stickIsFat || !NotedStickRoot(root)) return;
-    // syncfs rather than fsync of the file and its folder: the latter has been seen to leave a
-    // temporary file and its final one sharing clusters after a pull. A flush the device
-    // refuses means what was just written may not be there: the run stops.
-    if (!platform::FlushFileSystem(NativePath(root))) {
-        LogAlways(u"The stick could not be flushed; the sync stops.");
-        SetCancel(true);
-    }
-}
-
-bool cSyncManager::StickStillThere() {
-    std::u16string root;
-    uint64_t device = 0, inode = 0;
-    {
-        std::lock_guard guard(m_lock);
-        if (!m_stickKnown) return false;
-        root = m_stickRoot;
-        device = m_stickDevice;
-        inode = m_stickInode;
-    }
-    cPathInfo info;
-    if (GetPathInfo(root, info) && info.IsFolder() && info.device == device && info.inode == inode &&
-        DriveFileExists(root.c_str(), u"MEMSTICK.IND"))
-        return true;
-    {
-        std::lock_guard guard(m_lock);
-        if (!m_stickKnown) return false;  // already told
-        m_stickKnown = false;
-    }
-    LogAlways(u"The Memory Stick at " + platform::WithoutRawBytes(root) +
-              u" is gone: nothing more is written");
-    m_cancel = true;
-    return false;
-}
-
-bool cSyncManager::IsOnStick(std::u16string_view path) const {
-    std::lock_guard guard(m_lock);
-    const std::u16string& root = m_stickRoot;
-    if (root.empty() || path.size() <= root.size() || path.compare(0, root.size(), root) != 0) return false;
-    return root.back() == u'/' || path[root.size()] == u'/';
 }
 
 bool cSyncManager::FirstSyncNeeded() {
@@ -277,7 +135,7 @@ void cSyncManager::PrepareStick() {
     icon.Format(u".corvane\\corvane-launcher,%d", local.tm_mon + 1);
     // Each write asks for the stick first: one that went leaves its bare mount point untouched.
     auto write = [this, &autorun](const char16_t* key, std::u16string_view value) {
-        return StickStillThere() && platform::IniWriteString(autorun, u"autorun", key, value);
+        return m_run.StickStillThere() && platform::IniWriteString(autorun, u"autorun", key, value);
     };
     if (!write(u"label", u"Sony PSP") || !write(u"icon", icon.View()) ||
         !write(u"open", u".corvane\\corvane-launcher") || !write(u"action", u"Open Corvane"))
@@ -294,7 +152,7 @@ void cSyncManager::PrepareStick() {
     };
     std::u16string target = JoinPath({root, u".corvane", u"corvane-launcher"});
     uint64_t have = source.empty() ? 0 : sizeOf(source);
-    if (have != sizeOf(target) && StickStillThere()) {
+    if (have != sizeOf(target) && m_run.StickStillThere()) {
         CreateFolderChain(target.c_str());
         if (platform::CopyFileWithProgress(NativePath(source), NativePath(target), nullptr) ==
             platform::CopyResult::kCopied)
@@ -305,7 +163,7 @@ void cSyncManager::PrepareStick() {
 bool cSyncManager::StartSync() {
     // The flag is taken before the thread exists, so two quick calls cannot both start one.
     bool expected = false;
-    if (m_syncing || !m_starting.compare_exchange_strong(expected, true)) return false;
+    if (m_run.IsSyncing() || !m_starting.compare_exchange_strong(expected, true)) return false;
     if (m_thread.joinable()) m_thread.join();
     if (FirstSyncNeeded()) {
         if (!Sink().ShowMessage(IDS_FIRST_SYNC_TITLE, IDS_FIRST_SYNC_TEXT, false)) {
@@ -330,7 +188,7 @@ bool cSyncManager::StartSync() {
     // here is the stick the run writes to, and nothing else.
     RememberStick();
     PrepareStick();
-    m_syncing = true;
+    m_run.SetSyncing(true);
     m_thread = std::thread([this] { RunSync(); });
     return true;
 }
@@ -340,36 +198,37 @@ void cSyncManager::WaitForSync() {
 }
 
 bool cSyncManager::Wait(int milliseconds) {
-    if (m_cancel) return false;
+    if (m_run.IsCancelled()) return false;
     auto ms = static_cast<long>(milliseconds * m_waitScale);
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    return !m_cancel;
+    return !m_run.IsCancelled();
 }
 
 void cSyncManager::RunSync() {
-    m_done = 0;
-    m_cancel = false;
+    cSyncRun& run = m_run;
+    run.SetDone(0);
+    run.SetCancel(false);
     m_refusedTooLarge = false;
     m_result = eSyncResult::kNone;
-    m_stickWriteError = 0;
-    ClearFailures();
-    iStatusSink& sink = Sink();
+    run.SetStickWriteError(0);
+    run.ClearFailures();
+    iStatusSink& sink = run.Sink();
     sink.SyncStarted();
-    m_syncing = true;
+    run.SetSyncing(true);
     m_starting = false;
     std::vector<std::unique_ptr<iSyncModule>> modules;
-    cConfig* config = cConfig::Instance();
     // What the run writes goes to the stick StartSync noted and nowhere else.
-    bool ok = StickStillThere() && Phase1(modules) && Phase2(modules) && Phase3(modules) && Phase4(modules);
-    if (!ok) m_cancel = true;
+    bool ok =
+        run.StickStillThere() && Phase1(modules) && Phase2(modules) && Phase3(modules) && Phase4(modules);
+    if (!ok) run.SetCancel(true);
     bool withErrors = false;
     if (ok) {
         // Everything written must be on the device before the user is told to unplug, and a
         // stick that went away during the sync has not been synced.
-        std::u16string root = GetDrive();
-        if (!platform::FlushFileSystem(NativePath(root)) || !StickStillThere()) {
-            m_cancel = true;
-        } else if (!Failures().empty()) {
+        std::u16string root = run.GetDrive();
+        if (!platform::FlushFileSystem(NativePath(root)) || !run.StickStillThere()) {
+            run.SetCancel(true);
+        } else if (!run.Failures().empty()) {
             // Not everything chosen reached the stick (or left it): the run must not be
             // mistaken for a complete one.
             withErrors = true;
@@ -380,29 +239,29 @@ void cSyncManager::RunSync() {
     }
     // A sync refused by the size check has already said "Sync Cancelled" and why; only a run
     // stopped on its way goes through the cancelling lines.
-    if (m_cancel && !m_refusedTooLarge) {
+    const bool cancelled = run.IsCancelled();
+    if (cancelled && !m_refusedTooLarge) {
         SetStatusIds(sink, IDS_CANCELLING_SYNC, IDS_WAIT_FOR_CANCEL);
         if (m_waitScale > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<long>(1000 * m_waitScale)));
         SetStatusIds(sink, IDS_SYNC_CANCELLED, IDS_MUST_RESYNC);
     }
-    m_result = m_cancel     ? eSyncResult::kCancelled
+    m_result = cancelled    ? eSyncResult::kCancelled
                : withErrors ? eSyncResult::kFinishedWithErrors
                             : eSyncResult::kSuccessful;
     sink.ResetProgress();
     m_busy = false;
-    if (m_result == eSyncResult::kSuccessful && config->GetBool(u"PlaySyncSound", kSectionProfile, true))
-        sink.PlaySyncSound();
+    if (m_result == eSyncResult::kSuccessful && run.Settings().playSyncSound) sink.PlaySyncSound();
     // A run that went to its end was a sync, errors or not: what it could copy is on the stick.
-    if (!m_cancel) {
+    if (!cancelled) {
         int64_t now = static_cast<int64_t>(time(nullptr));
-        config->SetInt(u"LastSync", kSectionProfile, static_cast<int32_t>(now));
+        cConfig::Instance()->SetInt(u"LastSync", kSectionProfile, static_cast<int32_t>(now));
         sink.SetLastSync(now);
     }
     sink.SyncFinished();
     modules.clear();
-    m_done = 0;
-    m_syncing = false;
+    run.SetDone(0);
+    run.SetSyncing(false);
 }
 
 bool cSyncManager::Phase1(std::vector<std::unique_ptr<iSyncModule>>& modules) {
@@ -412,16 +271,19 @@ bool cSyncManager::Phase1(std::vector<std::unique_ptr<iSyncModule>>& modules) {
     SetStatusIds(sink, IDS_PREPARING_TO_SYNC, IDS_GATHERING_INFORMATION);
     for (int i = 0; i < 30; ++i)
         if (!Wait(100)) return false;
-    cConfig* config = cConfig::Instance();
+    // The settings are read here, once, before any module exists; the modules take them from
+    // the run and never from the store.
+    m_run.SetSettings(ReadRunSettings());
+    const cRunSettings& settings = m_run.Settings();
     for (int kind = 0; kind < kModuleCount; ++kind) {
-        const ModuleSlot& slot = g_modules[kind];
-        if (!slot.factory || !config->GetBool(slot.key, kSectionProfile, true)) continue;
-        if (kind == kModuleBookmarks && config->GetInt(u"FirmwareVersion", kSectionCorvane, 1) != 1) continue;
-        if (auto module = slot.factory()) modules.push_back(std::move(module));
+        const ModuleFactory factory = g_modules[kind];
+        if (!factory || !settings.syncModule[kind]) continue;
+        if (kind == kModuleBookmarks && settings.firmwareVersion != 1) continue;
+        if (auto module = factory()) modules.push_back(std::move(module));
     }
     for (auto& module : modules) {
-        if (m_cancel) return false;
-        module->Load();
+        if (m_run.IsCancelled()) return false;
+        module->Load(m_run);
     }
     return true;
 }
@@ -432,11 +294,11 @@ bool cSyncManager::Phase2(std::vector<std::unique_ptr<iSyncModule>>& modules) {
     if (!Wait(100)) return false;
     const std::string root = NativePath(GetDrive());
     platform::SpaceInfo space;
-    m_clusterBytes = platform::Files().Space(root, space) == 0 ? space.clusterBytes : 0;
+    m_run.SetClusterBytes(platform::Files().Space(root, space) == 0 ? space.clusterBytes : 0);
     int64_t sum = 0, onStick = 0;
     for (auto& module : modules) {
-        if (m_cancel) return false;
-        module->Prepare();
+        if (m_run.IsCancelled()) return false;
+        module->Prepare(m_run);
         if (space.isFat) RefuseFilesTooLargeForFat(*module);
         sum += module->GetTotal();
         onStick += module->GetStickTotal();
@@ -446,7 +308,7 @@ bool cSyncManager::Phase2(std::vector<std::unique_ptr<iSyncModule>>& modules) {
     const bool known = platform::Files().Space(root, space) == 0;
     const uint64_t free = known ? space.freeBytes : 0;
     if (onStick < static_cast<int64_t>(free > INT64_MAX ? INT64_MAX : free)) {
-        m_bytesPerStep = std::max<int64_t>(1, (sum + kProgressSteps - 1) / kProgressSteps);
+        m_run.SetBytesPerStep(std::max<int64_t>(1, (sum + kProgressSteps - 1) / kProgressSteps));
         m_busy = false;
         sink.SetProgressMarquee(false);
         sink.SetProgressRange(kProgressSteps);
@@ -459,7 +321,7 @@ bool cSyncManager::Phase2(std::vector<std::unique_ptr<iSyncModule>>& modules) {
     text.FormatString(IDS_SYNC_TOO_LARGE_TEXT, wanted, room);
     sink.ShowMessageText(IDS_SYNC_TOO_LARGE_TITLE, text.Text(), true);
     m_refusedTooLarge = true;
-    m_cancel = true;
+    m_run.SetCancel(true);
     return false;
 }
 
@@ -470,16 +332,15 @@ void cSyncManager::RefuseFilesTooLargeForFat(iSyncModule& module) {
     bool refused = false;
     for (iContainer* item : core::Each<iContainer>(module.Items())) {
         const char16_t* destination = item->GetDestination();
-        if (!item->NeedsCopy() || item->GetSize() <= kFatMaxFile || !destination || !IsOnStick(destination))
+        if (!item->NeedsCopy() || item->GetSize() <= kFatMaxFile || !destination ||
+            !m_run.IsOnStick(destination))
             continue;
-        cTextBuffer reason(256);
-        reason.LoadString(IDS_TOO_LARGE_FOR_FAT);
         const char16_t* source = item->GetSource();
-        AddFailure(source && *source ? source : destination, reason.View());
+        m_run.AddFailureText(source && *source ? source : destination, IDS_TOO_LARGE_FOR_FAT);
         item->SetNeedsCopy(false);
         refused = true;
     }
-    if (refused) module.ComputeTotal();
+    if (refused) module.ComputeTotal(m_run);
 }
 
 bool cSyncManager::Phase3(std::vector<std::unique_ptr<iSyncModule>>& modules) {
@@ -487,12 +348,12 @@ bool cSyncManager::Phase3(std::vector<std::unique_ptr<iSyncModule>>& modules) {
     sink.SetStatusIds(IDS_STARTING_SYNC, 0);
     if (!Wait(100)) return false;
     for (auto& module : modules) {
-        if (m_cancel) return false;
+        if (m_run.IsCancelled()) return false;
         sink.SetStatusIds(module->GetStatusTextId(), 0);
-        module->Transfer();
+        module->Transfer(m_run);
         std::this_thread::yield();
     }
-    if (m_cancel) return false;
+    if (m_run.IsCancelled()) return false;
     // Every item was dealt with: the bar ends full, whatever the rounding of each item's steps.
     sink.SetProgressPos(kProgressSteps);
     return true;
@@ -505,8 +366,8 @@ bool cSyncManager::Phase4(std::vector<std::unique_ptr<iSyncModule>>& modules) {
     SetStatusIds(sink, IDS_CLEANING_UP, IDS_REMOVING_UNNEEDED_FILES);
     if (!Wait(500)) return false;
     for (auto& module : modules) {
-        if (m_cancel) return false;
-        module->Finish();
+        if (m_run.IsCancelled()) return false;
+        module->Finish(m_run);
     }
     return true;
 }

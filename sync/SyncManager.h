@@ -13,18 +13,10 @@
 #include "core/Config.h"
 #include "core/Singleton.h"
 #include "sync/StatusSink.h"
+#include "sync/SyncRun.h"
 
 class iSyncModule;
 
-// The five modules in the order a sync creates them.
-enum eModuleKind {
-    kModuleMusic = 0,
-    kModulePhotos,
-    kModuleMovies,
-    kModuleBookmarks,
-    kModuleBackup,
-    kModuleCount
-};
 using ModuleFactory = std::unique_ptr<iSyncModule> (*)();
 // The media library registers the modules it has; a kind without a factory is skipped.
 void RegisterSyncModule(eModuleKind kind, ModuleFactory factory);
@@ -32,12 +24,6 @@ void RegisterSyncModule(eModuleKind kind, ModuleFactory factory);
 // The folders listed as ExtraStick_0, ExtraStick_1, ... (section Corvane) up to the first empty
 // one, without trailing separators: places to look for a stick besides the removable mounts.
 std::vector<std::u16string> ExtraStickFolders();
-
-// One thing a sync could not do: the file (source or stick path) and why.
-struct cSyncFailure {
-    std::u16string path;
-    std::u16string reason;
-};
 
 // How the last run ended.
 enum class eSyncResult { kNone, kSuccessful, kFinishedWithErrors, kCancelled };
@@ -58,57 +44,32 @@ public:
     void SetConnected(bool connected) { m_connected = connected; }
     bool IsConnected() const { return m_connected; }
     // The stick's root folder (in place of a drive letter); empty when none was ever found.
-    void SetDrive(const std::u16string& root);
-    std::u16string GetDrive() const;
-    bool IsSyncing() const { return m_syncing; }
-    void SetCancel(bool cancel) { m_cancel = cancel; }
-    bool IsCancelled() const { return m_cancel; }
+    void SetDrive(const std::u16string& root) { m_run.SetDrive(root); }
+    std::u16string GetDrive() const { return m_run.GetDrive(); }
+    bool IsSyncing() const { return m_run.IsSyncing(); }
+    void SetCancel(bool cancel) { m_run.SetCancel(cancel); }
+    bool IsCancelled() const { return m_run.IsCancelled(); }
     bool IsBusy() const { return m_busy; }
-    // The progress of a run goes from 0 to kProgressSteps; each step stands for
-    // GetBytesPerStep() bytes of what the run copies.
-    static constexpr int32_t kProgressSteps = 1024;
-    int32_t GetDone() const { return m_done; }
-    int32_t AddDone(int32_t n) { return m_done += n; }
-    int64_t GetBytesPerStep() const { return m_bytesPerStep; }
-    // The progress steps that bytes of the run stand for, at most kProgressSteps.
-    int32_t ProgressSteps(int64_t bytes) const;
+    // The progress of a run goes from 0 to kProgressSteps (see cSyncRun).
+    static constexpr int32_t kProgressSteps = cSyncRun::kProgressSteps;
+    int32_t GetDone() const { return m_run.GetDone(); }
     eSyncResult LastResult() const { return m_result; }
-    std::u16string GetStatusText() const;
+    std::u16string GetStatusText() const { return m_run.GetStatusText(); }
 
-    // The run's list of files it could not copy or remove. Each entry is also written to the
-    // log, whatever DebugMode says. Cleared when a run starts; thread-safe.
-    void AddFailure(std::u16string_view path, std::u16string_view reason);
-    // The reason as the system's text for an errno value.
-    void AddFailure(std::u16string_view path, int error);
-    std::vector<cSyncFailure> Failures() const;
-    void ClearFailures();
-
-    // Takes note of the stick at the root as it is now: the root folder's device and inode, and
-    // that MEMSTICK.IND is there. False when no stick is there. A run does it when it starts.
-    bool RememberStick();
-    // True while the root noted by RememberStick still is that stick. A stick pulled out, a lazy
-    // unmount that leaves the bare mount point behind or another device mounted in its place
-    // make it false, log it and cancel the run: every creation of a file or folder on the stick
-    // asks first, so nothing of the run lands on the computer's own disk.
-    bool StickStillThere();
-    // Whether path lies below the noted stick root.
-    bool IsOnStick(std::u16string_view path) const;
-    // After a file took its final name on the stick: on FAT the stick's file system is flushed
-    // there and then, so that a stick pulled before the next file keeps every earlier one whole
-    // (vfat writes a renamed file's size and first cluster only at its own write-back; pulled
-    // before it, the file is left with 0 bytes and its clusters lost).
-    void FileCompletedOnStick();
-    // Whether the stick's file system can still be flushed to its device: false once the
-    // device went away under a mount that stays (every write then fails with an I/O error).
-    bool StickFlushes();
-    // A copy onto the stick failed in a way every later one would (full, read-only): that
-    // errno from then on, 0 before. The rest of the run's copies onto the stick are recorded
-    // as failures without being tried. Cleared when a run starts.
-    int StickWriteError() const { return m_stickWriteError; }
-    void SetStickWriteError(int error) { m_stickWriteError = error; }
-    // The stick's allocation unit as the run found it (0 when it could not be asked); every
-    // file takes a whole number of them.
-    uint64_t ClusterBytes() const { return m_clusterBytes; }
+    // The run the sync thread works on (and its modules see); it lives as long as the manager,
+    // so that the window thread may cancel it or read its failures at any time. The operations
+    // below are the run's, for the program and the tests.
+    cSyncRun& Run() { return m_run; }
+    // A run of its own for a restore, over the stick as it is now and the settings as they
+    // are now; null while a sync runs or when no stick is connected.
+    std::unique_ptr<cSyncRun> RunForRestore();
+    // Failures are cleared when a run starts.
+    void AddFailure(std::u16string_view path, std::u16string_view reason) { m_run.AddFailure(path, reason); }
+    void AddFailure(std::u16string_view path, int error) { m_run.AddFailure(path, error); }
+    std::vector<cSyncFailure> Failures() const { return m_run.Failures(); }
+    void ClearFailures() { m_run.ClearFailures(); }
+    // The run notes the stick when a sync starts (see cSyncRun).
+    bool RememberStick() { return m_run.RememberStick(); }
 
     bool FirstSyncNeeded();
     uint64_t FreeSpace();
@@ -128,12 +89,10 @@ public:
     // Every folder that could hold a stick, in path order, with what it holds.
     std::vector<cStickCandidate> FindCandidates(bool* unformattedSeen = nullptr);
 
-    void SetStatusSink(iStatusSink* sink);
-    iStatusSink& Sink();
+    void SetStatusSink(iStatusSink* sink) { m_run.SetStatusSink(sink); }
+    iStatusSink& Sink() { return m_run.Sink(); }
     // SetStatus of the sink that also keeps the second line for a status strip made later.
-    void SetStatus(const char16_t* text, const char16_t* second);
-    // Only keeps the second line (for a sink that shows it itself).
-    void KeepStatusText(const char16_t* second);
+    void SetStatus(const char16_t* text, const char16_t* second) { m_run.SetStatus(text, second); }
 
     // iStickLocator, for the settings store.
     bool IsStickConnected() const override { return m_connected; }
@@ -154,32 +113,16 @@ private:
     bool Phase2(std::vector<std::unique_ptr<iSyncModule>>& modules);
     bool Phase3(std::vector<std::unique_ptr<iSyncModule>>& modules);
     void RefuseFilesTooLargeForFat(iSyncModule& module);
-    // The root RememberStick noted, when a stick was there; false otherwise.
-    bool NotedStickRoot(std::u16string& root) const;
     bool Phase4(std::vector<std::unique_ptr<iSyncModule>>& modules);
 
-    mutable std::mutex m_lock;  // guards the texts below
-    std::u16string m_drive;
-    std::u16string m_statusText;
+    mutable std::mutex m_lock;  // guards the launcher source
     std::u16string m_launcherSource;
-    std::vector<cSyncFailure> m_failures;
+    cSyncRun m_run;
     std::atomic<bool> m_connected{false};
-    std::atomic<bool> m_syncing{false};
     std::atomic<bool> m_starting{false};
-    std::atomic<bool> m_cancel{false};
     bool m_refusedTooLarge = false;  // the run's size check said no (the run's own thread only)
     std::atomic<bool> m_busy{false};
-    std::atomic<int32_t> m_done{0};
-    std::atomic<int64_t> m_bytesPerStep{0};
     std::atomic<eSyncResult> m_result{eSyncResult::kNone};
-    std::atomic<int> m_stickWriteError{0};
-    std::atomic<uint64_t> m_clusterBytes{0};
-    std::u16string m_stickRoot;  // what RememberStick noted, guarded by m_lock
-    uint64_t m_stickDevice = 0, m_stickInode = 0;
-    bool m_stickKnown = false;
-    std::atomic<bool> m_stickIsFat{false};
     std::thread m_thread;
-    std::atomic<iStatusSink*> m_sink{nullptr};
-    cNullStatusSink m_nullSink;
     double m_waitScale = 1.0;
 };

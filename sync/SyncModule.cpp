@@ -16,7 +16,6 @@
 #include "platform/Text.h"
 #include "resources/StringIds.h"
 #include "sync/StickName.h"
-#include "sync/SyncManager.h"
 
 using namespace core;
 
@@ -31,9 +30,9 @@ bool SameSource(iContainer* a, iContainer* b) {
 }
 
 // Removes one unwanted entry of the stick (a file or a link, never what a link points to).
-void RemoveFromStick(const std::u16string& path) {
+void RemoveFromStick(cSyncRun& run, const std::u16string& path) {
     int rc = platform::Files().Unlink(NativePath(path));
-    if (rc != 0 && rc != ENOENT) cSyncManager::Instance()->AddFailure(path, rc);
+    if (rc != 0 && rc != ENOENT) run.AddFailure(path, rc);
 }
 
 // A folder on the way from the stick's root to path (path included) is a symbolic link.
@@ -54,12 +53,12 @@ std::u16string_view LastPart(std::u16string_view path) {
 // A source the listing showed that is not a regular file: a link that leads nowhere (or
 // nowhere readable) is chosen content that cannot be read; a FIFO, a socket or a device is
 // never read and only skipped.
-void SkipSource(const std::u16string& path, const cFileSearch& entry) {
+void SkipSource(cSyncRun& run, const std::u16string& path, const cFileSearch& entry) {
     if (entry.IsLink()) {
         platform::FileStat st;
         int rc = platform::Files().Stat(NativePath(path), st, true);
         if (rc != 0) {
-            cSyncManager::Instance()->AddFailure(path, rc);
+            run.AddFailure(path, rc);
             return;
         }
     }
@@ -112,8 +111,8 @@ void iSyncModule::DropIndex() {
     m_index = nullptr;
 }
 
-void iSyncModule::SetBasePath(const char16_t* relativeFolder) {
-    std::u16string root = cSyncManager::Instance()->GetDrive();
+void iSyncModule::SetBasePath(const cSyncRun& run, const char16_t* relativeFolder) {
+    std::u16string root = run.GetDrive();
     m_basePath.Set(JoinPath({root, relativeFolder ? relativeFolder : u""}));
     m_managed.clear();
     AddManagedFolder(relativeFolder);
@@ -123,8 +122,8 @@ void iSyncModule::AddManagedFolder(const char16_t* relativeFolder) {
     if (relativeFolder && *relativeFolder) m_managed.emplace_back(relativeFolder);
 }
 
-bool iSyncModule::ManagedFoldersAreReal(bool record) {
-    std::u16string root = cSyncManager::Instance()->GetDrive();
+bool iSyncModule::ManagedFoldersAreReal(cSyncRun& run, bool record) {
+    std::u16string root = run.GetDrive();
     if (root.empty()) return true;
     for (const std::u16string& relative : m_managed) {
         std::u16string path = root;
@@ -140,7 +139,7 @@ bool iSyncModule::ManagedFoldersAreReal(bool record) {
                     if (record) {
                         LogF(u"%s is a symbolic link: nothing is written or removed through it",
                              path.c_str());
-                        cSyncManager::Instance()->AddFailure(path, ELOOP);
+                        run.AddFailure(path, ELOOP);
                     }
                     return false;
                 }
@@ -151,8 +150,8 @@ bool iSyncModule::ManagedFoldersAreReal(bool record) {
     return true;
 }
 
-void iSyncModule::Prepare() {
-    if (!ManagedFoldersAreReal(true)) {
+void iSyncModule::Prepare(cSyncRun& run) {
+    if (!ManagedFoldersAreReal(run, true)) {
         // Nothing is removed or copied through a link: the module sits this sync out.
         DropIndex();
         m_items.DeleteAll();
@@ -160,13 +159,13 @@ void iSyncModule::Prepare() {
         return;
     }
     if (!m_index) BuildIndex();
-    RemoveUnneeded(m_basePath.Text());
-    ComputeTotal();
+    RemoveUnneeded(run, m_basePath.Text());
+    ComputeTotal(run);
 }
 
-void iSyncModule::AddDropbox(const char16_t* subfolder, const char16_t* destinationFolder, int depth) {
-    std::u16string docs = cConfig::Instance()->DocsFolderCopy();
-    std::u16string folder = JoinPath({docs, u"Corvane/Dropboxes", subfolder});
+void iSyncModule::AddDropbox(cSyncRun& run, const char16_t* subfolder, const char16_t* destinationFolder,
+                             int depth) {
+    std::u16string folder = DropboxFolderIn(run.Settings().docsFolder, subfolder);
     cFileSearch search;
     if (!search.First(folder.c_str(), FindAny, true)) {
         // Empty, or not readable: a dropbox that is not there is simply empty, but one that
@@ -174,7 +173,7 @@ void iSyncModule::AddDropbox(const char16_t* subfolder, const char16_t* destinat
         std::vector<platform::FolderEntry> entries;
         int rc = platform::Files().ListFolder(NativePath(folder), entries);
         bool topLevel = std::u16string_view(subfolder).find(u'/') == std::u16string_view::npos;
-        if (rc != 0 && !(rc == ENOENT && topLevel)) cSyncManager::Instance()->AddFailure(folder, rc);
+        if (rc != 0 && !(rc == ENOENT && topLevel)) run.AddFailure(folder, rc);
         return;
     }
     DropIndex();
@@ -186,12 +185,12 @@ void iSyncModule::AddDropbox(const char16_t* subfolder, const char16_t* destinat
         if (search.IsFolder()) {
             if (depth != 0) {
                 std::u16string sub = std::u16string(subfolder) + u"/" + name;
-                AddDropbox(sub.c_str(), name.c_str(), depth - 1);
+                AddDropbox(run, sub.c_str(), name.c_str(), depth - 1);
             }
             continue;
         }
         if (!search.IsRegularFile()) {
-            SkipSource(path, search);
+            SkipSource(run, path, search);
             continue;
         }
         auto* item = new cDropItem();
@@ -273,11 +272,11 @@ iContainer* iSyncModule::FindItem(const char16_t* path) {
     return it == m_index->byPath.end() ? nullptr : it->second;
 }
 
-void iSyncModule::RemoveUnneeded(const char16_t* path) {
+void iSyncModule::RemoveUnneeded(cSyncRun& run, const char16_t* path) {
     if (!path || !*path) return;
     // Only a folder strictly inside the stick's root is ever touched: never the root itself,
     // never a folder elsewhere, never one reached through a link.
-    std::u16string root = cSyncManager::Instance()->GetDrive();
+    std::u16string root = run.GetDrive();
     std::u16string folder(path);
     while (folder.size() > 1 && folder.back() == u'/') folder.pop_back();
     if (root.empty() || folder.size() <= root.size() + 1 || folder.compare(0, root.size(), root) != 0 ||
@@ -290,10 +289,10 @@ void iSyncModule::RemoveUnneeded(const char16_t* path) {
         return;
     }
     if (!m_index) BuildIndex();
-    Walk(folder);
+    Walk(run, folder);
 }
 
-void iSyncModule::Walk(const std::u16string& folder) {
+void iSyncModule::Walk(cSyncRun& run, const std::u16string& folder) {
     cFileSearch search;
     if (!search.First(folder.c_str(), FindAny, true)) return;
     do {
@@ -303,24 +302,24 @@ void iSyncModule::Walk(const std::u16string& folder) {
             // is a link is replaced by the copy.
             if (!FindItem(full.c_str())) {
                 LogF(u"Removing the link %s", full.c_str());
-                RemoveFromStick(full);
+                RemoveFromStick(run, full);
             }
             continue;
         }
         if (search.IsFolder()) {
-            Walk(full);
+            Walk(run, full);
             continue;
         }
         if (platform::IsCopyTemporaryName(NativePath(search.GetFileName()))) {
             LogF(u"Removing the left-over %s", full.c_str());
-            RemoveFromStick(full);
+            RemoveFromStick(run, full);
             continue;
         }
-        Match(full, search);
+        Match(run, full, search);
     } while (search.NextAny());
 }
 
-void iSyncModule::Match(const std::u16string& path, const cFileSearch& entry) {
+void iSyncModule::Match(cSyncRun& run, const std::u16string& path, const cFileSearch& entry) {
     const bool regular = entry.IsRegularFile();
     const uint64_t size = entry.GetFileSize64();
     const int64_t time = UnixNanoseconds(entry.GetLastWriteTime());
@@ -339,7 +338,7 @@ void iSyncModule::Match(const std::u16string& path, const cFileSearch& entry) {
     }
     auto folded = m_index->byFolded.find(FoldedName(path));
     if (folded == m_index->byFolded.end() || folded->second.empty() || !regular) {
-        RemoveFromStick(path);
+        RemoveFromStick(run, path);
         return;
     }
     // The name differs from a wanted one only in letter case.
@@ -348,7 +347,7 @@ void iSyncModule::Match(const std::u16string& path, const cFileSearch& entry) {
     GetPathInfo(path, here, false);
     if (GetPathInfo(wanted, there, false)) {
         if (there.device != here.device || there.inode != here.inode) {
-            RemoveFromStick(path);  // the wanted name is there too: this is a left-over twin
+            RemoveFromStick(run, path);  // the wanted name is there too: this is a left-over twin
             return;
         }
         // The file system takes both for one name: only the spelling of the last part is
@@ -373,16 +372,15 @@ void iSyncModule::Match(const std::u16string& path, const cFileSearch& entry) {
         LogF(u"Renamed %s to %s", path.c_str(), wanted.c_str());
         markCurrent(wanted);
     } else {
-        RemoveFromStick(path);
+        RemoveFromStick(run, path);
     }
 }
 
-void iSyncModule::ComputeTotal() {
+void iSyncModule::ComputeTotal(const cSyncRun& run) {
     m_total = 0;
     m_stickTotal = 0;
     if (m_items.Count() == 0) return;
-    cSyncManager* manager = cSyncManager::Instance();
-    const int64_t cluster = static_cast<int64_t>(manager->ClusterBytes());
+    const int64_t cluster = static_cast<int64_t>(run.ClusterBytes());
     auto onDisk = [cluster](int64_t bytes) {
         return cluster > 0 ? (bytes + cluster - 1) / cluster * cluster : bytes;
     };
@@ -396,12 +394,12 @@ void iSyncModule::ComputeTotal() {
         const int64_t size = item->GetSize();
         m_total += size;
         const char16_t* destination = item->GetDestination();
-        if (!destination || !manager->IsOnStick(destination)) continue;  // a backup goes to the computer
+        if (!destination || !run.IsOnStick(destination)) continue;  // a backup goes to the computer
         std::u16string_view path(destination);
         size_t slash = path.rfind(u'/');
         m_stickTotal += onDisk(size) + entryBytes(path.substr(slash + 1));
         // Each folder the copy has to make takes a cluster of its own and an entry in its parent.
-        for (std::u16string_view folder = path.substr(0, slash); manager->IsOnStick(folder);) {
+        for (std::u16string_view folder = path.substr(0, slash); run.IsOnStick(folder);) {
             if (!seenFolders.emplace(folder).second || IsFolder(folder)) break;
             slash = folder.rfind(u'/');
             m_stickTotal += onDisk(1) + entryBytes(folder.substr(slash + 1));
@@ -410,21 +408,20 @@ void iSyncModule::ComputeTotal() {
     }
 }
 
-void iSyncModule::Transfer() {
-    cSyncManager* manager = cSyncManager::Instance();
+void iSyncModule::Transfer(cSyncRun& run) {
     for (auto* item : Each<iContainer>(m_items)) {
         // A stick that went away cancels the run from CopyItem, before anything is written.
-        if (manager->IsCancelled()) return;
-        if (item->NeedsCopy()) CopyItem(item);
+        if (run.IsCancelled()) return;
+        if (item->NeedsCopy()) CopyItem(run, item);
     }
 }
 
-void iSyncModule::Finish() {
+void iSyncModule::Finish(cSyncRun& run) {
     m_total = 0;
     DropIndex();
     m_items.DeleteAll();
     // Never through a link: the empty folders it would find are not the stick's.
-    if (m_basePath.Text() && ManagedFoldersAreReal(false)) RemoveEmptyFolders(m_basePath.Text(), false);
+    if (m_basePath.Text() && ManagedFoldersAreReal(run, false)) RemoveEmptyFolders(m_basePath.Text(), false);
     m_basePath.Free();
 }
 
@@ -466,45 +463,37 @@ int FolderChainError(const std::string& path) {
     return 0;
 }
 
-void AddTextFailure(cSyncManager* manager, const char16_t* path, unsigned textId) {
-    cTextBuffer reason(256);
-    reason.LoadString(textId);
-    manager->AddFailure(path, reason.View());
-}
-
 }  // namespace
 
-bool iSyncModule::CopyItem(iContainer* item) {
-    cSyncManager* manager = cSyncManager::Instance();
+bool iSyncModule::CopyItem(cSyncRun& run, iContainer* item) {
     const char16_t* source = item->GetSource();
     const char16_t* destination = item->GetDestination();
     // A restore's backup copies outside a run; in a run, every copy asks for the stick first.
-    const bool inRun = manager->IsSyncing();
-    auto finish = [manager, item](bool copied) {
-        manager->Sink().SetProgressPos(manager->AddDone(manager->ProgressSteps(item->GetSize())));
+    const bool inRun = run.IsSyncing();
+    auto finish = [&run, item](bool copied) {
+        run.Sink().SetProgressPos(run.AddDone(run.ProgressSteps(item->GetSize())));
         return copied;
     };
     if (!source || !destination) return finish(false);
     // Once the stick is gone its paths lead onto the computer's own disk: nothing is created.
-    if (inRun && !manager->StickStillThere()) return false;
-    const bool toStick = manager->IsOnStick(destination);
+    if (inRun && !run.StickStillThere()) return false;
+    const bool toStick = run.IsOnStick(destination);
     const std::string from = NativePath(source), to = NativePath(destination);
-    int error = toStick ? manager->StickWriteError() : 0;
+    int error = toStick ? run.StickWriteError() : 0;
     if (error == 0 && !CreateFolderChain(destination)) error = FolderChainError(to);
     if (error == 0) {
         LogF(u"Sync File: %s -> %s", source, destination);
-        manager->SetStatus(nullptr, item->GetName());
-        const int32_t done = manager->GetDone();
-        platform::CopyProgress progress = [manager, done](uint64_t copied, uint64_t) {
-            if (manager->IsCancelled()) return false;
-            if (copied > 0)
-                manager->Sink().SetProgressPos(done + manager->ProgressSteps(static_cast<int64_t>(copied)));
+        run.SetStatus(nullptr, item->GetName());
+        const int32_t done = run.GetDone();
+        platform::CopyProgress progress = [&run, done](uint64_t copied, uint64_t) {
+            if (run.IsCancelled()) return false;
+            if (copied > 0) run.Sink().SetProgressPos(done + run.ProgressSteps(static_cast<int64_t>(copied)));
             return true;
         };
         platform::CopyResult copied = platform::CopyFileWithProgress(from, to, progress);
         error = errno;
         if (copied == platform::CopyResult::kCopied) {
-            if (toStick) manager->FileCompletedOnStick();
+            if (toStick) run.FileCompletedOnStick();
             return finish(true);
         }
         if (copied == platform::CopyResult::kCancelled) {
@@ -513,40 +502,40 @@ bool iSyncModule::CopyItem(iContainer* item) {
         }
         if (copied == platform::CopyResult::kSourceChanged) {
             Log(u" > CopyFileEx() Failed - the source changed while it was read");
-            AddTextFailure(manager, source, IDS_SOURCE_CHANGED_WHILE_COPIED);
+            run.AddFailureText(source, IDS_SOURCE_CHANGED_WHILE_COPIED);
             return finish(false);
         }
         Log(u" > CopyFileEx() Failed - ", true);
-        if (!IsLasting(error) && !manager->IsCancelled() && (!inRun || manager->StickStillThere())) {
+        if (!IsLasting(error) && !run.IsCancelled() && (!inRun || run.StickStillThere())) {
             Log(u" > Trying CopyFile()");
             // The same routine once more, without progress: a second chance for a passing fault.
             copied = platform::CopyFileWithProgress(from, to, nullptr);
             error = errno;
             if (copied == platform::CopyResult::kCopied) {
-                if (toStick) manager->FileCompletedOnStick();
+                if (toStick) run.FileCompletedOnStick();
                 return finish(true);
             }
             Log(u" > CopyFile() Failed - ", true);
             if (copied == platform::CopyResult::kSourceChanged) {
-                AddTextFailure(manager, source, IDS_SOURCE_CHANGED_WHILE_COPIED);
+                run.AddFailureText(source, IDS_SOURCE_CHANGED_WHILE_COPIED);
                 return finish(false);
             }
         }
     }
     // A stick pulled out mid-copy cancels the run; its files are not each a failure. A stick
     // still mounted after its device went away answers with I/O errors: the same.
-    if (inRun && !manager->StickStillThere()) return false;
-    if (inRun && toStick && (error == EIO || error == ENODEV || error == ENXIO) && !manager->StickFlushes()) {
+    if (inRun && !run.StickStillThere()) return false;
+    if (inRun && toStick && (error == EIO || error == ENODEV || error == ENXIO) && !run.StickFlushes()) {
         LogAlways(u"The stick answers with I/O errors; the sync stops: " + std::u16string(destination));
-        manager->SetCancel(true);
+        run.SetCancel(true);
         return false;
     }
     if (error == EINVAL && !IsRegularFile(source))
-        AddTextFailure(manager, source, IDS_NOT_A_REGULAR_FILE);
+        run.AddFailureText(source, IDS_NOT_A_REGULAR_FILE);
     else
-        manager->AddFailure(source, error ? error : EIO);
-    if (toStick && EndsStickWrites(error) && manager->StickWriteError() == 0) {
-        manager->SetStickWriteError(error);
+        run.AddFailure(source, error ? error : EIO);
+    if (toStick && EndsStickWrites(error) && run.StickWriteError() == 0) {
+        run.SetStickWriteError(error);
         LogAlways(u"The Memory Stick takes no more files: the rest of the copies onto it are not tried");
     }
     return finish(false);
@@ -561,8 +550,11 @@ void SetOpenPathHook(OpenPathHook hook) {
 }
 
 std::u16string DropboxFolder(const char16_t* kind) {
-    std::u16string docs = cConfig::Instance()->DocsFolderCopy();
-    return JoinPath({docs, u"Corvane/Dropboxes", kind ? kind : u""});
+    return DropboxFolderIn(cConfig::Instance()->DocsFolderCopy(), kind);
+}
+
+std::u16string DropboxFolderIn(std::u16string_view documentsFolder, const char16_t* kind) {
+    return JoinPath({documentsFolder, u"Corvane/Dropboxes", kind ? kind : u""});
 }
 
 void RevealDropboxes(const char16_t* kind) {

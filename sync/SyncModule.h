@@ -11,6 +11,7 @@
 #include "core/LinkList.h"
 #include "core/String.h"
 #include "sync/Container.h"
+#include "sync/SyncRun.h"
 
 // A file on the stick is current when its size is the source's and its modification time the
 // source's within 2 seconds, or within 2 seconds of a whole-hour offset of up to 13 hours
@@ -26,21 +27,23 @@ public:
     iSyncModule(const iSyncModule&) = delete;
     iSyncModule& operator=(const iSyncModule&) = delete;
 
-    virtual void Load() = 0;
-    virtual void Prepare();
+    // The four steps of a sync, each given the run: a module learns the stick, the settings,
+    // the cancel flag and where to report only from it.
+    virtual void Load(cSyncRun& run) = 0;
+    virtual void Prepare(cSyncRun& run);
     virtual unsigned GetStatusTextId() = 0;
-    virtual void Transfer();
-    virtual void Finish();
+    virtual void Transfer(cSyncRun& run);
+    virtual void Finish(cSyncRun& run);
 
-    // The stick's root joined with the relative folder ("PSP/MUSIC"). The folder is managed:
+    // The run's stick root joined with the relative folder ("PSP/MUSIC"). The folder is managed:
     // when it or a folder on the way to it is a symbolic link, the module is refused.
-    void SetBasePath(const char16_t* relativeFolder);
+    void SetBasePath(const cSyncRun& run, const char16_t* relativeFolder);
     // One more managed folder, relative to the stick's root ("MP_ROOT/100MNV01").
     void AddManagedFolder(const char16_t* relativeFolder);
     // False (logged, and recorded as a failure of the run when record is set) when a managed
     // folder or one on the way to it is a symbolic link: the module then neither deletes nor
     // copies anything.
-    bool ManagedFoldersAreReal(bool record);
+    bool ManagedFoldersAreReal(cSyncRun& run, bool record);
     const char16_t* GetBasePath() const { return m_basePath.Text(); }
     // Bytes of the items that need copying, and what they take on the stick (each file rounded
     // up to the stick's clusters, with its folder entries and the new folders it needs).
@@ -50,17 +53,17 @@ public:
 
     // One cDropItem per file of Dropboxes/subfolder, going to base/destinationFolder/name;
     // folders are followed depth levels down.
-    void AddDropbox(const char16_t* subfolder, const char16_t* destinationFolder, int depth);
+    void AddDropbox(cSyncRun& run, const char16_t* subfolder, const char16_t* destinationFolder, int depth);
     // Deletes the files below path that no item wants and marks the items already there (same
     // size and time); a file whose name differs from a wanted one only in letter case is
     // renamed to it. Symbolic links are never followed: an unwanted one is removed as a link.
     // Refuses any path that does not lie strictly inside the stick's root, or that passes
     // through a link.
-    void RemoveUnneeded(const char16_t* path);
+    void RemoveUnneeded(cSyncRun& run, const char16_t* path);
     iContainer* FindItem(const char16_t* path);
-    void ComputeTotal();
+    void ComputeTotal(const cSyncRun& run);
     // Copies one item; a copy that fails is added to the run's failures with its reason.
-    bool CopyItem(iContainer* item);
+    bool CopyItem(cSyncRun& run, iContainer* item);
 
 protected:
     int64_t m_total = 0;
@@ -77,8 +80,8 @@ private:
     // Gives every item a destination no other item has in any letter case (items of one
     // source share theirs).
     void SeparateDestinations();
-    void Walk(const std::u16string& folder);
-    void Match(const std::u16string& path, const core::cFileSearch& entry);
+    void Walk(cSyncRun& run, const std::u16string& folder);
+    void Match(cSyncRun& run, const std::u16string& path, const core::cFileSearch& entry);
 };
 
 // Creates {documents}/Corvane/Dropboxes/{kind}/ and asks the desktop to open it; without a kind
@@ -87,5 +90,7 @@ using OpenPathHook = void (*)(const char16_t* path);
 void SetOpenPathHook(OpenPathHook hook);
 void RevealDropboxes(const char16_t* kind);
 
-// The folder {documents}/Corvane/Dropboxes/{kind}.
+// The folder {documents}/Corvane/Dropboxes/{kind}, for the settings' documents folder or the
+// one given.
 std::u16string DropboxFolder(const char16_t* kind);
+std::u16string DropboxFolderIn(std::u16string_view documentsFolder, const char16_t* kind);

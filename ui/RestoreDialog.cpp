@@ -114,7 +114,8 @@ void cRestoreDialog::Restore() {
     if (!CanRestore()) return;
     const int64_t stamp = ReadSetNumber(ListView(IDC_RESTORE_LIST).GetSubItem(row, kColumnStamp));
     cSyncBackup backup;
-    if (!backup.Restore(m_saveDirectory.c_str(), int32_t(stamp))) {
+    std::unique_ptr<cSyncRun> run = cSyncManager::Instance()->RunForRestore();
+    if (!run || !backup.Restore(*run, m_saveDirectory.c_str(), int32_t(stamp))) {
         core::LogAlways(u"Restore of " + m_saveDirectory + u" (" + platform::FromUtf8(std::to_string(stamp)) +
                         u") failed");
         // The dialog stays open: the user sees that nothing was restored and may try again.

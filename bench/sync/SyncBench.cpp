@@ -25,9 +25,9 @@ namespace {
 
 class MirrorModule : public iSyncModule {
 public:
-    void Load() override {
-        SetBasePath(u"PSP/MUSIC");
-        AddDropbox(u"Music", u"Dropbox", 1);
+    void Load(cSyncRun& run) override {
+        SetBasePath(run, u"PSP/MUSIC");
+        AddDropbox(run, u"Music", u"Dropbox", 1);
     }
     unsigned GetStatusTextId() override { return IDS_SYNCING_MUSIC; }
 };
@@ -52,10 +52,12 @@ void MakeTree(const fs::path& folder, int files, size_t averageSize) {
 double EngineMirror(const fs::path& stick) {
     auto start = std::chrono::steady_clock::now();
     MirrorModule module;
-    module.Load();
-    module.Prepare();
-    module.Transfer();
-    module.Finish();
+    cSyncRun& run = cSyncManager::Instance()->Run();
+    run.SetSettings(ReadRunSettings());
+    module.Load(run);
+    module.Prepare(run);
+    module.Transfer(run);
+    module.Finish(run);
     platform::FlushFileSystem(stick.string());
     return Seconds(start);
 }

@@ -33,8 +33,8 @@ std::u16string W(const fs::path& p) {
 class MissingSongs : public iSyncModule {
 public:
     static inline fs::path s_songs;
-    void Load() override {
-        SetBasePath(u"PSP/MUSIC");
+    void Load(cSyncRun& run) override {
+        SetBasePath(run, u"PSP/MUSIC");
         for (int i = 0; i <= 12; ++i) {
             auto* item = new cDropItem();
             std::string name = "song" + std::to_string(i) + ".mp3";
@@ -44,7 +44,7 @@ public:
             m_items.Add(item);
         }
     }
-    void Prepare() override { ComputeTotal(); }
+    void Prepare(cSyncRun& run) override { ComputeTotal(run); }
     unsigned GetStatusTextId() override { return IDS_SYNCING_MUSIC; }
 };
 

@@ -8,6 +8,7 @@
 #include "platform/Text.h"
 #include "sync/SyncManager.h"
 #include "tests/support/CliRun.h"
+#include "tests/support/ModuleRun.h"
 #include "tests/support/TestWorld.h"
 #include "tools/sfo/SfoBuilder.h"
 
@@ -31,10 +32,11 @@ TEST(BackupCliTest, ListsRestoresAndRemovesBackups) {
     {
         cSyncBackup module;
         module.SetClockForTest(1'700'000'000);
-        module.Load();
-        module.Prepare();
-        module.Transfer();
-        module.Finish();
+        cSyncRun& run = testsupport::ModuleRun();
+        module.Load(run);
+        module.Prepare(run);
+        module.Transfer(run);
+        module.Finish(run);
     }
 
     auto list = RunCli("backups");

@@ -18,6 +18,7 @@
 #include "platform/Text.h"
 #include "sync/SyncManager.h"
 #include "tests/support/FaultyFiles.h"
+#include "tests/support/ModuleRun.h"
 #include "tests/support/TestWorld.h"
 #include "tools/sfo/SfoBuilder.h"
 
@@ -26,6 +27,13 @@ using sfo::SaveSfo;
 using testsupport::TestWorld;
 
 namespace {
+
+// A restore as the Restore page and corvane-cli start one: in a run of its own, refused while
+// a sync runs or without a stick.
+bool RestoreNow(cSyncBackup& module, const char16_t* save, int32_t backupTime) {
+    std::unique_ptr<cSyncRun> run = cSyncManager::Instance()->RunForRestore();
+    return run && module.Restore(*run, save, backupTime);
+}
 
 std::u16string U(const fs::path& p) {
     return platform::FromUtf8(p.string());
@@ -69,10 +77,11 @@ protected:
     void Sync(int32_t time) {
         cSyncBackup module;
         module.SetClockForTest(time);
-        module.Load();
-        module.Prepare();
-        module.Transfer();
-        module.Finish();
+        cSyncRun& run = testsupport::ModuleRun();
+        module.Load(run);
+        module.Prepare(run);
+        module.Transfer(run);
+        module.Finish(run);
     }
     fs::path Set(const std::string& directory, int32_t time) {
         return saves / directory / std::to_string(time) / directory;
@@ -155,7 +164,7 @@ TEST_F(BackupTest, HostileSaveDirectoriesWriteNothing) {
 
     cSyncBackup module;
     for (const char16_t* name : {u"", u".", u"..", u"../x", u"a/b"}) {
-        EXPECT_FALSE(module.Restore(name, 1000));
+        EXPECT_FALSE(RestoreNow(module, name, 1000));
         EXPECT_FALSE(module.RemoveBackups(name));
     }
 }
@@ -186,7 +195,7 @@ TEST_F(BackupTest, RestoreRecreatesADeletedSaveAndLeavesExistingFiles) {
 
     cSyncBackup module;
     module.SetClockForTest(2000);
-    EXPECT_TRUE(module.Restore(u"GAME00001", 1000));
+    EXPECT_TRUE(RestoreNow(module, u"GAME00001", 1000));
     EXPECT_EQ(Tree(stick / "PSP/SAVEDATA/GAME00001"), backedUp);
 
     // Over an existing save: the file there stays as it is, the missing one comes back; the
@@ -195,15 +204,15 @@ TEST_F(BackupTest, RestoreRecreatesADeletedSaveAndLeavesExistingFiles) {
     fs::remove(stick / "PSP/SAVEDATA/GAME00001/ICON0.PNG");
     cSyncBackup again;
     again.SetClockForTest(3000);
-    EXPECT_TRUE(again.Restore(u"GAME00001", 1000));
+    EXPECT_TRUE(RestoreNow(again, u"GAME00001", 1000));
     Files now = Tree(stick / "PSP/SAVEDATA/GAME00001");
     EXPECT_EQ(now["DATA.BIN"], "newer");
     EXPECT_EQ(now["ICON0.PNG"], "icon");
     EXPECT_EQ(Tree(Set("GAME00001", 3000))["DATA.BIN"], "newer");
 
-    EXPECT_FALSE(again.Restore(u"GAME00001", 1234));  // no such set
+    EXPECT_FALSE(RestoreNow(again, u"GAME00001", 1234));  // no such set
     cSyncManager::Instance()->SetConnected(false);
-    EXPECT_FALSE(again.Restore(u"GAME00001", 1000));
+    EXPECT_FALSE(RestoreNow(again, u"GAME00001", 1000));
 }
 
 // A save folder on the stick that is a link (or a SAVEDATA folder that is one) gets nothing
@@ -217,7 +226,7 @@ TEST_F(BackupTest, RestoreRefusesASaveFolderThatIsALink) {
     fs::create_directory_symlink(elsewhere, stick / "PSP/SAVEDATA/GAME00001");
     cSyncBackup module;
     module.SetClockForTest(2000);
-    EXPECT_FALSE(module.Restore(u"GAME00001", 1000));
+    EXPECT_FALSE(RestoreNow(module, u"GAME00001", 1000));
     EXPECT_TRUE(fs::is_empty(elsewhere));
 }
 
@@ -321,7 +330,7 @@ TEST_F(BackupTest, AKilledSyncLeavesNoSetThatCountsAndTheNextSyncCleansUp) {
         EXPECT_EQ(NewestBackupSet(u"GAME00001"), 0);
         cSyncBackup restore;
         fs::remove(stick / "PSP/SAVEDATA/GAME00001/ICON0.PNG");
-        EXPECT_FALSE(restore.Restore(u"GAME00001", time));
+        EXPECT_FALSE(RestoreNow(restore, u"GAME00001", time));
         EXPECT_FALSE(fs::exists(stick / "PSP/SAVEDATA/GAME00001/ICON0.PNG"));
         TestWorld::WriteFile(stick / "PSP/SAVEDATA/GAME00001/ICON0.PNG", "icon");
         fs::last_write_time(stick / "PSP/SAVEDATA/GAME00001/ICON0.PNG", Stamp(0));
@@ -410,9 +419,9 @@ TEST_F(BackupTest, SetsOfEarlierVersionsThatHoldAPartFileAreNoSets) {
     fs::remove(stick / "PSP/SAVEDATA/GAME00001/DATA.BIN");
     cSyncBackup module;
     module.SetClockForTest(3000);
-    EXPECT_FALSE(module.Restore(u"GAME00001", 2000));
+    EXPECT_FALSE(RestoreNow(module, u"GAME00001", 2000));
     EXPECT_FALSE(fs::exists(stick / "PSP/SAVEDATA/GAME00001/DATA.BIN"));
-    EXPECT_TRUE(module.Restore(u"GAME00001", 1000));
+    EXPECT_TRUE(RestoreNow(module, u"GAME00001", 1000));
     EXPECT_EQ(TestWorld::ReadFile(stick / "PSP/SAVEDATA/GAME00001/DATA.BIN"), "d");
 }
 
@@ -438,7 +447,7 @@ TEST_F(BackupTest, RestoreNeverRemovesTheSetItRestores) {
     fs::remove(stick / "PSP/SAVEDATA/GAME00001/ICON0.PNG");
     cSyncBackup module;
     module.SetClockForTest(5000);
-    EXPECT_TRUE(module.Restore(u"GAME00001", 100));
+    EXPECT_TRUE(RestoreNow(module, u"GAME00001", 100));
     EXPECT_EQ(TestWorld::ReadFile(stick / "PSP/SAVEDATA/GAME00001/ICON0.PNG"), "icon");
     EXPECT_EQ(Tree(Set("GAME00001", 100)), oldest);
     EXPECT_EQ(BackupSets(u"GAME00001").size(), 11u);
@@ -466,7 +475,7 @@ TEST_F(BackupTest, RestoreSaysWhichFilesItCouldNotCopy) {
         files.ReadOnly((stick / "PSP/SAVEDATA").string());
         files.Install();
         cSyncBackup module;
-        EXPECT_FALSE(module.Restore(u"GAME00001", 1000));
+        EXPECT_FALSE(RestoreNow(module, u"GAME00001", 1000));
         EXPECT_EQ(failedNames(module), (std::vector<std::string>{"DATA.BIN", "ICON0.PNG", "PARAM.SFO"}));
     }
     {
@@ -476,7 +485,7 @@ TEST_F(BackupTest, RestoreSaysWhichFilesItCouldNotCopy) {
         files.FailReads(set + "/ICON0.PNG", EIO);
         files.Install();
         cSyncBackup module;
-        EXPECT_FALSE(module.Restore(u"GAME00001", 1000));
+        EXPECT_FALSE(RestoreNow(module, u"GAME00001", 1000));
         EXPECT_EQ(failedNames(module), std::vector<std::string>{"ICON0.PNG"});
         EXPECT_EQ(TestWorld::ReadFile(save / "DATA.BIN"), "saved");
         EXPECT_FALSE(fs::exists(save / "ICON0.PNG"));
@@ -484,7 +493,7 @@ TEST_F(BackupTest, RestoreSaysWhichFilesItCouldNotCopy) {
             EXPECT_FALSE(e.path().filename().string().starts_with(".")) << e.path();
     }
     cSyncBackup module;
-    EXPECT_TRUE(module.Restore(u"GAME00001", 1000));
+    EXPECT_TRUE(RestoreNow(module, u"GAME00001", 1000));
     EXPECT_TRUE(module.RestoreFailures().empty());
     EXPECT_EQ(TestWorld::ReadFile(save / "ICON0.PNG"), "icon");
 }

@@ -10,10 +10,22 @@
 #include "platform/Text.h"
 #include "sync/SyncManager.h"
 #include "tests/support/FaultyFiles.h"
+#include "tests/support/ModuleRun.h"
 #include "tests/support/TestWorld.h"
 #include "tools/sfo/SfoBuilder.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// A restore as the Restore page and corvane-cli start one: in a run of its own, refused while
+// a sync runs or without a stick.
+bool RestoreNow(cSyncBackup& module, const char16_t* save, int32_t backupTime) {
+    std::unique_ptr<cSyncRun> run = cSyncManager::Instance()->RunForRestore();
+    return run && module.Restore(*run, save, backupTime);
+}
+
+}  // namespace
 using testsupport::TestWorld;
 
 TEST(RestoreGuardTest, NothingIsWrittenOnceTheStickIsGone) {
@@ -31,10 +43,11 @@ TEST(RestoreGuardTest, NothingIsWrittenOnceTheStickIsGone) {
     manager->SetCancel(false);
     cSyncBackup first;
     first.SetClockForTest(1000);
-    first.Load();
-    first.Prepare();
-    first.Transfer();
-    first.Finish();
+    cSyncRun& run = testsupport::ModuleRun();
+    first.Load(run);
+    first.Prepare(run);
+    first.Transfer(run);
+    first.Finish(run);
     fs::remove_all(save);
 
     testsupport::FaultyFiles files;
@@ -42,14 +55,14 @@ TEST(RestoreGuardTest, NothingIsWrittenOnceTheStickIsGone) {
     files.Install();
     cSyncBackup restore;
     restore.SetClockForTest(2000);
-    EXPECT_FALSE(restore.Restore(u"GAME00001", 1000));
+    EXPECT_FALSE(RestoreNow(restore, u"GAME00001", 1000));
     files.Uninstall();
     EXPECT_TRUE(fs::is_empty(leftBehind));
     EXPECT_FALSE(fs::exists(save));
 
     // With the stick back, the same restore puts the save back.
     manager->SetCancel(false);
-    EXPECT_TRUE(restore.Restore(u"GAME00001", 1000));
+    EXPECT_TRUE(RestoreNow(restore, u"GAME00001", 1000));
     EXPECT_EQ(TestWorld::ReadFile(save / "DATA.BIN"), "saved");
     manager->SetConnected(false);
 }

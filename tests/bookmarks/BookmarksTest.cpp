@@ -13,6 +13,7 @@
 #include "sync/SyncManager.h"
 #include "tests/support/CliRun.h"
 #include "tests/support/FaultyFiles.h"
+#include "tests/support/ModuleRun.h"
 #include "tests/support/TestWorld.h"
 
 namespace fs = std::filesystem;
@@ -83,10 +84,11 @@ protected:
     }
     void Sync() {
         cSyncBookmarks module;
-        module.Load();
-        module.Prepare();
-        module.Transfer();
-        module.Finish();
+        cSyncRun& run = testsupport::ModuleRun();
+        module.Load(run);
+        module.Prepare(run);
+        module.Transfer(run);
+        module.Finish(run);
     }
     std::string StickFile() { return TestWorld::ReadFile(stick / "PSP/SYSTEM/BROWSER/bookmarks.html"); }
     TestWorld world;

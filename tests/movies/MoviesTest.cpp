@@ -1,6 +1,7 @@
 // The movie module on a stick folder and the library helpers around it.
 #include "media/Movies.h"
 #include "tests/movies/MovieFixture.h"
+#include "tests/support/ModuleRun.h"
 
 using namespace movietest;
 
@@ -28,10 +29,11 @@ protected:
         return files;
     }
     static void Sync(cSyncMovies& module) {
-        module.Load();
-        module.Prepare();
-        module.Transfer();
-        module.Finish();
+        cSyncRun& run = testsupport::ModuleRun();
+        module.Load(run);
+        module.Prepare(run);
+        module.Transfer(run);
+        module.Finish(run);
     }
 };
 
@@ -47,7 +49,7 @@ TEST_F(MoviesTest, ChosenCompletePairsAndTheDropboxReachTheStick) {
     testsupport::TestWorld::WriteFile(m_stick / "MP_ROOT" / "100MNV01" / "HAND.MP4", "put there by hand");
 
     cSyncMovies module;
-    module.Load();
+    module.Load(testsupport::ModuleRun());
     std::vector<std::string> order;
     ASSERT_TRUE(module.Items().First());
     for (auto* item : core::Each<iContainer>(module.Items())) {
@@ -63,9 +65,9 @@ TEST_F(MoviesTest, ChosenCompletePairsAndTheDropboxReachTheStick) {
     EXPECT_EQ(order,
               (std::vector<std::string>{"clip.mp4", "Holiday Clip", "Holiday Clip", "Other", "Other"}));
     EXPECT_EQ(module.GetStatusTextId(), 130u);
-    module.Prepare();
-    module.Transfer();
-    module.Finish();
+    module.Prepare(testsupport::ModuleRun());
+    module.Transfer(testsupport::ModuleRun());
+    module.Finish(testsupport::ModuleRun());
     EXPECT_EQ(StickFiles(),
               (std::vector<std::string>{"MP_ROOT/100MNV01/M4V00001.MP4", "MP_ROOT/100MNV01/M4V00001.THM",
                                         "MP_ROOT/100MNV01/M4V00003.MP4", "MP_ROOT/100MNV01/M4V00003.THM",

@@ -15,6 +15,7 @@
 #include "sync/StickName.h"
 #include "sync/SyncManager.h"
 #include "tests/music/LibraryXml.h"
+#include "tests/support/ModuleRun.h"
 #include "tests/support/TestWorld.h"
 
 namespace fs = std::filesystem;
@@ -94,6 +95,7 @@ TEST_F(MusicTest, DestinationFollowsOrganizeAndSort) {
                 return t;
             }();
         if (!c.album) track->SetAlbum(u"");
+        track->SetRun(&testsupport::ModuleRun());
         EXPECT_EQ(std::u16string(track->GetDestination()), OnStick(c.expected))
             << c.organize << "/" << c.sort << " " << platform::ToUtf8(c.expected);
     }
@@ -131,6 +133,7 @@ TEST_F(MusicTest, DestinationNamesAndNumbersAreMadeSafe) {
         Organize(c.organize, c.sort);
         std::unique_ptr<cTrack> track = ExampleTrack();
         c.change(*track);
+        track->SetRun(&testsupport::ModuleRun());
         EXPECT_EQ(std::u16string(track->GetDestination()), OnStick(c.expected))
             << platform::ToUtf8(c.expected);
     }
@@ -139,6 +142,7 @@ TEST_F(MusicTest, DestinationNamesAndNumbersAreMadeSafe) {
 TEST_F(MusicTest, DestinationIsBuiltOnceAndSourceIsNeverAbsent) {
     Organize(1, 1);
     cTrack track;
+    track.SetRun(&testsupport::ModuleRun());
     ASSERT_NE(track.GetSource(), nullptr);
     EXPECT_EQ(std::u16string(track.GetSource()), u"");
     track.SetTitle(u"Song A");
@@ -218,7 +222,7 @@ TEST_F(MusicTest, LoadTakesTheDropboxThenTheChosenPlaylistsInOrder) {
 
     cSyncMusic music;
     EXPECT_EQ(music.GetStatusTextId(), IDS_SYNCING_MUSIC);
-    music.Load();
+    music.Load(testsupport::ModuleRun());
     EXPECT_EQ(std::u16string(music.GetBasePath()), stick + u"/PSP/MUSIC");
     const std::vector<std::u16string> expected = {
         OnStick(u"Dropbox/mine.mp3"),      OnStick(u"B/001. Band - Three.mp3"),
@@ -230,7 +234,7 @@ TEST_F(MusicTest, LoadTakesTheDropboxThenTheChosenPlaylistsInOrder) {
     cConfig::Instance()->SetBool(u"SyncDropboxes", core::kSectionProfile, false);
     fs::remove(world.Home() / "Music/iTunes/iTunes Music Library.xml");
     cSyncMusic again;
-    again.Load();
+    again.Load(testsupport::ModuleRun());
     EXPECT_EQ(again.Items().Count(), 0u);
 }
 
@@ -258,10 +262,11 @@ TEST_F(MusicTest, AlbumsInOtherLettersShareAFolder) {
 
     auto sync = [] {
         cSyncMusic module;
-        module.Load();
-        module.Prepare();
-        module.Transfer();
-        module.Finish();
+        cSyncRun& run = testsupport::ModuleRun();
+        module.Load(run);
+        module.Prepare(run);
+        module.Transfer(run);
+        module.Finish(run);
     };
     auto tree = [this] {
         std::map<std::string, std::string> out;

@@ -12,6 +12,7 @@
 #include "media/Photos.h"
 #include "platform/Text.h"
 #include "sync/SyncManager.h"
+#include "tests/support/ModuleRun.h"
 #include "tests/support/TestWorld.h"
 
 namespace fs = std::filesystem;
@@ -51,10 +52,11 @@ protected:
     }
     void Sync() {
         cSyncPhotos module;
-        module.Load();
-        module.Prepare();
-        module.Transfer();
-        module.Finish();
+        cSyncRun& run = testsupport::ModuleRun();
+        module.Load(run);
+        module.Prepare(run);
+        module.Transfer(run);
+        module.Finish(run);
     }
     TestWorld world;
     fs::path stick;

@@ -25,6 +25,7 @@
 #include "sync/SyncManager.h"
 #include "sync/SyncModule.h"
 #include "tests/support/FaultyFiles.h"
+#include "tests/support/ModuleRun.h"
 #include "tests/support/TestWorld.h"
 
 namespace fs = std::filesystem;
@@ -88,10 +89,11 @@ protected:
         return path;
     }
     static void Run(iSyncModule& module) {
-        module.Load();
-        module.Prepare();
-        module.Transfer();
-        module.Finish();
+        cSyncRun& run = testsupport::ModuleRun();
+        module.Load(run);
+        module.Prepare(run);
+        module.Transfer(run);
+        module.Finish(run);
     }
     void SyncMusic() {
         cSyncMusic music;
@@ -113,8 +115,8 @@ protected:
 class HandModule : public iSyncModule {
 public:
     std::vector<std::pair<std::u16string, std::u16string>> wanted;
-    void Load() override {
-        SetBasePath(u"PSP/MUSIC");
+    void Load(cSyncRun& run) override {
+        SetBasePath(run, u"PSP/MUSIC");
         m_items.DeleteAll();
         for (const auto& [source, destination] : wanted) {
             auto* item = new cDropItem();
@@ -213,8 +215,9 @@ TEST_F(StickWalkTest, UnremovableFileIsAFailure) {
     faulty.ReadOnly(stick.string());
     faulty.Install();
     cSyncMusic music;
-    music.Load();
-    music.Prepare();
+    cSyncRun& run = testsupport::ModuleRun();
+    music.Load(run);
+    music.Prepare(run);
     faulty.Uninstall();
     EXPECT_TRUE(fs::exists(stick / "PSP/MUSIC/Old/unwanted.mp3"));
     ASSERT_EQ(manager->Failures().size(), 1u);
@@ -320,8 +323,9 @@ TEST_F(StickWalkTest, NumberedNamesAvoidEveryWantedName) {
         {u"/src/4", u"mix/.hidden"},     {u"/src/5", u"Mix/.HIDDEN"},    // no extension to keep
         {u"/src/6", u"Mix/" + longName}, {u"/src/7", u"Mix/" + longName},
     };
-    module.Load();
-    module.Prepare();
+    cSyncRun& run = testsupport::ModuleRun();
+    module.Load(run);
+    module.Prepare(run);
     const std::vector<std::u16string> expected = {
         u"Mix/a.mp3",       u"Mix/a.mp3",
         u"Mix/A (3).mp3",   u"Mix/a (2).mp3",
@@ -357,12 +361,13 @@ TEST_F(StickWalkTest, DropboxTakesRegularFilesByTheirLiteralNames) {
     ASSERT_EQ(::mkfifo((docs / "Corvane/Dropboxes/Music/pipe.mp3").c_str(), 0644), 0);
     fs::create_symlink(world.Root() / "nowhere.mp3", docs / "Corvane/Dropboxes/Music/gone.mp3");
     cSyncMusic music;
-    music.Load();
+    cSyncRun& run = testsupport::ModuleRun();
+    music.Load(run);
     EXPECT_EQ(music.Items().Count(), 3u);
     EXPECT_EQ(FailedPaths(), std::vector<std::u16string>{W(docs / "Corvane/Dropboxes/Music/gone.mp3")});
-    music.Prepare();
-    music.Transfer();
-    music.Finish();
+    music.Prepare(run);
+    music.Transfer(run);
+    music.Finish(run);
     EXPECT_EQ(Tree(stick / "PSP/MUSIC"), (std::map<std::string, std::string>{{"Dropbox/", ""},
                                                                              {"Dropbox/a_b.mp3", "star"},
                                                                              {"Why_/", ""},

@@ -91,11 +91,10 @@ public:
 // playlists: enough to drive every step of the engine.
 class DropboxModule : public iSyncModule {
 public:
-    void Load() override {
-        SetBasePath(u"PSP/MUSIC");
+    void Load(cSyncRun& run) override {
+        SetBasePath(run, u"PSP/MUSIC");
         m_items.DeleteAll();
-        if (core::cConfig::Instance()->GetBool(u"SyncDropboxes", core::kSectionProfile, true))
-            AddDropbox(u"Music", u"Dropbox", 1);
+        if (run.Settings().syncDropboxes) AddDropbox(run, u"Music", u"Dropbox", 1);
     }
     unsigned GetStatusTextId() override { return IDS_SYNCING_MUSIC; }
 };
@@ -105,8 +104,8 @@ public:
 class ListModule : public iSyncModule {
 public:
     static inline std::vector<std::pair<std::u16string, std::u16string>> s_items;  // source, destination
-    void Load() override {
-        SetBasePath(u"PSP/MUSIC");
+    void Load(cSyncRun& run) override {
+        SetBasePath(run, u"PSP/MUSIC");
         m_items.DeleteAll();
         for (const auto& [source, destination] : s_items) {
             auto* item = new cDropItem();
@@ -117,7 +116,7 @@ public:
             m_items.Add(item);
         }
     }
-    void Prepare() override { ComputeTotal(); }
+    void Prepare(cSyncRun& run) override { ComputeTotal(run); }
     unsigned GetStatusTextId() override { return IDS_SYNCING_MUSIC; }
 };
 
@@ -362,11 +361,12 @@ TEST_F(SyncTest, RemoveUnneededNeverLeavesTheStick) {
     TestWorld::WriteFile(stick / "root-file", "x");
     TestWorld::WriteFile(world.Root() / "elsewhere/file", "x");
     DropboxModule module;
-    module.RemoveUnneeded(W(stick).c_str());
-    module.RemoveUnneeded((W(stick) + u"/").c_str());
-    module.RemoveUnneeded(W(world.Root() / "elsewhere").c_str());
-    module.RemoveUnneeded((W(stick) + u"/../elsewhere").c_str());
-    module.RemoveUnneeded(nullptr);
+    cSyncRun& run = manager->Run();
+    module.RemoveUnneeded(run, W(stick).c_str());
+    module.RemoveUnneeded(run, (W(stick) + u"/").c_str());
+    module.RemoveUnneeded(run, W(world.Root() / "elsewhere").c_str());
+    module.RemoveUnneeded(run, (W(stick) + u"/../elsewhere").c_str());
+    module.RemoveUnneeded(run, nullptr);
     EXPECT_TRUE(fs::exists(stick / "root-file"));
     EXPECT_TRUE(fs::exists(world.Root() / "elsewhere/file"));
 }
