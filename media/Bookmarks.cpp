@@ -5,6 +5,7 @@
 #include "core/Config.h"
 #include "core/FileSystem.h"
 #include "core/Log.h"
+#include "core/Settings.h"
 #include "core/TextBuffer.h"
 #include "platform/Files.h"
 #include "platform/Ini.h"
@@ -35,12 +36,6 @@ bool IsShortcutName(std::u16string_view name) {
 }
 std::u16string_view CutAtShortcut(std::u16string_view name) {
     return name.substr(0, name.find(kShortcut));
-}
-
-std::u16string Key(int index) {
-    cTextBuffer key(64);
-    key.Format(u"Bookmark_%d", index);
-    return std::u16string(key.View());
 }
 
 std::u16string CopyPathIn(std::u16string_view docs) {
@@ -310,13 +305,12 @@ void cBookmarksLoader::SaveChosenGroups(cLinkList& list) {
     int index = 0;
     for (auto* group : Each<cBookmarksGroup>(list))
         if (group->m_name.Length() != 0)
-            config->SetString(Key(index++).c_str(), kSectionBookmarks, group->m_name.Text());
+            settings::kBookmark.Set(index++, std::u16string(group->m_name.View()));
 }
 
 void cBookmarksLoader::LoadChosenGroups(cLinkList& list) {
-    cConfig* config = cConfig::Instance();
     for (int index = 0;; ++index) {
-        std::u16string name = config->GetStringCopy(Key(index).c_str(), kSectionBookmarks, u"");
+        std::u16string name = settings::kBookmark.Get(index);
         if (name.empty()) break;
         list.Add(new cBookmarksGroup(name.c_str(), 0, true));
     }

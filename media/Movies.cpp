@@ -4,6 +4,7 @@
 
 #include "core/Config.h"
 #include "core/FileSystem.h"
+#include "core/Settings.h"
 #include "core/TextBuffer.h"
 #include "media/MovieConvert.h"
 #include "resources/StringIds.h"
@@ -109,12 +110,9 @@ unsigned cSyncMovies::GetStatusTextId() {
 }
 
 unsigned LoadChosenMovies(cLinkList& list) {
-    cConfig* config = cConfig::Instance();
-    cTextBuffer key(32);
     unsigned count = 0;
     for (int i = 0;; ++i) {
-        key.Format(u"Movie_%d", i);
-        std::u16string value = config->GetStringCopy(key.Text(), kSectionMovies, u"");
+        std::u16string value = settings::kMovie.Get(i);
         if (value.empty()) break;
         list.Add(new cString(value));
         ++count;
@@ -125,12 +123,10 @@ unsigned LoadChosenMovies(cLinkList& list) {
 void SaveChosenMovies(cLinkList& list) {
     cConfig* config = cConfig::Instance();
     config->ClearSection(kSectionMovies);
-    cTextBuffer key(32);
     int n = 0;
     for (auto* name : Each<cString>(list)) {
         if (name->Length() == 0) continue;
-        key.Format(u"Movie_%d", n++);
-        config->SetString(key.Text(), kSectionMovies, name->Text());
+        settings::kMovie.Set(n++, std::u16string(name->View()));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "media/Music.h"
 
 #include "core/Config.h"
+#include "core/Settings.h"
 #include "core/String.h"
 #include "core/TextBuffer.h"
 #include "media/ITunesLibrary.h"
@@ -26,12 +27,9 @@ unsigned cSyncMusic::GetStatusTextId() {
 }
 
 unsigned LoadChosenPlaylists(core::cLinkList& list) {
-    cConfig* config = cConfig::Instance();
     unsigned count = 0;
     for (;; ++count) {
-        cTextBuffer key(32);
-        key.Format(u"Playlist_%u", count);
-        std::u16string name = config->GetStringCopy(key.Text(), core::kSectionMusic, u"");
+        std::u16string name = core::settings::kPlaylist.Get(static_cast<int>(count));
         if (name.empty()) break;
         list.Add(new cString(std::u16string_view(name)));  // the list owns its entries
     }
@@ -41,11 +39,9 @@ unsigned LoadChosenPlaylists(core::cLinkList& list) {
 void SaveChosenPlaylists(core::cLinkList& list) {
     cConfig* config = cConfig::Instance();
     config->ClearSection(core::kSectionMusic);
-    unsigned index = 0;
+    int index = 0;
     for (auto* name : core::Each<cString>(list)) {
         if (name->Length() == 0) continue;
-        cTextBuffer key(32);
-        key.Format(u"Playlist_%u", index++);
-        config->SetString(key.Text(), core::kSectionMusic, name->Text());
+        core::settings::kPlaylist.Set(index++, std::u16string(name->View()));
     }
 }

@@ -7,6 +7,7 @@
 #include "core/Config.h"
 #include "core/FileSystem.h"
 #include "core/Log.h"
+#include "core/Settings.h"
 #include "core/TextBuffer.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
@@ -25,12 +26,6 @@ char16_t LowerAscii(char16_t c) {
 // Firmware 1.xx shows only JPEG pictures; later firmwares the rest as well.
 constexpr std::array<const char16_t*, 2> kJpegTypes = {u"jpg", u"jpeg"};
 constexpr std::array<const char16_t*, 5> kLaterTypes = {u"gif", u"png", u"tif", u"tiff", u"bmp"};
-
-std::u16string Key(const char16_t* prefix, int index) {
-    cTextBuffer key(64);
-    key.Format(u"%s%d", prefix, index);
-    return std::u16string(key.View());
-}
 
 }  // namespace
 
@@ -99,15 +94,14 @@ const char16_t* cPhotoFile::GetDestination() {
 }
 
 int LoadPhotoFolders(cLinkList& list) {
-    cConfig* config = cConfig::Instance();
     int index = 0;
     for (;; ++index) {
-        std::u16string name = config->GetStringCopy(Key(u"PhotoName_", index).c_str(), kSectionPhotos, u"");
+        std::u16string name = settings::kPhotoName.Get(index);
         if (name.empty()) break;
         auto* folder = new cPhotosDir();
         folder->m_name.Set(name);
-        folder->m_checked = config->GetBool(Key(u"PhotoCheck_", index).c_str(), kSectionPhotos, false);
-        std::u16string path = config->GetStringCopy(Key(u"PhotoPath_", index).c_str(), kSectionPhotos, u"");
+        folder->m_checked = settings::kPhotoCheck.Get(index);
+        std::u16string path = settings::kPhotoPath.Get(index);
         if (!path.empty()) folder->SetPath(path.c_str());
         list.Add(folder);
     }
@@ -120,16 +114,15 @@ void SavePhotoFolders(cLinkList& list) {
     int index = 0;
     for (auto* folder : Each<cPhotosDir>(list)) {
         if (folder->m_name.Length() == 0) continue;
-        config->SetString(Key(u"PhotoName_", index).c_str(), kSectionPhotos, folder->m_name.Text());
-        config->SetBool(Key(u"PhotoCheck_", index).c_str(), kSectionPhotos, folder->m_checked);
-        if (folder->m_path.Length())
-            config->SetString(Key(u"PhotoPath_", index).c_str(), kSectionPhotos, folder->m_path.Text());
+        settings::kPhotoName.Set(index, std::u16string(folder->m_name.View()));
+        settings::kPhotoCheck.Set(index, folder->m_checked);
+        if (folder->m_path.Length()) settings::kPhotoPath.Set(index, std::u16string(folder->m_path.View()));
         ++index;
     }
 }
 
 bool IsPhotoFile(const char16_t* fileName) {
-    return IsPhotoFile(fileName, cConfig::Instance()->GetInt(u"FirmwareVersion", kSectionCorvane, 1));
+    return IsPhotoFile(fileName, settings::kFirmwareVersion.Get());
 }
 
 bool IsPhotoFile(const char16_t* fileName, int32_t firmwareVersion) {

@@ -7,6 +7,7 @@
 
 #include "core/FileSystem.h"
 #include "core/Log.h"
+#include "core/Settings.h"
 #include "core/TextBuffer.h"
 #include "platform/Drives.h"
 #include "platform/FileCopy.h"
@@ -61,7 +62,7 @@ void cSyncManager::SetStatusIds(iStatusSink& sink, unsigned textId, unsigned sec
 bool cSyncManager::FirstSyncNeeded() {
     std::u16string root = GetDrive();
     if (m_connected && !root.empty() && !DriveFileExists(root.c_str(), u".corvane")) return true;
-    return cConfig::Instance()->GetBool(u"FirstSync", kSectionCorvane, true);
+    return settings::kFirstSync.Get();
 }
 
 uint64_t cSyncManager::FreeSpace() {
@@ -73,11 +74,8 @@ uint64_t cSyncManager::FreeSpace() {
 
 std::vector<std::u16string> ExtraStickFolders() {
     std::vector<std::u16string> folders;
-    cConfig* config = cConfig::Instance();
     for (int i = 0;; ++i) {
-        cTextBuffer key(32);
-        key.Format(u"ExtraStick_%d", i);
-        std::u16string folder = config->GetStringCopy(key.Text(), kSectionCorvane, u"");
+        std::u16string folder = settings::kExtraStick.Get(i);
         if (folder.empty()) break;
         while (folder.size() > 1 && folder.back() == u'/') folder.pop_back();
         folders.push_back(folder);
@@ -118,7 +116,7 @@ bool cSyncManager::Rescan() {
     // Finding a stick changes nothing on it: it is prepared by a sync the user has accepted.
     if (stick) {
         SetDrive(stick->root);
-    } else if (unformatted && cConfig::Instance()->GetBool(u"FormatWarning", kSectionCorvane, true)) {
+    } else if (unformatted && settings::kFormatWarning.Get()) {
         Sink().ShowMessage(IDS_UNFORMATTED_STICK_TITLE, IDS_UNFORMATTED_STICK_TEXT, true);
     }
     return stick != nullptr;
@@ -178,7 +176,7 @@ bool cSyncManager::StartSync() {
             return false;
         }
         if (!root.empty()) CreateFolderChain(JoinPath({root, u".corvane", u""}).c_str());
-        cConfig::Instance()->SetBool(u"FirstSync", kSectionCorvane, false);
+        settings::kFirstSync.Set(false);
     }
     if (!m_connected) {
         m_starting = false;
@@ -255,7 +253,7 @@ void cSyncManager::RunSync() {
     // A run that went to its end was a sync, errors or not: what it could copy is on the stick.
     if (!cancelled) {
         int64_t now = static_cast<int64_t>(time(nullptr));
-        cConfig::Instance()->SetInt(u"LastSync", kSectionProfile, static_cast<int32_t>(now));
+        settings::kLastSync.Set(static_cast<int32_t>(now));
         sink.SetLastSync(now);
     }
     sink.SyncFinished();
