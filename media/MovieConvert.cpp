@@ -15,6 +15,7 @@
 #include "platform/Files.h"
 #include "platform/KnownFolders.h"
 #include "platform/Process.h"
+#include "platform/ProgramFiles.h"
 #include "platform/Text.h"
 
 using namespace core;
@@ -338,7 +339,8 @@ cMovieConvert::cMovieConvert() {
     else
         base.Format(u"TEMP-%d-%d", platform::CurrentProcessId(), static_cast<int>(queue));
     m_workBase = cache + std::u16string(base.View());
-    m_scriptPath = NativePath(JoinPath({platform::ProgramFolder(), u"Tools", u"convert.sh"}));
+    m_scriptPath =
+        NativePath(JoinPath({platform::ProgramFilesFolder(platform::ProgramFiles::kTools), u"convert.sh"}));
 }
 
 cMovieConvert::~cMovieConvert() {
