@@ -14,6 +14,7 @@ _corvane_cli_names() {  # kind
                   on && /^    [0-9]/ { sub(/^    /, ""); sub(/\t.*/, ""); print }' ;;
         albums) "$cli" photos 2>/dev/null | sed -n 's/^\[.\] \([^\t]*\)\t.*/\1/p' ;;
         collections) "$cli" bookmarks 2>/dev/null | sed -n 's/^\[.\] \([^\t]*\)\t.*/\1/p' ;;
+        keys) "$cli" config --help 2>/dev/null | sed -n 's/^  \([A-Z][A-Za-z]*\)\(_N\)\{0,1\}  *[A-Z][a-z]*  .*/\1\2/p' | sed 's/_N$/_0/' ;;
     esac
 }
 
@@ -70,6 +71,7 @@ _corvane_cli() {
             elif [ "$sub" = choose ]; then _corvane_cli_offer "$cur" "$(_corvane_cli_names collections)"; fi ;;
         config)
             if [ $position = 1 ]; then COMPREPLY=($(compgen -W "get set" -- "$cur"));
+            elif [ $position = 2 ]; then COMPREPLY=($(compgen -W "$(_corvane_cli_names keys)" -- "$cur"));
             elif { [ "$sub" = get ] && [ $position = 3 ]; } || { [ "$sub" = set ] && [ $position = 4 ]; }; then
                 COMPREPLY=($(compgen -W "Corvane Profile Music Photos Movies Bookmarks" -- "$cur")); fi ;;
         *)
