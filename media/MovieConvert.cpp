@@ -15,6 +15,7 @@
 #include "platform/Files.h"
 #include "platform/KnownFolders.h"
 #include "platform/Process.h"
+#include "platform/ProgramFiles.h"
 #include "platform/Text.h"
 
 using namespace core;
@@ -327,7 +328,8 @@ const char16_t* cMovieConvertItem::GetThmPath() {
 }
 
 cMovieConvert::cMovieConvert() {
-    m_scriptPath = NativePath(JoinPath({platform::ProgramFolder(), u"Tools", u"convert.sh"}));
+    m_scriptPath =
+        NativePath(JoinPath({platform::ProgramFilesFolder(platform::ProgramFiles::kTools), u"convert.sh"}));
 }
 
 const std::u16string& cMovieConvert::WorkBase() const {
