@@ -129,6 +129,7 @@ namespace {
 constexpr int kMovieArtWidth = 72;
 constexpr int kMovieThumbX = 22;
 
+// The stand-in for a tile picture the art lacks.
 QImage DrawMovieTile(unsigned id) {
     QImage image(kMovieArtWidth, kMovieTileHeight, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
