@@ -102,9 +102,10 @@ int ToKeyCode(int qtKey) {
     for (const cKeyCode& k : kKeyCodes)
         if (k.qt == qtKey) return k.key;
     if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12) return VK_F1 + (qtKey - Qt::Key_F1);
-    // Qt names a character key by its upper-case character; only letters and digits keep it,
+    // Qt names a character key by its character; only letters and digits keep it (upper-case),
     // so that no punctuation mark reads as one of the codes above ('.' is 0x2E).
-    if (qtKey > 0 && qtKey <= 0xFFFF && QChar(char16_t(qtKey)).isLetterOrNumber()) return qtKey;
+    if (qtKey > 0 && qtKey <= 0xFFFF && QChar(char16_t(qtKey)).isLetterOrNumber())
+        return QChar(char16_t(qtKey)).toUpper().unicode();
     return 0;
 }
 
