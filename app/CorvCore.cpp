@@ -1,6 +1,5 @@
 #include "app/CorvCore.h"
 
-#include <unistd.h>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QSocketNotifier>
@@ -13,9 +12,11 @@
 #include "core/Config.h"
 #include "core/FileSystem.h"
 #include "core/Log.h"
+#include "core/Settings.h"
 #include "core/TextBuffer.h"
 #include "media/Modules.h"
 #include "media/MovieConvert.h"
+#include "platform/CurrentFolder.h"
 #include "platform/Signals.h"
 #include "platform/Sound.h"
 #include "platform/Text.h"
@@ -108,12 +109,12 @@ bool cCorvCore::Init(const std::vector<std::string>& args) {
     }
 
     std::u16string path = ProgramPath();
-    cConfig* config = cConfig::Instance();
-    config->SetString(u"ExeLocation", kSectionCorvane, path.c_str());
+    settings::kExeLocation.Set(path);
     size_t slash = path.rfind(u'/');
     if (slash != std::u16string::npos) {
         m_programFolder = path.substr(0, slash + 1);
-        if (chdir(NativePath(m_programFolder).c_str()) != 0) Log(u"could not enter the program folder", true);
+        if (!platform::SetCurrentFolder(NativePath(m_programFolder)))
+            Log(u"could not enter the program folder", true);
     }
     ChooseLogPath(m_programFolder);
 
@@ -232,16 +233,15 @@ void cCorvCore::OnCreate() {
     for (const std::string& arg : m_args) noWindow |= arg.find("nowindow") != std::string::npos;
     // Without a tray there would be nothing to open the window from: it opens anyway.
     if (!noWindow || !cTrayIcon::IsAvailable()) ShowMainWindow(true);
-    if (cConfig::Instance()->GetBool(u"SyncOnMount", kSectionCorvane, false)) sync->StartSync();
+    if (settings::kSyncOnMount.Get()) sync->StartSync();
 }
 
 void cCorvCore::DailyUpdateCheck() {
-    cConfig* config = cConfig::Instance();
     int32_t today = static_cast<int32_t>(time(nullptr) / 86400);
-    if (config->GetInt(u"LastUpdateCheck", kSectionCorvane, 0) == today) return;
+    if (settings::kLastUpdateCheck.Get() == today) return;
     // On a worker thread: the tray icon and the window do not wait for the network.
     StartUpdateCheck(m_mainWindow ? Window(m_mainWindow) : Window(m_coreWindow),
-                     config->GetBool(u"CheckForUpdates", kSectionCorvane, true), false);
+                     settings::kCheckForUpdates.Get(), false);
 }
 
 void cCorvCore::OnCommand(unsigned code, unsigned id) {
@@ -355,9 +355,8 @@ void cCorvCore::ShowFreeSpace() {
 }
 
 void cCorvCore::SetLastSync(int64_t time) {
-    cConfig* config = cConfig::Instance();
     if (!m_statusWindow) return;
-    int64_t shown = time ? time : config->GetInt(u"LastSync", kSectionProfile, 0);
+    int64_t shown = time ? time : settings::kLastSync.Get();
     cTextBuffer text(64);
     if (shown)
         text.FormatTime(IDS_LAST_SYNC_TIME_FMT, shown);
@@ -504,12 +503,12 @@ void cCorvCore::MountHandling() {
     sync->Rescan();
     if (sync->IsConnected()) {
         m_tray.EnableItem(ID_TRAY_SYNC_NOW, true);
-        if (config->GetBool(u"OpenOnMount", kSectionCorvane, true)) ShowMainWindow(true);
+        if (settings::kOpenOnMount.Get()) ShowMainWindow(true);
         ShowFreeSpace();
         SetLastSync(0);
         m_tray.SetIcon(kTrayConnected);
         if (config->IsUsingProfiles()) EnablePageButtons(true);
-        if (config->GetBool(u"SyncOnMount", kSectionCorvane, false)) sync->StartSync();
+        if (settings::kSyncOnMount.Get()) sync->StartSync();
         if (m_mainWindow) cButton(m_mainWindow, IDC_SYNC_NOW).Enable(true);
     } else {
         m_tray.EnableItem(ID_TRAY_SYNC_NOW, false);

@@ -1,10 +1,9 @@
 #include "app/Help.h"
 
-#include <unistd.h>
-
 #include "core/FileSystem.h"
 #include "core/Language.h"
 #include "core/TextBuffer.h"
+#include "platform/CurrentFolder.h"
 #include "platform/Text.h"
 #include "ui/Window.h"
 
@@ -16,12 +15,6 @@ bool IsPlainName(const std::u16string& name) {
     for (char16_t c : name)
         if (c == u'/' || c == u'\\' || c < 0x20) return false;
     return true;
-}
-
-std::u16string CurrentFolder() {
-    char buffer[4096];
-    if (!getcwd(buffer, sizeof buffer)) return {};
-    return platform::FromUtf8(buffer);
 }
 
 }  // namespace
@@ -37,5 +30,5 @@ void ShowHelp() {
         if (core::PathExists(path.Text())) help = path.Text();
     }
     // Relative to the program folder, which start-up made the current one.
-    ui::OpenPath(core::JoinPath({CurrentFolder(), help}));
+    ui::OpenPath(core::JoinPath({platform::FromUtf8(platform::CurrentFolder()), help}));
 }

@@ -53,6 +53,11 @@ std::string Text(unsigned id);
 // Reloads the settings, registers the sync modules, finds the stick (quietly) and hooks the
 // engine up to a terminal status sink. Every command that touches the engine calls it first.
 void StartEngine(const cContext& context);
+// Mounts a PSP that is present but not mounted (a desktop without an automounter) when MountPsp
+// is on, says so, and looks for the stick again. After StartEngine.
+void MountPresentPsp();
+// Ejects the connected stick and says how it went: kExitOk, or kExitRefused with the reason.
+int EjectAndSay();
 // The folder of the running program (build/bin): Tools/ lies beside it.
 std::string ProgramFolder();
 

@@ -4,24 +4,17 @@
 
 #include "cli/Cli.h"
 #include "core/Config.h"
+#include "core/Settings.h"
 #include "platform/Ini.h"
 #include "sync/SyncManager.h"
 
 namespace {
 
-// Keys of the program-wide section; every other key lives in Profile unless a section is named.
-constexpr const char16_t* kCorvaneKeys[] = {
-    u"ExeLocation", u"WindowX",         u"WindowY",         u"FirstSync",     u"UseProfiles", u"SyncOnMount",
-    u"OpenOnMount", u"CheckForUpdates", u"LastUpdateCheck", u"FormatWarning", u"DebugMode",   u"StartOnLogin",
-    u"Lang",        u"FirmwareVersion", u"UpdateHost",      u"UpdatePort",
-};
-
+// A named section wins; else the settings table's section, and Profile for a key it does not know.
 bool SectionFor(const std::u16string& key, const std::string* name, core::ConfigSection& section) {
     if (name) return core::ConfigSectionFromName(cli::Wide(*name), section);
-    section = core::kSectionProfile;
-    for (const char16_t* k : kCorvaneKeys)
-        if (key == k) section = core::kSectionCorvane;
-    if (key.rfind(u"ExtraStick_", 0) == 0) section = core::kSectionCorvane;
+    const core::cSetting* setting = core::settings::Find(key);
+    section = setting ? setting->section : core::kSectionProfile;
     return true;
 }
 
@@ -77,15 +70,44 @@ int RunConfig(cli::cContext& context) {
     return cli::UsageError("usage: config get KEY [SECTION] | config set KEY VALUE [SECTION]", "config");
 }
 
-const cli::cRegistrar reg(
-    {"config", "read or write a setting",
-     "Usage: corvane-cli config get KEY [SECTION]\n"
-     "       corvane-cli config set KEY VALUE [SECTION]\n"
-     "SECTION is one of Corvane, Profile, Music, Photos, Movies, Bookmarks; without it\n"
-     "the program-wide keys go to Corvane and the rest to Profile. With per-stick\n"
-     "profiles on and a stick connected, the sections other than Corvane are the stick's\n"
-     "(set only once the stick has been synced). Exit 1 when get finds no such key or set\n"
-     "cannot write the settings file.\n",
-     &RunConfig});
+const char* TypeName(core::eSettingType type) {
+    switch (type) {
+        case core::eSettingType::kBool:
+            return "boolean";
+        case core::eSettingType::kInt:
+            return "integer";
+        case core::eSettingType::kText:
+            break;
+    }
+    return "text";
+}
+
+// Built before main from the table alone (see DescribeDefault), so it lists every key there is.
+std::string ConfigHelp() {
+    std::string help =
+        "Usage: corvane-cli config get KEY [SECTION]\n"
+        "       corvane-cli config set KEY VALUE [SECTION]\n"
+        "SECTION is one of Corvane, Profile, Music, Photos, Movies, Bookmarks; without it\n"
+        "a key below goes to its own section and any other key to Profile. With per-stick\n"
+        "profiles on and a stick connected, the sections other than Corvane are the stick's\n"
+        "(set only once the stick has been synced). Exit 1 when get finds no such key or set\n"
+        "cannot write the settings file. A boolean is True or False (only the exact text\n"
+        "True is true); KEY_N is a list, numbered from 0, that ends at its first empty entry.\n\n";
+    char line[256];
+    std::snprintf(line, sizeof line, "  %-17s %-10s %-8s %s\n", "KEY", "SECTION", "TYPE", "DEFAULT");
+    help += line;
+    for (const core::cSetting* setting : core::settings::kAll) {
+        std::string key = cli::Utf8(setting->key) + (setting->numbered ? "N" : "");
+        std::snprintf(line, sizeof line, "  %-17s %-10s %-8s %s\n", key.c_str(),
+                      cli::Utf8(core::ConfigSectionName(setting->section)).c_str(), TypeName(setting->type),
+                      cli::Utf8(setting->DescribeDefault()).c_str());
+        help += line;
+    }
+    return help;
+}
+
+const std::string kHelp = ConfigHelp();
+
+const cli::cRegistrar reg({"config", "read or write a setting", kHelp.c_str(), &RunConfig});
 
 }  // namespace

@@ -1,11 +1,9 @@
 // corvane-cli movies: the converted movies in the library, which of them go to the stick, and
 // the conversion of new ones.
-#include <unistd.h>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <mutex>
 #include <set>
@@ -18,11 +16,13 @@
 #include "core/TextBuffer.h"
 #include "media/MovieConvert.h"
 #include "media/Movies.h"
+#include "platform/CurrentFolder.h"
+#include "platform/Files.h"
+#include "platform/Terminal.h"
 #include "resources/StringIds.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 std::atomic<bool> g_interrupted{false};
@@ -56,9 +56,8 @@ std::string Clock(std::chrono::steady_clock::duration d) {
 
 // Where the log is, as a user can open it from any folder.
 std::string LogShown() {
-    std::error_code error;
-    fs::path log = fs::absolute(core::LogPath(), error);
-    return error ? core::LogPath() : log.lexically_normal().string();
+    std::string log = platform::AbsolutePath(core::LogPath());
+    return log.empty() ? core::LogPath() : log;
 }
 
 int List() {
@@ -99,14 +98,13 @@ int Add(const std::vector<std::string>& files) {
     };
     std::vector<cAdded> added;
     for (const std::string& file : files) {
-        std::error_code error;
-        fs::path path = fs::absolute(fs::path(file), error).lexically_normal();
-        if (error || !fs::is_regular_file(path, error)) {
+        const std::string path = platform::AbsolutePath(file);
+        if (path.empty() || !platform::IsFilePath(path)) {
             std::fprintf(stderr, "corvane-cli: %s: no such file\n", file.c_str());
             result = cli::kExitRefused;
             continue;
         }
-        auto item = cMovieConvertItem::Create(cli::Wide(path.string()).c_str());
+        auto item = cMovieConvertItem::Create(cli::Wide(path).c_str());
         if (!item) {
             std::fprintf(stderr,
                          "corvane-cli: %s: refused, ffmpeg finds no movie in it that can be converted\n",
@@ -128,7 +126,7 @@ int Add(const std::vector<std::string>& files) {
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 
-    const bool live = isatty(STDOUT_FILENO);
+    const bool live = platform::StandardOutputIsTerminal();
     size_t position = 0;
     for (const cAdded& a : added) {
         ++position;

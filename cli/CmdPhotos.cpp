@@ -1,11 +1,12 @@
 // corvane-cli photos: the photo folders that the sync puts on the stick, one album each.
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "cli/Cli.h"
 #include "core/LinkList.h"
 #include "media/Photos.h"
+#include "platform/CurrentFolder.h"
+#include "platform/Files.h"
 
 namespace {
 
@@ -26,14 +27,12 @@ int List() {
 }
 
 int Add(const std::string& dir, const std::string* givenName) {
-    std::error_code ec;
-    std::filesystem::path path = std::filesystem::absolute(dir, ec).lexically_normal();
-    if (ec || !std::filesystem::is_directory(path, ec))
+    std::string folder = platform::AbsolutePath(dir);
+    if (folder.empty() || !platform::IsFolderPath(folder))
         return cli::UsageError("'" + dir + "' is not a folder", "photos");
-    std::string folder = path.string();
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    std::u16string name =
-        cli::Wide(givenName ? *givenName : std::filesystem::path(folder).filename().string());
+    // The album is named after the folder's last name ("/" has none).
+    std::u16string name = cli::Wide(givenName ? *givenName : folder.substr(folder.rfind('/') + 1));
     if (!IsSafeAlbumName(name))
         return cli::UsageError("'" + cli::Utf8(name) + "' cannot be an album name (give NAME)", "photos");
     core::cLinkList folders(true);

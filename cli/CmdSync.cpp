@@ -7,6 +7,7 @@
 #include "core/Config.h"
 #include "platform/Text.h"
 #include "resources/StringIds.h"
+#include "sync/StickKind.h"
 #include "sync/SyncManager.h"
 
 namespace {
@@ -18,6 +19,7 @@ void OnInterrupt(int) {
 int RunSync(cli::cContext& context) {
     if (!context.args.empty()) return cli::UsageError("sync takes no arguments", "sync");
     cli::StartEngine(context);
+    cli::MountPresentPsp();
     cSyncManager* manager = cSyncManager::Instance();
     if (!manager->IsConnected()) {
         std::printf("%s\n", cli::Text(IDS_NO_PSP_CONNECTED).c_str());
@@ -43,6 +45,8 @@ int RunSync(cli::cContext& context) {
     }
     switch (manager->LastResult()) {
         case eSyncResult::kSuccessful:
+            // The sync is what was asked for: an eject that fails afterwards is said, not failed.
+            if (EjectAfterSync() && CanEjectStick(manager->GetDrive())) cli::EjectAndSay();
             return cli::kExitOk;
         case eSyncResult::kFinishedWithErrors:
             return cli::kExitSyncErrors;
@@ -59,7 +63,8 @@ const cli::cRegistrar reg({"sync", "sync the connected stick now",
                            "When files could not be synced, the run ends \"Sync Finished with Errors\" and\n"
                            "lists each with the reason.\n"
                            "Exit 0 on \"Sync Successful\", 1 when cancelled or refused, 3 with no stick,\n"
-                           "4 when it finished with errors.\n",
+                           "4 when it finished with errors. With EjectAfterSync set, a successful sync\n"
+                           "ends by ejecting the PSP (see corvane-cli eject --help).\n",
                            &RunSync});
 
 }  // namespace

@@ -1,10 +1,10 @@
-#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "cli/Cli.h"
+#include "platform/Terminal.h"
 #include "update/UpdateCheck.h"
 
 namespace {
@@ -32,7 +32,7 @@ void PrintHelp(std::FILE* to) {
 
 int main(int argc, char** argv) {
     cli::cContext context;
-    context.interactive = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+    context.interactive = platform::StandardInputIsTerminal() && platform::StandardOutputIsTerminal();
     const cli::cCommand* command = nullptr;
     bool wantHelp = false, wantVersion = false;
     for (int i = 1; i < argc; ++i) {

@@ -1,6 +1,7 @@
 #include "core/Config.h"
 
 #include "core/FileSystem.h"
+#include "core/Settings.h"
 #include "platform/Ini.h"
 #include "platform/KnownFolders.h"
 #include "platform/Text.h"
@@ -198,13 +199,15 @@ void cConfig::Reload() {
     m_debugEntry = nullptr;
     m_profilesEntry = nullptr;
     m_cache.DeleteAll();
-    GetBool(u"UseProfiles", kSectionCorvane, false);
-    m_profilesEntry = static_cast<cConfigBool*>(Find(u"UseProfiles", kSectionCorvane, 2));
-    std::u16string documents = platform::DocumentsFolder();
-    GetString(u"CorvDocs", kSectionProfile, documents.c_str());
-    m_docsEntry = static_cast<cConfigString*>(Find(u"CorvDocs", kSectionProfile, 0));
-    GetBool(u"DebugMode", kSectionCorvane, false);
-    m_debugEntry = static_cast<cConfigBool*>(Find(u"DebugMode", kSectionCorvane, 2));
+    const auto& profiles = settings::kUseProfiles;
+    const auto& docs = settings::kCorvDocs;
+    const auto& debug = settings::kDebugMode;
+    GetBool(profiles.key, profiles.section, profiles.Default());
+    m_profilesEntry = static_cast<cConfigBool*>(Find(profiles.key, profiles.section, 2));
+    GetString(docs.key, docs.section, docs.Default().c_str());
+    m_docsEntry = static_cast<cConfigString*>(Find(docs.key, docs.section, 0));
+    GetBool(debug.key, debug.section, debug.Default());
+    m_debugEntry = static_cast<cConfigBool*>(Find(debug.key, debug.section, 2));
     // The user's BackupsToKeep choice is left as it is: resetting it here would make the
     // option do nothing.
 }

@@ -3,28 +3,13 @@
 // (section Corvane, key ExeLocation, which Corvane writes at every start), starts that program
 // detached with no arguments in its own folder, and exits 0 whatever happened. It takes no
 // options, shows nothing and has no settings of its own.
-#include <fcntl.h>
-#include <pwd.h>
-#include <spawn.h>
-#include <unistd.h>
-#include <cerrno>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <string_view>
 
-extern char** environ;
+#include "platform/Launch.h"
 
 namespace {
-
-std::string ConfigHome() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && *xdg == '/') return xdg;
-    const char* home = std::getenv("HOME");
-    if (home && *home) return std::string(home) + "/.config";
-    if (const passwd* pw = getpwuid(getuid())) return std::string(pw->pw_dir) + "/.config";
-    return {};
-}
 
 std::string_view Trim(std::string_view text) {
     size_t begin = text.find_first_not_of(" \t\r");
@@ -74,34 +59,10 @@ std::string ReadIniValue(const std::string& path, std::string_view section, std:
     return {};
 }
 
-// Starts program in its own session (no terminal, no tie to the launcher), with no arguments
-// beyond its own name, the launcher's environment, standard input and output on /dev/null.
-void StartDetached(const std::string& program, const std::string& folder) {
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    if (posix_spawn_file_actions_init(&actions) != 0) return;
-    if (posix_spawnattr_init(&attributes) != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        return;
-    }
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-    std::string name = program;
-    char* argv[] = {name.data(), nullptr};
-    pid_t pid = -1;
-    // A failure to start is not reported: the launcher has nobody to tell.
-    posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-}
-
 }  // namespace
 
 int main() {
-    const std::string configHome = ConfigHome();
+    const std::string configHome = platform::LaunchConfigHome();
     if (configHome.empty()) return 0;
     const std::string program = ReadIniValue(configHome + "/Halvorn/Corvane.ini", "Corvane", "ExeLocation");
     // Only an absolute path is started. A bare name would be looked up nowhere sensible, and a
@@ -109,6 +70,6 @@ int main() {
     // whatever lies there must not be what runs.
     if (program.empty() || program.front() != '/') return 0;
     const std::string folder = program.substr(0, program.rfind('/') + 1);
-    StartDetached(program, folder);
+    platform::StartDetached(program, folder);
     return 0;
 }

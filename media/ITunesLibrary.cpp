@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/Config.h"
 #include "core/FileSystem.h"
 #include "core/Log.h"
+#include "core/Settings.h"
 #include "media/Track.h"
 #include "platform/Files.h"
 #include "platform/KnownFolders.h"
@@ -374,7 +374,7 @@ std::unique_ptr<cTrack> cITunesLibrary::FindTrack(std::string_view id) {
     auto found = m_trackIndex.find(id);
     if (found == m_trackIndex.end() || !found->second) return nullptr;
 
-    const int32_t firmware = core::cConfig::Instance()->GetInt(u"FirmwareVersion", core::kSectionCorvane, 1);
+    const int32_t firmware = core::settings::kFirmwareVersion.Get();
     auto track = std::make_unique<cTrack>();
     bool located = false;
     int fields = 0;

@@ -9,6 +9,7 @@
 #include "core/Config.h"
 #include "core/FileSystem.h"
 #include "core/Log.h"
+#include "core/Settings.h"
 #include "core/TextBuffer.h"
 #include "platform/FileLock.h"
 #include "platform/Files.h"
@@ -471,11 +472,10 @@ void cMovieConvert::Run() {
 }
 
 void cMovieConvert::Convert(std::unique_ptr<cMovieConvertItem> item) {
-    cConfig* config = cConfig::Instance();
     LogF(u"Converting %s", item->GetSourcePath());
-    const int resolution = config->GetInt(u"VideoResolution", kSectionProfile, 0);
-    const int video = config->GetInt(u"VideoQuality", kSectionProfile, 2);
-    const int audio = config->GetInt(u"AudioQuality", kSectionProfile, 2);
+    const int resolution = settings::kVideoResolution.Get();
+    const int video = settings::kVideoQuality.Get();
+    const int audio = settings::kAudioQuality.Get();
 
     // Held shared for the whole conversion: other programs see that one runs for as long as it
     // does, and no longer, whatever way this one ends.

@@ -81,6 +81,9 @@ struct cDeviceMonitor::State {
     static void OnPreUnmount(GVolumeMonitor*, GMount*, gpointer self) {
         static_cast<State*>(self)->Emit(DeviceEvent::kRemovePending);
     }
+    static void OnVolumeAdded(GVolumeMonitor*, GVolume*, gpointer self) {
+        static_cast<State*>(self)->Emit(DeviceEvent::kArrival);
+    }
     static gboolean OnPoll(gpointer self) {
         static_cast<State*>(self)->PollFolders();
         return G_SOURCE_CONTINUE;
@@ -96,6 +99,9 @@ struct cDeviceMonitor::State {
         if (std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
             volumeMonitor = g_volume_monitor_get();
             g_signal_connect(volumeMonitor, "mount-pre-unmount", G_CALLBACK(OnPreUnmount), this);
+            // A volume that is plugged in but not mounted (no automounter) changes no mount
+            // table: its arrival is what lets the program mount it.
+            g_signal_connect(volumeMonitor, "volume-added", G_CALLBACK(OnVolumeAdded), this);
         }
         GSource* poll = g_timeout_source_new(static_cast<guint>(pollMilliseconds));
         g_source_set_callback(poll, OnPoll, this, nullptr);

@@ -12,7 +12,7 @@
 namespace platform {
 
 enum class DeviceEvent {
-    kArrival,         // something was mounted, or a marker appeared
+    kArrival,         // something was mounted, a volume appeared, or a marker appeared
     kRemovePending,   // a mount is about to go; the sync on it should stop
     kRemoveComplete,  // something was unmounted, or a marker vanished
 };

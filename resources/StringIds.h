@@ -136,3 +136,23 @@ inline constexpr unsigned IDS_TRAY_TIP_FMT = 407;
 
 // The movie queue.
 inline constexpr unsigned IDS_CONVERSION_PERCENT_FMT = 420;
+
+// Removable volumes: what a stick is, mounting and ejecting the PSP.
+inline constexpr unsigned IDS_STICK_KIND_PSP = 440;
+inline constexpr unsigned IDS_STICK_KIND_OTHER_DRIVE = 441;
+inline constexpr unsigned IDS_STICK_KIND_FOLDER = 442;
+inline constexpr unsigned IDS_STICK_NOT_PSP_FMT = 443;
+inline constexpr unsigned IDS_EJECT_PSP = 444;
+inline constexpr unsigned IDS_EJECT_AFTER_SYNC = 445;
+inline constexpr unsigned IDS_MOUNT_PSP = 446;
+inline constexpr unsigned IDS_ACCEPT_OTHER_DRIVES = 447;
+inline constexpr unsigned IDS_EJECTED_FMT = 448;
+inline constexpr unsigned IDS_EJECT_NOT_POWERED_OFF_FMT = 449;
+inline constexpr unsigned IDS_EJECT_BUSY_FMT = 450;
+inline constexpr unsigned IDS_EJECT_NOT_PERMITTED_FMT = 451;
+inline constexpr unsigned IDS_EJECT_TIMED_OUT_FMT = 452;
+inline constexpr unsigned IDS_EJECT_FAILED_FMT = 453;
+inline constexpr unsigned IDS_EJECT_NOT_A_VOLUME_FMT = 454;
+inline constexpr unsigned IDS_EJECT_WHILE_SYNCING = 455;
+inline constexpr unsigned IDS_MOUNTED_PSP_FMT = 456;
+inline constexpr unsigned IDS_MOUNT_FAILED_FMT = 457;

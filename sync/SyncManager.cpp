@@ -13,6 +13,7 @@
 #include "platform/Ini.h"
 #include "platform/Text.h"
 #include "resources/StringIds.h"
+#include "sync/StickKind.h"
 #include "sync/SyncModule.h"
 
 using namespace core;
@@ -228,7 +229,9 @@ std::vector<std::u16string> ExtraStickFolders() {
 
 std::vector<cStickCandidate> cSyncManager::FindCandidates(bool* unformattedSeen) {
     std::vector<std::u16string> roots = ExtraStickFolders();
-    for (const std::string& mount : platform::RemovableMounts()) roots.push_back(platform::FromUtf8(mount));
+    // A removable drive that is not a PSP needs the user's say; an ExtraStick folder has it.
+    for (const std::string& mount : platform::RemovableMounts())
+        if (TakesRemovableMount(mount)) roots.push_back(platform::FromUtf8(mount));
     std::sort(roots.begin(), roots.end());
     roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
     std::vector<cStickCandidate> found;

@@ -6,6 +6,7 @@
 #include "core/Config.h"
 #include "core/FileSystem.h"
 #include "core/Log.h"
+#include "core/Settings.h"
 #include "core/String.h"
 #include "platform/Autostart.h"
 #include "platform/KnownFolders.h"
@@ -25,8 +26,7 @@
 namespace ui {
 namespace {
 
-using core::kSectionCorvane;
-using core::kSectionProfile;
+namespace settings = core::settings;
 
 std::u16string BrowseForDocsFolder(Window owner, const std::u16string& start) {
     return BrowseForFolder(owner, nullptr, start);
@@ -37,17 +37,13 @@ std::atomic<cAdvancedDialog::FolderChooser> g_chooser{&BrowseForDocsFolder};
 // The check boxes that store their state under a key the moment they are clicked.
 struct cSwitch {
     int id;
-    const char16_t* key;
-    core::ConfigSection section;
+    const core::tSetting<bool>* setting;
 };
 const cSwitch kSwitches[] = {
-    {IDC_ADV_SYNC_ON_MOUNT, u"SyncOnMount", kSectionCorvane},
-    {IDC_ADV_FORMAT_WARNING, u"FormatWarning", kSectionCorvane},
-    {IDC_ADV_DEBUG_MODE, u"DebugMode", kSectionCorvane},
-    {IDC_ADV_SYNC_SOUND, u"PlaySyncSound", kSectionProfile},
-    {IDC_ADV_CHECK_UPDATES, u"CheckForUpdates", kSectionCorvane},
-    {IDC_ADV_SYNC_DROPBOXES, u"SyncDropboxes", kSectionProfile},
-    {IDC_ADV_OPEN_ON_MOUNT, u"OpenOnMount", kSectionCorvane},
+    {IDC_ADV_SYNC_ON_MOUNT, &settings::kSyncOnMount},     {IDC_ADV_FORMAT_WARNING, &settings::kFormatWarning},
+    {IDC_ADV_DEBUG_MODE, &settings::kDebugMode},          {IDC_ADV_SYNC_SOUND, &settings::kPlaySyncSound},
+    {IDC_ADV_CHECK_UPDATES, &settings::kCheckForUpdates}, {IDC_ADV_SYNC_DROPBOXES, &settings::kSyncDropboxes},
+    {IDC_ADV_OPEN_ON_MOUNT, &settings::kOpenOnMount},
 };
 
 const unsigned kFirmwareNames[] = {IDS_FIRMWARE_1XX, IDS_FIRMWARE_2XX, 0};
@@ -75,26 +71,26 @@ bool cAdvancedDialog::OnInitDialog(LParam) {
     const bool syncing = cSyncManager::Instance()->IsSyncing();
     Edit(IDC_ADV_DOCS_FOLDER).SetText(config->DocsFolderCopy());
 
-    CheckIfConfigSet(u"SyncDropboxes", kSectionProfile, IDC_ADV_SYNC_DROPBOXES);
-    CheckIfConfigSet(u"UseProfiles", kSectionCorvane, IDC_ADV_USE_PROFILES);
+    CheckIfConfigSet(settings::kSyncDropboxes, IDC_ADV_SYNC_DROPBOXES);
+    CheckIfConfigSet(settings::kUseProfiles, IDC_ADV_USE_PROFILES);
     if (syncing) {
         Button(IDC_ADV_SYNC_DROPBOXES).Enable(false);
         Button(IDC_ADV_USE_PROFILES).Enable(false);
     }
     // The entry itself says whether Corvane starts on login, whatever an older run stored.
     Button(IDC_ADV_START_ON_LOGIN).Check(platform::AutostartEntryExists());
-    CheckIfConfigSet(u"OpenOnMount", kSectionCorvane, IDC_ADV_OPEN_ON_MOUNT);
+    CheckIfConfigSet(settings::kOpenOnMount, IDC_ADV_OPEN_ON_MOUNT);
     if (config->IsUsingProfiles())
         Button(IDC_ADV_SYNC_ON_MOUNT).Enable(false);
     else
-        CheckIfConfigSet(u"SyncOnMount", kSectionCorvane, IDC_ADV_SYNC_ON_MOUNT);
-    CheckIfConfigSet(u"PlaySyncSound", kSectionProfile, IDC_ADV_SYNC_SOUND);
-    CheckIfConfigSet(u"CheckForUpdates", kSectionCorvane, IDC_ADV_CHECK_UPDATES);
-    CheckIfConfigSet(u"FormatWarning", kSectionCorvane, IDC_ADV_FORMAT_WARNING);
-    CheckIfConfigSet(u"DebugMode", kSectionCorvane, IDC_ADV_DEBUG_MODE);
+        CheckIfConfigSet(settings::kSyncOnMount, IDC_ADV_SYNC_ON_MOUNT);
+    CheckIfConfigSet(settings::kPlaySyncSound, IDC_ADV_SYNC_SOUND);
+    CheckIfConfigSet(settings::kCheckForUpdates, IDC_ADV_CHECK_UPDATES);
+    CheckIfConfigSet(settings::kFormatWarning, IDC_ADV_FORMAT_WARNING);
+    CheckIfConfigSet(settings::kDebugMode, IDC_ADV_DEBUG_MODE);
 
     FillComboFromStrings(IDC_ADV_FIRMWARE, kFirmwareNames);
-    Combo(IDC_ADV_FIRMWARE).SetSelection(config->GetInt(u"FirmwareVersion", kSectionCorvane, 1));
+    Combo(IDC_ADV_FIRMWARE).SetSelection(settings::kFirmwareVersion.Get());
 
     const std::u16string log = platform::FromUtf8(core::LogPath());
     if (!core::PathExists(log.c_str())) Button(IDC_ADV_VIEW_LOG).Enable(false);
@@ -119,10 +115,9 @@ LResult cAdvancedDialog::OnCtlColorStatic(cStaticLook* look, int controlId) {
 }
 
 bool cAdvancedDialog::OnCommand(int code, int id, Window) {
-    core::cConfig* config = core::cConfig::Instance();
     for (const cSwitch& s : kSwitches)
         if (s.id == id) {
-            config->SetBool(s.key, s.section, Button(id).IsChecked());
+            s.setting->Set(Button(id).IsChecked());
             return true;
         }
     switch (id) {
@@ -158,7 +153,7 @@ bool cAdvancedDialog::OnCommand(int code, int id, Window) {
             if (code != CBN_SELCHANGE) return false;
             const int selection = Combo(IDC_ADV_FIRMWARE).GetSelection();
             CoreLink().EnableBookmarksButton(selection == kFirmware2xx);
-            config->SetInt(u"FirmwareVersion", kSectionCorvane, selection);
+            settings::kFirmwareVersion.Set(selection);
             return true;
         }
         default:
@@ -169,12 +164,12 @@ bool cAdvancedDialog::OnCommand(int code, int id, Window) {
 void cAdvancedDialog::UseProfilesChanged() {
     core::cConfig* config = core::cConfig::Instance();
     const bool on = Button(IDC_ADV_USE_PROFILES).IsChecked();
-    config->SetBool(u"UseProfiles", kSectionCorvane, on);
+    settings::kUseProfiles.Set(on);
     // The per-stick settings now live in another file: the store finds them again.
     config->Reload();
     Button(IDC_ADV_SYNC_ON_MOUNT).Enable(!on);
     if (on) {
-        config->SetBool(u"SyncOnMount", kSectionCorvane, false);
+        settings::kSyncOnMount.Set(false);
         Button(IDC_ADV_SYNC_ON_MOUNT).Check(false);
         // Without a stick there is no profile to edit.
         if (!cSyncManager::Instance()->IsConnected()) CoreLink().EnablePageButtons(false);
@@ -185,13 +180,12 @@ void cAdvancedDialog::UseProfilesChanged() {
 
 void cAdvancedDialog::StartOnLoginChanged() {
     const bool on = Button(IDC_ADV_START_ON_LOGIN).IsChecked();
-    core::cConfig* config = core::cConfig::Instance();
-    std::u16string program = config->GetStringCopy(u"ExeLocation", kSectionCorvane, u"");
+    std::u16string program = settings::kExeLocation.Get();
     if (program.empty()) program = platform::ProgramPath();
     // The setting follows the entry: when the entry cannot be written or removed, nothing is
     // stored, and the box goes back to what the entry says.
     if (on ? platform::WriteAutostartEntry(program) : platform::RemoveAutostartEntry())
-        config->SetBool(u"StartOnLogin", kSectionCorvane, on);
+        settings::kStartOnLogin.Set(on);
     else
         core::Log(u"Unable to change the autostart entry", true);
     Button(IDC_ADV_START_ON_LOGIN).Check(platform::AutostartEntryExists());
@@ -202,7 +196,7 @@ void cAdvancedDialog::ChooseDocsFolder() {
     std::u16string folder = g_chooser.load()(m_window, config->DocsFolderCopy());
     // Cancelling gives nothing; a path that is not a folder is not taken either.
     if (!core::IsFolder(folder)) return;
-    config->SetString(u"CorvDocs", kSectionProfile, folder.c_str());
+    settings::kCorvDocs.Set(folder);
     Edit(IDC_ADV_DOCS_FOLDER).SetText(folder);
 }
 

@@ -1,8 +1,8 @@
 #include "ui/BackupDialog.h"
 
-#include "core/Config.h"
 #include "core/FileSystem.h"
 #include "core/Log.h"
+#include "core/Settings.h"
 #include "core/TextBuffer.h"
 #include "imaging/Picture.h"
 #include "imaging/Png.h"
@@ -29,7 +29,7 @@ bool IsRemoveKey(int key) {
 }  // namespace
 
 bool cBackupDialog::OnInitDialog(LParam) {
-    CheckIfConfigSet(u"SyncBackup", core::kSectionProfile, IDC_BACKUP_SYNC);
+    CheckIfConfigSet(core::settings::kSyncBackup, IDC_BACKUP_SYNC);
     if (cSyncManager::Instance()->IsSyncing()) Button(IDC_BACKUP_SYNC).Enable(false);
     cListView list = ListView(IDC_BACKUP_LIST);
     for (int column = 0; column <= kColumnSave; ++column) list.AddColumn(u"", 0);
@@ -130,8 +130,7 @@ bool cBackupDialog::OnCommand(int, int id, Window) {
             OpenRestore(ListView(IDC_BACKUP_LIST).GetSelection());
             return true;
         case IDC_BACKUP_SYNC:
-            core::cConfig::Instance()->SetBool(u"SyncBackup", core::kSectionProfile,
-                                               Button(IDC_BACKUP_SYNC).IsChecked());
+            core::settings::kSyncBackup.Set(Button(IDC_BACKUP_SYNC).IsChecked());
             return true;
         case IDC_BACKUP_OPTIONS:
             cBackupOptions::DoModal(m_window, IDD_BACKUP_OPTIONS, 0);
@@ -173,8 +172,7 @@ bool cBackupOptions::OnInitDialog(LParam) {
     static const unsigned kChoices[] = {IDS_KEEP_ALL_BACKUPS, IDS_KEEP_LAST_10, IDS_KEEP_LAST_25,
                                         IDS_KEEP_LAST_50, 0};
     FillComboFromStrings(IDC_BACKUPS_TO_KEEP, kChoices);
-    Combo(IDC_BACKUPS_TO_KEEP)
-        .SetSelection(core::cConfig::Instance()->GetInt(u"BackupsToKeep", core::kSectionProfile, 1));
+    Combo(IDC_BACKUPS_TO_KEEP).SetSelection(core::settings::kBackupsToKeep.Get());
     ShowWindow(m_window);
     return true;
 }
@@ -191,8 +189,7 @@ bool cBackupOptions::OnCommand(int code, int id, Window) {
         return true;
     }
     if (id == IDC_BACKUPS_TO_KEEP && code == CBN_SELCHANGE) {
-        core::cConfig::Instance()->SetInt(u"BackupsToKeep", core::kSectionProfile,
-                                          Combo(IDC_BACKUPS_TO_KEEP).GetSelection());
+        core::settings::kBackupsToKeep.Set(Combo(IDC_BACKUPS_TO_KEEP).GetSelection());
         return true;
     }
     return false;

@@ -1,6 +1,6 @@
 #include "ui/BookmarksDialog.h"
 
-#include "core/Config.h"
+#include "core/Settings.h"
 #include "core/TextBuffer.h"
 #include "media/Bookmarks.h"
 #include "resources/StringIds.h"
@@ -20,7 +20,7 @@ constexpr int kLinkImage = 1;
 }  // namespace
 
 bool cBookmarksDialog::OnInitDialog(LParam) {
-    CheckIfConfigSet(u"SyncBookmarks", core::kSectionProfile, IDC_BOOKMARKS_SYNC);
+    CheckIfConfigSet(core::settings::kSyncBookmarks, IDC_BOOKMARKS_SYNC);
     if (cSyncManager::Instance()->IsSyncing()) Button(IDC_BOOKMARKS_SYNC).Enable(false);
 
     cListView list = ListView(IDC_BOOKMARKS_LIST);
@@ -72,8 +72,7 @@ bool cBookmarksDialog::OnDestroy() {
 
 bool cBookmarksDialog::OnCommand(int, int id, Window) {
     if (id != IDC_BOOKMARKS_SYNC) return false;
-    core::cConfig::Instance()->SetBool(u"SyncBookmarks", core::kSectionProfile,
-                                       Button(IDC_BOOKMARKS_SYNC).IsChecked());
+    core::settings::kSyncBookmarks.Set(Button(IDC_BOOKMARKS_SYNC).IsChecked());
     return true;
 }
 

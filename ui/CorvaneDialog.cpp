@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "core/Config.h"
+#include "core/Settings.h"
 #include "core/TextBuffer.h"
 #include "resources/StringIds.h"
 #include "resources/dialogs/DialogIds.h"
@@ -78,8 +79,7 @@ bool cCorvaneDialog::OnInitDialog(LParam) {
         }
         bar.Resize(GetClientRect(m_window).right, bar.Height());
     }
-    if (config->GetInt(u"FirmwareVersion", core::kSectionCorvane, 1) == 0)
-        bar.EnableButton(IDC_PAGE_BOOKMARKS, false);
+    if (core::settings::kFirmwareVersion.Get() == 0) bar.EnableButton(IDC_PAGE_BOOKMARKS, false);
 
     static bool pagesRegistered = false;
     if (!pagesRegistered) {
@@ -109,8 +109,8 @@ bool cCorvaneDialog::OnInitDialog(LParam) {
 
     // The remembered place; a coordinate off the work area becomes 50, a negative one leaves the
     // window where the template centred it.
-    int x = config->GetInt(u"WindowX", core::kSectionCorvane, -1);
-    int y = config->GetInt(u"WindowY", core::kSectionCorvane, -1);
+    int x = core::settings::kWindowX.Get();
+    int y = core::settings::kWindowY.Get();
     if (x >= 0 && y >= 0) {
         const cRect area = GetWorkArea();
         if (x >= area.right) x = 50;
@@ -206,10 +206,9 @@ bool cCorvaneDialog::OnDestroy() {
     if (m_currentPage) DestroyWindow(m_currentPage);
     m_currentPage = 0;
     if (m_window) {
-        core::cConfig* config = core::cConfig::Instance();
         const cRect place = GetWindowRect(m_window);
-        config->SetInt(u"WindowX", core::kSectionCorvane, place.left);
-        config->SetInt(u"WindowY", core::kSectionCorvane, place.top);
+        core::settings::kWindowX.Set(place.left);
+        core::settings::kWindowY.Set(place.top);
     }
     ClearStaticImage(IDC_BANNER);
     CoreLink().SetMainWindow(0);

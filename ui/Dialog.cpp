@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "core/Config.h"
+#include "core/Settings.h"
 #include "core/TextBuffer.h"
 #include "ui/Art.h"
 #include "ui/Backend.h"
@@ -110,6 +111,10 @@ void iDialog::FillComboFromStrings(int id, const unsigned* stringIds) {
 void iDialog::CheckIfConfigSet(const char16_t* key, int section, int id) {
     if (core::cConfig::Instance()->GetBool(key, static_cast<core::ConfigSection>(section), true))
         Button(id).Check(true);
+}
+
+void iDialog::CheckIfConfigSet(const core::tSetting<bool>& setting, int id) {
+    if (setting.Get()) Button(id).Check(true);
 }
 
 namespace backend {

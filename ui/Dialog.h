@@ -10,6 +10,11 @@
 #include "ui/Messages.h"
 #include "ui/Window.h"
 
+namespace core {
+template <class T>
+class tSetting;
+}
+
 namespace ui {
 
 class iDialog {
@@ -54,6 +59,8 @@ public:
     void FillComboFromStrings(int id, const unsigned* stringIds);
     // Checks the box when the setting (default true) is true; never unchecks.
     void CheckIfConfigSet(const char16_t* key, int section, int id);
+    // The same for a setting of the table, with the table's default.
+    void CheckIfConfigSet(const core::tSetting<bool>& setting, int id);
 
 protected:
     Window m_window;

@@ -1,6 +1,6 @@
 #include "ui/MovieOptions.h"
 
-#include "core/Config.h"
+#include "core/Settings.h"
 #include "core/TextBuffer.h"
 #include "resources/StringIds.h"
 #include "resources/dialogs/DialogIds.h"
@@ -28,10 +28,9 @@ double cMovieOptions::EstimateMbPerHour(int videoQuality, int audioQuality) {
 bool cMovieOptions::OnInitDialog(LParam) {
     static const unsigned kResolutions[] = {IDS_RESOLUTION_320X240, IDS_RESOLUTION_368X208, 0};
     FillComboFromStrings(IDC_MOVIE_RESOLUTION, kResolutions);
-    core::cConfig* config = core::cConfig::Instance();
-    Combo(IDC_MOVIE_RESOLUTION).SetSelection(config->GetInt(u"VideoResolution", core::kSectionProfile, 0));
-    m_videoQuality = config->GetInt(u"VideoQuality", core::kSectionProfile, m_videoQuality);
-    m_audioQuality = config->GetInt(u"AudioQuality", core::kSectionProfile, m_audioQuality);
+    Combo(IDC_MOVIE_RESOLUTION).SetSelection(core::settings::kVideoResolution.Get());
+    m_videoQuality = core::settings::kVideoQuality.Get();
+    m_audioQuality = core::settings::kAudioQuality.Get();
     for (int id : {IDC_MOVIE_VIDEO_QUALITY, IDC_MOVIE_AUDIO_QUALITY}) Trackbar(id).SetRange(0, kQualityMax);
     Trackbar(IDC_MOVIE_VIDEO_QUALITY).SetPos(m_videoQuality);
     Trackbar(IDC_MOVIE_AUDIO_QUALITY).SetPos(m_audioQuality);
@@ -51,8 +50,7 @@ bool cMovieOptions::OnCommand(int code, int id, Window) {
         return true;
     }
     if (id == IDC_MOVIE_RESOLUTION && code == CBN_SELCHANGE) {
-        core::cConfig::Instance()->SetInt(u"VideoResolution", core::kSectionProfile,
-                                          Combo(IDC_MOVIE_RESOLUTION).GetSelection());
+        core::settings::kVideoResolution.Set(Combo(IDC_MOVIE_RESOLUTION).GetSelection());
         return true;
     }
     return false;
@@ -60,13 +58,12 @@ bool cMovieOptions::OnCommand(int code, int id, Window) {
 
 LResult cMovieOptions::OnNotify(int id, const cNotify* notify) {
     if (!notify || notify->code != NM_RELEASEDCAPTURE) return 0;
-    core::cConfig* config = core::cConfig::Instance();
     if (id == IDC_MOVIE_VIDEO_QUALITY) {
         m_videoQuality = Trackbar(id).GetPos();
-        config->SetInt(u"VideoQuality", core::kSectionProfile, m_videoQuality);
+        core::settings::kVideoQuality.Set(m_videoQuality);
     } else if (id == IDC_MOVIE_AUDIO_QUALITY) {
         m_audioQuality = Trackbar(id).GetPos();
-        config->SetInt(u"AudioQuality", core::kSectionProfile, m_audioQuality);
+        core::settings::kAudioQuality.Set(m_audioQuality);
     }
     UpdateEstimate();
     return 0;

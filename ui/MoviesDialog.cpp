@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "core/Config.h"
 #include "core/FileSystem.h"
 #include "core/Log.h"
+#include "core/Settings.h"
 #include "core/String.h"
 #include "core/TextBuffer.h"
 #include "imaging/Picture.h"
@@ -55,7 +55,7 @@ uint32_t ReadNumber(const std::u16string& text) {
 }  // namespace
 
 bool cMoviesDialog::OnInitDialog(LParam) {
-    CheckIfConfigSet(u"SyncMovies", core::kSectionProfile, IDC_MOVIES_SYNC);
+    CheckIfConfigSet(core::settings::kSyncMovies, IDC_MOVIES_SYNC);
     if (cSyncManager::Instance()->IsSyncing()) Button(IDC_MOVIES_SYNC).Enable(false);
     LoadChosenMovies(m_selection);
 
@@ -265,8 +265,7 @@ bool cMoviesDialog::OnCommand(int, int id, Window) {
             RemoveSelected();
             return true;
         case IDC_MOVIES_SYNC:
-            core::cConfig::Instance()->SetBool(u"SyncMovies", core::kSectionProfile,
-                                               Button(IDC_MOVIES_SYNC).IsChecked());
+            core::settings::kSyncMovies.Set(Button(IDC_MOVIES_SYNC).IsChecked());
             return true;
         case IDC_MOVIES_OPTIONS:
             cMovieOptions::DoModal(m_window, IDD_MOVIE_OPTIONS, 0);

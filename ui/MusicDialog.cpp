@@ -4,7 +4,7 @@
 #include <atomic>
 #include <chrono>
 
-#include "core/Config.h"
+#include "core/Settings.h"
 #include "core/String.h"
 #include "core/TextBuffer.h"
 #include "media/ITunesLibrary.h"
@@ -88,7 +88,7 @@ bool cMusicDialog::OnInitDialog(LParam) {
     m_loaderState->reader = g_reader.load();
     m_loader = std::thread(&cMusicDialog::RunLoader, m_loaderState);
 
-    CheckIfConfigSet(u"SyncMusic", core::kSectionProfile, IDC_MUSIC_SYNC);
+    CheckIfConfigSet(core::settings::kSyncMusic, IDC_MUSIC_SYNC);
     // Laid out for a narrower font: the box takes the width its text needs, up to the list's.
     if (const cButton box = Button(IDC_MUSIC_SYNC); box.Exists()) {
         const cRect place = box.Rect();
@@ -184,8 +184,7 @@ bool cMusicDialog::OnDestroy() {
 bool cMusicDialog::OnCommand(int, int id, Window) {
     switch (id) {
         case IDC_MUSIC_SYNC:
-            core::cConfig::Instance()->SetBool(u"SyncMusic", core::kSectionProfile,
-                                               Button(IDC_MUSIC_SYNC).IsChecked());
+            core::settings::kSyncMusic.Set(Button(IDC_MUSIC_SYNC).IsChecked());
             return true;
         case IDC_MUSIC_OPTIONS:
             cMusicOptions::DoModal(m_window, IDD_MUSIC_OPTIONS, 0);

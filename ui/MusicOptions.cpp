@@ -1,6 +1,6 @@
 #include "ui/MusicOptions.h"
 
-#include "core/Config.h"
+#include "core/Settings.h"
 #include "resources/StringIds.h"
 #include "resources/dialogs/DialogIds.h"
 #include "resources/dialogs/MusicIds.h"
@@ -11,30 +11,26 @@ namespace {
 
 struct cOptionCombo {
     int id;
-    const char16_t* key;
-    int defaultValue;
+    const core::tSetting<int32_t>* setting;
     unsigned entries[4];  // string ids ending in 0; the stored value is the entry's index
 };
 
 const cOptionCombo kCombos[] = {
-    {IDC_MUSIC_MODE, u"MusicMode", 0, {IDS_MUSIC_MODE_ITUNES, 0}},
+    {IDC_MUSIC_MODE, &core::settings::kMusicMode, {IDS_MUSIC_MODE_ITUNES, 0}},
     {IDC_ORGANIZE_MUSIC,
-     u"OrganizeMusic",
-     1,
+     &core::settings::kOrganizeMusic,
      {IDS_ORGANIZE_BY_PLAYLIST, IDS_ORGANIZE_BY_ARTIST, IDS_ORGANIZE_BY_ALBUM, 0}},
     {IDC_SORT_MUSIC,
-     u"SortMusic",
-     1,
+     &core::settings::kSortMusic,
      {IDS_SORT_BY_PLAYLIST_ORDER, IDS_SORT_BY_TITLE, IDS_SORT_BY_TRACK_NUMBER, 0}},
 };
 
 }  // namespace
 
 bool cMusicOptions::OnInitDialog(LParam) {
-    core::cConfig* config = core::cConfig::Instance();
     for (const cOptionCombo& c : kCombos) {
         FillComboFromStrings(c.id, c.entries);
-        Combo(c.id).SetSelection(config->GetInt(c.key, core::kSectionProfile, c.defaultValue));
+        Combo(c.id).SetSelection(c.setting->Get());
     }
     m_syncing = cSyncManager::Instance()->IsSyncing();
     if (m_syncing) OnSyncState(true);
@@ -68,7 +64,7 @@ bool cMusicOptions::OnCommand(int code, int id, Window) {
     if (code != CBN_SELCHANGE) return false;
     for (const cOptionCombo& c : kCombos)
         if (c.id == id) {
-            core::cConfig::Instance()->SetInt(c.key, core::kSectionProfile, Combo(id).GetSelection());
+            c.setting->Set(Combo(id).GetSelection());
             return true;
         }
     return false;

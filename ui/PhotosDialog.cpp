@@ -1,7 +1,7 @@
 #include "ui/PhotosDialog.h"
 
-#include "core/Config.h"
 #include "core/FileSystem.h"
+#include "core/Settings.h"
 #include "core/TextBuffer.h"
 #include "media/Photos.h"
 #include "platform/KnownFolders.h"
@@ -31,7 +31,7 @@ bool IsRemoveKey(int key) {
 }  // namespace
 
 bool cPhotosDialog::OnInitDialog(LParam) {
-    CheckIfConfigSet(u"SyncPhotos", core::kSectionProfile, IDC_PHOTOS_SYNC);
+    CheckIfConfigSet(core::settings::kSyncPhotos, IDC_PHOTOS_SYNC);
     if (cSyncManager::Instance()->IsSyncing()) Button(IDC_PHOTOS_SYNC).Enable(false);
 
     cListView list = ListView(IDC_PHOTOS_LIST);
@@ -124,8 +124,7 @@ bool cPhotosDialog::OnCommand(int, int id, Window) {
             RemoveSelected();
             return true;
         case IDC_PHOTOS_SYNC:
-            core::cConfig::Instance()->SetBool(u"SyncPhotos", core::kSectionProfile,
-                                               Button(IDC_PHOTOS_SYNC).IsChecked());
+            core::settings::kSyncPhotos.Set(Button(IDC_PHOTOS_SYNC).IsChecked());
             return true;
         case IDC_PHOTOS_ADD: {
             const std::u16string path = BrowseForFolder(m_window, nullptr);

@@ -5,18 +5,14 @@
 #include <ctime>
 #include <pugixml.hpp>
 
-#include "core/Config.h"
 #include "core/Log.h"
+#include "core/Settings.h"
 #include "core/TextBuffer.h"
 #include "platform/Socket.h"
 #include "platform/Text.h"
 #include "resources/StringIds.h"
 
 namespace {
-
-constexpr const char16_t* kKeyLastUpdateCheck = u"LastUpdateCheck";
-constexpr const char16_t* kKeyUpdateHost = u"UpdateHost";
-constexpr const char16_t* kKeyUpdatePort = u"UpdatePort";
 
 // A header line is read into this many bytes; the rest of a longer line is counted, not kept.
 constexpr size_t kLineCapacity = 256;
@@ -60,7 +56,7 @@ private:
     }
     bool Fill() {
         if (m_ended) return false;
-        ssize_t n = m_source.Read(m_block, sizeof m_block);
+        std::ptrdiff_t n = m_source.Read(m_block, sizeof m_block);
         if (n <= 0) {
             m_ended = true;
             return false;
@@ -99,7 +95,7 @@ class cSocketSource : public iReplySource {
 public:
     cSocketSource(platform::cSocket& socket, std::chrono::steady_clock::time_point deadline)
         : m_socket(socket), m_deadline(deadline) {}
-    ssize_t Read(char* buffer, size_t capacity) override {
+    std::ptrdiff_t Read(char* buffer, size_t capacity) override {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline -
                                                                           std::chrono::steady_clock::now())
                         .count();
@@ -141,21 +137,18 @@ int32_t TodayDayNumber() {
 }
 
 bool UpdateCheckDueToday() {
-    return core::cConfig::Instance()->GetInt(kKeyLastUpdateCheck, core::kSectionCorvane, 0) !=
-           TodayDayNumber();
+    return core::settings::kLastUpdateCheck.Get() != TodayDayNumber();
 }
 
 std::string UpdateHost() {
-    std::u16string host =
-        core::cConfig::Instance()->GetStringCopy(kKeyUpdateHost, core::kSectionCorvane, u"");
+    std::u16string host = core::settings::kUpdateHost.Get();
     if (host.empty()) return kDefaultUpdateHost;
     return platform::ToUtf8(host);
 }
 
 uint16_t UpdatePort() {
-    int32_t port =
-        core::cConfig::Instance()->GetInt(kKeyUpdatePort, core::kSectionCorvane, kDefaultUpdatePort);
-    if (port <= 0 || port > 65535) port = kDefaultUpdatePort;
+    int32_t port = core::settings::kUpdatePort.Get();
+    if (port <= 0 || port > 65535) port = core::settings::kUpdatePort.Default();
     return static_cast<uint16_t>(port);
 }
 
@@ -285,7 +278,7 @@ cUpdateResult RunUpdateCheck(const cUpdateTimeouts& timeouts) {
     result.pageUrl = std::move(info.pageUrl);
     result.pageUrlSafe = IsSafePageUrl(result.pageUrl);
     // Also when the body did not parse: the start-up check is not repeated that day.
-    core::cConfig::Instance()->SetInt(kKeyLastUpdateCheck, core::kSectionCorvane, TodayDayNumber());
+    core::settings::kLastUpdateCheck.Set(TodayDayNumber());
     return result;
 }
 

@@ -3,7 +3,6 @@
 // tray application and corvane-cli share it; each supplies the questions through iUpdateUi.
 #pragma once
 
-#include <sys/types.h>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,10 +15,9 @@ inline constexpr int kVersionPatch = 5;
 inline constexpr const char* kFullVersion = "2.1.5.296";
 
 inline constexpr const char* kUpdateRequestPath = "/index/update/com.halvorn.Corvane.win.plist/";
-// Where the check goes unless the settings name another server (section Corvane, UpdateHost
-// and UpdatePort).
+// Where the check goes unless the settings name another server (UpdateHost; the port is the
+// UpdatePort setting, whose default is the server's).
 inline constexpr const char* kDefaultUpdateHost = "update.halvorn.com";
-inline constexpr int kDefaultUpdatePort = 80;
 // A reply body is a few hundred bytes; anything announced as larger is not read at all.
 inline constexpr size_t kMaxReplyBody = 1024 * 1024;
 
@@ -87,7 +85,7 @@ class iReplySource {
 public:
     virtual ~iReplySource() = default;
     // More than 0: bytes stored; 0: the peer closed; less than 0: failed or timed out.
-    virtual ssize_t Read(char* buffer, size_t capacity) = 0;
+    virtual std::ptrdiff_t Read(char* buffer, size_t capacity) = 0;
 };
 
 struct cReplyBody {

@@ -14,7 +14,7 @@ namespace {
 class cMemorySource : public iReplySource {
 public:
     cMemorySource(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
-    ssize_t Read(char* buffer, size_t capacity) override {
+    std::ptrdiff_t Read(char* buffer, size_t capacity) override {
         if (m_pos == m_size) return 0;
         // The first byte picks the block size, so the fuzzer also explores how lines and the
         // body are split across reads.
@@ -22,7 +22,7 @@ public:
         size_t n = std::min({block, capacity, m_size - m_pos});
         std::memcpy(buffer, m_data + m_pos, n);
         m_pos += n;
-        return static_cast<ssize_t>(n);
+        return static_cast<std::ptrdiff_t>(n);
     }
 
 private:

@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "core/Settings.h"
 #include "platform/Ini.h"
 #include "platform/Process.h"
 #include "platform/Text.h"
@@ -333,6 +334,31 @@ TEST_F(CliTest, PlaylistsChooseTakesOnlyLibraryNamesAndCountsWhatIsStored) {
     EXPECT_EQ(stored(), "");
 }
 
+// Without a section named, every key of the settings table goes to the table's section, and the
+// config help lists it with that section; a key the table does not know goes to Profile.
+TEST_F(CliTest, ConfigTakesEachKeysSectionFromTheTable) {
+    const std::string help = Cli({"config", "--help"}).output;
+    const std::string ini = (world.Home() / ".config/Halvorn/Corvane.ini").string();
+    // A value that points nowhere harmful even for CorvDocs or ExtraStick_N.
+    const std::string value = (world.Root() / "elsewhere").string();
+    auto helpLine = [&help](const std::string& key) {
+        size_t at = help.find("\n  " + key + " ");
+        if (at == std::string::npos) return std::string();
+        return help.substr(at + 1, help.find('\n', at + 1) - at - 1);
+    };
+    for (const core::cSetting* row : core::settings::kAll) {
+        const std::u16string key = row->KeyAt(3);  // past the lists' first entries
+        SCOPED_TRACE(platform::ToUtf8(key));
+        const char16_t* section = core::ConfigSectionName(row->section);
+        ASSERT_EQ(Cli({"config", "set", platform::ToUtf8(key), value}).exitCode, 0);
+        EXPECT_EQ(platform::IniRead(ini, section, key).value_or(u"<missing>"), platform::FromUtf8(value));
+        const std::string line = helpLine(platform::ToUtf8(row->key) + (row->numbered ? "N" : ""));
+        EXPECT_NE(line.find(" " + platform::ToUtf8(section) + " "), std::string::npos) << line;
+    }
+    ASSERT_EQ(Cli({"config", "set", "NotASetting", "x"}).exitCode, 0);
+    EXPECT_EQ(platform::IniRead(ini, u"Profile", u"NotASetting").value_or(u""), u"x");
+}
+
 TEST_F(CliTest, ConfigFailsWhenNothingIsWrittenOrNothingIsSet) {
     Split missing = CliSplit({"config", "get", "Nope"});
     EXPECT_EQ(missing.exitCode, 1);
@@ -506,4 +532,60 @@ TEST_F(CliTest, ProgressOnATerminalEndsFullAndShowsOnlyItsOwnPhase) {
     EXPECT_EQ(out.find("memo.mp3", photos), std::string::npos) << out;  // no music file under photos
     EXPECT_NE(out.find("100%"), std::string::npos) << out;
     EXPECT_NE(out.find("  Corvane is removing unneeded files...\r\n"), std::string::npos) << out;
+}
+
+TEST_F(CliTest, EjectTakesTheStickOffThroughGioAndSaysWhyWhenItCannot) {
+    // The world's stick is a folder named as ExtraStick_0: a folder, and nothing to eject.
+    testsupport::CliResult status = Cli({"status"});
+    EXPECT_NE(status.output.find("(Folder, formatted)"), std::string::npos) << status.output;
+    Split folder = CliSplit({"eject"});
+    EXPECT_EQ(folder.exitCode, 1);
+    EXPECT_NE(folder.err.find("is a folder, not a removable drive"), std::string::npos) << folder.err;
+    EXPECT_TRUE(fs::exists(stick / "MEMSTICK.IND"));
+
+    // Now GIO has a mount at the stick's root (the test volume monitor stands in for udisks2).
+    const std::string control = (world.Root() / "volumes.txt").string();
+    setenv("GIO_MODULE_DIR", CORVANE_TEST_GIO_MODULES, 1);
+    setenv("CORVANE_TEST_VOLUMES", control.c_str(), 1);
+    struct Case {
+        const char* behaviour;
+        int exitCode;
+        const char* words;
+        const char* log;
+    } cases[] = {
+        {"busy", 1, "files on it are still open", ""},
+        {"stopdenied", 0, "could not be powered off", "unmount /dev/fake-psp1\n"},
+        {"ok", 0, "was ejected: the PSP can be unplugged", "unmount /dev/fake-psp1\nstop /dev/fake-psp1\n"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(control + ".log");
+        TestWorld::WriteFile(control,
+                             "/dev/fake-psp1\tPSP\t" + stick.string() + "\t1\t" + c.behaviour + "\n");
+        Split eject = CliSplit({"eject"});
+        EXPECT_EQ(eject.exitCode, c.exitCode) << c.behaviour << eject.out << eject.err;
+        EXPECT_NE((eject.out + eject.err).find(c.words), std::string::npos) << eject.out << eject.err;
+        std::string log = fs::exists(control + ".log") ? TestWorld::ReadFile(control + ".log") : "";
+        EXPECT_EQ(log, c.log) << c.behaviour;
+    }
+    // With EjectAfterSync a successful sync ends with the eject; without, it leaves the PSP be.
+    for (bool eject : {false, true}) {
+        fs::remove(control + ".log");
+        TestWorld::WriteFile(control, "/dev/fake-psp1\tPSP\t" + stick.string() + "\t1\tok\n");
+        EXPECT_EQ(Cli({"config", "set", "EjectAfterSync", eject ? "True" : "False", "Corvane"}).exitCode, 0);
+        testsupport::CliResult sync = Cli({"--yes", "sync"});
+        EXPECT_EQ(sync.exitCode, 0) << sync.output;
+        EXPECT_EQ(sync.output.find("was ejected") != std::string::npos, eject) << sync.output;
+        EXPECT_EQ(fs::exists(control + ".log"), eject);
+    }
+    // A volume that is not a PSP is never mounted by looking.
+    fs::remove(control + ".log");
+    TestWorld::WriteFile(control, "/dev/fake-usb1\tUSB\t" + (world.Root() / "usb").string() + "\t0\tok\n");
+    EXPECT_EQ(Cli({"status"}).exitCode, 0);
+    EXPECT_FALSE(fs::exists(control + ".log"));
+    unsetenv("GIO_MODULE_DIR");
+    unsetenv("CORVANE_TEST_VOLUMES");
+
+    fs::remove(stick / "MEMSTICK.IND");
+    EXPECT_EQ(Cli({"eject"}).exitCode, 3);
+    EXPECT_EQ(Cli({"eject", "now"}).exitCode, 2);
 }

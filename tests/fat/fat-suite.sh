@@ -181,6 +181,15 @@ $(written)"
         check known "realistic: a time offset change of $offset minutes takes no further backup set" $? \
             "$sets backup sets"
     done
+    # The free space shown is what df calls available, in the program's own rounding.
+    local shown avail expected
+    shown=$(guest "cli_in '$W' status" 2>&1 | grep -oE '[0-9]+\.[0-9] (b|KB|MB|GB|TB) Available')
+    avail=$(guest "df -B1 --output=avail '$W/stick' | tail -n 1")
+    expected=$(awk -v x="$avail" 'BEGIN {
+        u = "b"; if (x > 1024) { u = "KB"; x /= 1024 } if (x > 1024) { u = "MB"; x /= 1024 }
+        if (x > 1024) { u = "GB"; x /= 1024 } printf "%.1f %s Available", x, u }')
+    [ -n "$shown" ] && [ "$shown" = "$expected" ]
+    check must "realistic: the free space shown matches df" $? "shown '$shown', df: $avail bytes ('$expected')"
     fsck_check must "realistic: the file system is clean after the syncs"
 }
 
@@ -306,8 +315,9 @@ $EVENTS"
 }
 
 # The stick pulled in the middle of a sync, at two points: the run says it was cancelled, the
-# file system needs no repair, no file sits under its final name unfinished, and the next sync
-# completes to an exact mirror.
+# file system has no damage (no lost clusters or cross-links: only the dirty bit and free count
+# the kernel leaves on any FAT pulled while mounted, which stay until a check clears them), no
+# file sits under its final name unfinished, and the next sync completes to an exact mirror.
 case_pull() {
     local point
     for point in 2 8; do
@@ -326,8 +336,8 @@ case_pull() {
         check must "pull after $point files: the run ends \"Sync Cancelled\"" $? \
             "exit $RC; the last lines: $(tail -n 3 <<<"$OUT" | tr '\n' '|')"
         vm_plug "$SERIAL" "$W/stick.img"
-        out=$(guest 'fsck.vfat -n "$(stick_dev '"$SERIAL"')"' 2>&1)
-        check known "pull after $point files: fsck.vfat -n finds nothing to repair" $? "$(tail -n 6 <<<"$out")"
+        out=$(guest "fsck_damage $SERIAL" 2>&1)
+        check must "pull after $point files: fsck.vfat -n finds no damage (only the pull's dirty bit and free count)" $? "$out"
         guest "fat_mount $SERIAL '$W/stick'" >/dev/null
         out=$(guest "cd '$W/stick/PSP/MUSIC/Dropbox' && for f in *.mp3; do cmp -s \"\$f\" '$box/'\"\$f\" || echo \"\$f: \$(stat -c %s \"\$f\") bytes\"; done")
         [ -z "$out" ]
@@ -338,9 +348,8 @@ case_pull() {
         synced_ok && [ -z "$out" ]
         check must "pull after $point files: the next sync completes to an exact mirror" $? \
             "exit $RC; $(tail -n 1 <<<"$OUT"); $(head -n 6 <<<"$out")"
-        out=$(guest "fat_umount_check $SERIAL '$W/stick'" 2>&1)
-        check known "pull after $point files: after the next sync fsck.vfat -n finds nothing to repair" $? \
-            "$(tail -n 6 <<<"$out")"
+        out=$(guest "fat_umount_damage $SERIAL '$W/stick'" 2>&1)
+        check must "pull after $point files: after the next sync fsck.vfat -n finds no damage" $? "$out"
     done
 }
 

@@ -17,6 +17,27 @@ fat_umount_check() {  # serial folder
     fsck.vfat -n "$dev"
 }
 
+# Checks a stick that was pulled while mounted, without repairing it. The kernel leaves two
+# marks on every such FAT, whatever was written: the dirty bit (kept in the boot sector, so the
+# sector then differs from its backup at offset 65) and a stale free-cluster summary. Both are
+# set right by the next check without losing anything. Prints whatever else fsck found (lost
+# clusters, cross-links, wrong sizes, bad entries) and fails when there is any.
+fsck_damage() {  # serial
+    local dev out rest
+    dev=$(stick_dev "$1") || return 1
+    out=$(fsck.vfat -n "$dev" 2>&1)
+    rest=$(grep -vE '^(fsck\.fat [0-9.]+ .*|Dirty bit is set\. .*| *Automatically removing dirty bit\.|Free cluster summary wrong \([0-9]+ vs\. really [0-9]+\)| *Auto-correcting\.|There are differences between boot sector and its backup\.|This is mostly harmless\. Differences: \(offset:original/backup\)| *65:01/00| *Not automatically fixing this\.|Leaving filesystem unchanged\.|/dev/[a-z0-9]+: [0-9]+ files, [0-9]+/[0-9]+ clusters|)$' <<<"$out")
+    [ -z "$rest" ] && return 0
+    printf '%s\n' "$out"
+    return 1
+}
+
+# Unmounts a stick that was pulled once and checks it as fsck_damage does.
+fat_umount_damage() {  # serial folder
+    umount "$2" || return 1
+    fsck_damage "$1"
+}
+
 cli_in() {  # world arguments...: corvane-cli with HOME in world W
     local w=$1
     shift

@@ -14,6 +14,7 @@
 #include "imaging/Png.h"
 #include "imaging/PngResources.h"
 #include "tests/imaging/PngFixtures.h"
+#include "tests/support/FaultyFiles.h"
 #include "tests/support/TestWorld.h"
 
 using namespace imaging;
@@ -508,6 +509,32 @@ TEST(Png, LoadsFilesByUtf8Path) {
         EXPECT_EQ(png.m_state, PngState::kEmpty);
         PNG_Free(png);
     }
+}
+
+// The pictures are read through the engine's file interface: a read the device fails, or one
+// that ends before the size the file had when it was opened, refuses the file.
+TEST(Png, ReadFaultsRefuseTheFile) {
+    testsupport::TestWorld world;
+    const Bytes file = EncodePng(MakePicture(6, 4, 4, 16, 1));
+    const std::string path = (world.Root() / "ICON0.PNG").string();
+    testsupport::TestWorld::WriteFile(path, std::string(file.begin(), file.end()));
+    for (int fault = 0; fault < 2; ++fault) {
+        testsupport::FaultyFiles files;
+        files.Install();
+        if (fault == 0)
+            files.FailReads(path, EIO);
+        else
+            files.ShortReads(path, file.size() / 2);
+        cPngDecoder png;
+        PNG_Init(png);
+        EXPECT_FALSE(PNG_LoadFile(png, path.c_str())) << fault;
+        EXPECT_EQ(png.m_errorCode, kPngErrorFile) << fault;
+        PNG_Free(png);
+    }
+    cPngDecoder png;
+    PNG_Init(png);
+    EXPECT_TRUE(PNG_LoadFile(png, path.c_str()));  // the file itself was fine
+    PNG_Free(png);
 }
 
 TEST(Png, ProgramPicturesLoadById) {

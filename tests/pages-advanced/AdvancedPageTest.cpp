@@ -56,7 +56,7 @@ TEST_F(AdvancedPageTest, EverySwitchIsStoredAtOnce) {
     for (const Switch& s : switches) {
         SCOPED_TRACE(s.id);
         cButton box(page, s.id);
-        EXPECT_EQ(box.IsChecked(), s.id != IDC_ADV_DEBUG_MODE);
+        EXPECT_EQ(box.IsChecked(), s.id != IDC_ADV_DEBUG_MODE && s.id != IDC_ADV_SYNC_ON_MOUNT);
         for (int click = 0; click < 2; ++click) {
             box.Click();
             core::cConfig::Instance()->Reload();  // read back from the file, not the cache
@@ -65,7 +65,21 @@ TEST_F(AdvancedPageTest, EverySwitchIsStoredAtOnce) {
     }
 }
 
+// A box whose setting was never stored shows what the program does without it: a fresh
+// install does not sync when a PSP comes, nor keep profiles or a detailed log.
+TEST_F(AdvancedPageTest, UnsetSwitchesShowWhatTheProgramDoes) {
+    Window page = OpenAdvanced();
+    for (int id : {IDC_ADV_SYNC_ON_MOUNT, IDC_ADV_USE_PROFILES, IDC_ADV_DEBUG_MODE})
+        EXPECT_FALSE(cButton(page, id).IsChecked()) << id;
+    for (int id : {IDC_ADV_OPEN_ON_MOUNT, IDC_ADV_SYNC_SOUND, IDC_ADV_CHECK_UPDATES, IDC_ADV_FORMAT_WARNING,
+                   IDC_ADV_SYNC_DROPBOXES})
+        EXPECT_TRUE(cButton(page, id).IsChecked()) << id;
+    // Looking at the page changed nothing: a stick that comes now is not synced.
+    EXPECT_FALSE(Config()->GetBool(u"SyncOnMount", core::kSectionCorvane, true));
+}
+
 TEST_F(AdvancedPageTest, ProfilesSwitchSyncOnMountAndThePageButtons) {
+    Config()->SetBool(u"SyncOnMount", core::kSectionCorvane, true);
     Window page = OpenAdvanced();
     cButton profiles(page, IDC_ADV_USE_PROFILES), syncOnMount(page, IDC_ADV_SYNC_ON_MOUNT);
     profiles.Check(false);

@@ -36,3 +36,18 @@ TEST(PhotosCliTest, AddsListsChecksAndRemovesFolders) {
     EXPECT_EQ(RunCli("photos check Nope").exitCode, 1);
     EXPECT_EQ(RunCli("photos").output, "[ ] Second\t0\t" + other.string() + "\n");
 }
+
+// A folder given relative to where the command runs is stored by its absolute path, with "."
+// and ".." taken out, and named after its last folder.
+TEST(PhotosCliTest, AddsAFolderGivenRelatively) {
+    TestWorld world;
+    const fs::path root = fs::canonical(world.Root());
+    fs::create_directories(root / "My Trip");
+    fs::create_directories(root / "x");
+    const fs::path saved = fs::current_path();
+    fs::current_path(root);
+    const int added = RunCli("photos add './x/../My Trip/.'").exitCode;
+    fs::current_path(saved);
+    EXPECT_EQ(added, 0);
+    EXPECT_EQ(RunCli("photos").output, "[x] My Trip\t0\t" + (root / "My Trip").string() + "\n");
+}

@@ -29,9 +29,9 @@
 #include <vector>
 
 #include "app/CorvCore.h"
-#include "core/Config.h"
 #include "core/FileSystem.h"
 #include "core/LinkList.h"
+#include "core/Settings.h"
 #include "core/String.h"
 #include "media/Backup.h"
 #include "media/MovieConvert.h"
@@ -355,9 +355,8 @@ void WriteFavorites(const fs::path& home) {
     link("Recipes/Soups.url", "http://food.example.com/soups");
     link("Search.url", "http://search.example.com/");
     link("Home Page.url", "http://www.example.com/");
-    core::cConfig* config = core::cConfig::Instance();
-    config->SetString(u"Bookmark_0", core::kSectionBookmarks, u"News");
-    config->SetString(u"Bookmark_1", core::kSectionBookmarks, u"Search");
+    core::settings::kBookmark.Set(0, u"News");
+    core::settings::kBookmark.Set(1, u"Search");
 }
 
 // --- The windows -----------------------------------------------------------------------------
@@ -437,11 +436,10 @@ int main(int argc, char** argv) {
     g_output = QDir(QString::fromLocal8Bit(folder)).absolutePath();
     QDir().mkpath(g_output);
 
-    core::cConfig* config = core::cConfig::Instance();
-    config->SetString(u"ExtraStick_0", core::kSectionCorvane, platform::FromUtf8(stick.string()).c_str());
-    config->SetBool(u"FirstSync", core::kSectionCorvane, false);
-    config->SetBool(u"CheckForUpdates", core::kSectionCorvane, false);
-    config->SetInt(u"LastUpdateCheck", core::kSectionCorvane, static_cast<int32_t>(time(nullptr) / 86400));
+    core::settings::kExtraStick.Set(0, platform::FromUtf8(stick.string()));
+    core::settings::kFirstSync.Set(false);
+    core::settings::kCheckForUpdates.Set(false);
+    core::settings::kLastUpdateCheck.Set(static_cast<int32_t>(time(nullptr) / 86400));
     cTrayIcon::SetAvailableOverride(1);
 
     WriteLibrary(home);

@@ -1,0 +1,107 @@
+#include "core/Settings.h"
+
+#include <type_traits>
+
+#include "platform/KnownFolders.h"
+#include "platform/Text.h"
+
+namespace core {
+
+std::u16string cSetting::DefaultAsText() const {
+    switch (type) {
+        case eSettingType::kBool:
+            return defaultNumber ? u"True" : u"False";
+        case eSettingType::kInt:
+            return platform::FromUtf8(std::to_string(defaultNumber));
+        case eSettingType::kText:
+            break;
+    }
+    if (defaultOf) return defaultOf();
+    return defaultText ? defaultText : u"";
+}
+
+std::u16string cSetting::DescribeDefault() const {
+    if (type != eSettingType::kText) return DefaultAsText();
+    if (defaultOf) return defaultText ? defaultText : u"";
+    return u"\"" + DefaultAsText() + u"\"";
+}
+
+std::u16string cSetting::KeyAt(int index) const {
+    std::u16string name = key;
+    if (numbered) name += platform::FromUtf8(std::to_string(index));
+    return name;
+}
+
+bool cSetting::Names(std::u16string_view name) const {
+    const std::u16string_view own(key);
+    return numbered ? name.substr(0, own.size()) == own : name == own;
+}
+
+template <class T>
+T tSetting<T>::Default() const {
+    if constexpr (std::is_same_v<T, std::u16string>)
+        return DefaultAsText();
+    else
+        return static_cast<T>(defaultNumber);
+}
+
+template <class T>
+T tSetting<T>::Get() const {
+    cConfig* config = cConfig::Instance();
+    if constexpr (std::is_same_v<T, bool>)
+        return config->GetBool(key, section, Default());
+    else if constexpr (std::is_same_v<T, int32_t>)
+        return config->GetInt(key, section, Default());
+    else
+        return config->GetStringCopy(key, section, Default().c_str());
+}
+
+template <class T>
+void tSetting<T>::Set(const T& value) const {
+    cConfig* config = cConfig::Instance();
+    if constexpr (std::is_same_v<T, bool>)
+        config->SetBool(key, section, value);
+    else if constexpr (std::is_same_v<T, int32_t>)
+        config->SetInt(key, section, value);
+    else
+        config->StoreString(key, section, value.c_str());
+}
+
+template <class T>
+T tSettingList<T>::Get(int index) const {
+    cConfig* config = cConfig::Instance();
+    if constexpr (std::is_same_v<T, bool>)
+        return config->GetBool(KeyAt(index).c_str(), section, false);
+    else
+        return config->GetStringCopy(KeyAt(index).c_str(), section, u"");
+}
+
+template <class T>
+void tSettingList<T>::Set(int index, const T& value) const {
+    cConfig* config = cConfig::Instance();
+    if constexpr (std::is_same_v<T, bool>)
+        config->SetBool(KeyAt(index).c_str(), section, value);
+    else
+        config->StoreString(KeyAt(index).c_str(), section, value.c_str());
+}
+
+template class tSetting<bool>;
+template class tSetting<int32_t>;
+template class tSetting<std::u16string>;
+template class tSettingList<bool>;
+template class tSettingList<std::u16string>;
+
+namespace settings {
+
+std::u16string DocumentsDefault() {
+    return platform::DocumentsFolder();
+}
+
+const cSetting* Find(std::u16string_view key) {
+    for (const cSetting* setting : kAll)
+        if (setting->Names(key)) return setting;
+    return nullptr;
+}
+
+}  // namespace settings
+}  // namespace core

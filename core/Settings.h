@@ -1,0 +1,176 @@
+// The table of the program's settings: each key once, with its section, its type and its
+// default. Code reads and writes a setting through its entry here, and each read passes the
+// entry's default to the store, so no two readers of a key can disagree about what an unset
+// key means. corvane-cli's config command and the tests walk the table.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "core/Config.h"
+
+namespace core {
+
+enum class eSettingType { kText, kInt, kBool };
+
+// One row of the table. A numbered list (Playlist_0, Playlist_1, ...: one key per entry from 0
+// without gaps, read up to the first missing or empty entry) has a single row whose key is the
+// prefix that the entry's number follows.
+class cSetting {
+public:
+    constexpr cSetting(const char16_t* key, ConfigSection section, eSettingType type, bool numbered,
+                       int32_t defaultNumber, const char16_t* defaultText, std::u16string (*defaultOf)())
+        : key(key),
+          section(section),
+          type(type),
+          numbered(numbered),
+          defaultNumber(defaultNumber),
+          defaultText(defaultText),
+          defaultOf(defaultOf) {}
+
+    // The default as the file would hold it: "True" or "False", the decimal number, or the text.
+    std::u16string DefaultAsText() const;
+    // The default for people to read: a text in quotes, or what a default worked out at run
+    // time is; it touches nothing outside the program, so it is safe before main.
+    std::u16string DescribeDefault() const;
+    // The key of entry index of a numbered list ("Playlist_3"); the key itself otherwise.
+    std::u16string KeyAt(int index) const;
+    // Whether name is this setting's key, or, for a numbered list, starts with its prefix.
+    bool Names(std::u16string_view name) const;
+
+    const char16_t* key;
+    ConfigSection section;
+    eSettingType type;
+    bool numbered;
+    int32_t defaultNumber;  // an integer's default; a boolean's as 0 or 1
+    // A text's default; with defaultOf, what that default is, in words.
+    const char16_t* defaultText;
+    // For a text whose default is known only at run time (the user's documents folder).
+    std::u16string (*defaultOf)();
+};
+
+// The store's type for each value type: bool, int32_t or std::u16string.
+template <class T>
+constexpr eSettingType kSettingTypeOf = eSettingType::kText;
+template <>
+inline constexpr eSettingType kSettingTypeOf<bool> = eSettingType::kBool;
+template <>
+inline constexpr eSettingType kSettingTypeOf<int32_t> = eSettingType::kInt;
+
+// A single key of type T. Get reads through the store's cache with the table's default; Set
+// writes through at once (a text that cannot be written stays in the cache, as the store does).
+template <class T>
+class tSetting : public cSetting {
+public:
+    constexpr tSetting(const char16_t* key, ConfigSection section,
+                       int32_t defaultNumber) requires(!std::is_same_v<T, std::u16string>)
+        : cSetting(key, section, kSettingTypeOf<T>, false, defaultNumber, nullptr, nullptr) {}
+    constexpr tSetting(const char16_t* key, ConfigSection section,
+                       const char16_t* defaultText) requires std::is_same_v<T, std::u16string>
+        : cSetting(key, section, eSettingType::kText, false, 0, defaultText, nullptr) {}
+    constexpr tSetting(const char16_t* key, ConfigSection section, std::u16string (*defaultOf)(),
+                       const char16_t* described) requires std::is_same_v<T, std::u16string>
+        : cSetting(key, section, eSettingType::kText, false, 0, described, defaultOf) {}
+
+    T Default() const;
+    T Get() const;
+    void Set(const T& value) const;
+};
+
+// A numbered list of type T; an entry that is not set reads as false or the empty text.
+template <class T>
+class tSettingList : public cSetting {
+public:
+    constexpr tSettingList(const char16_t* prefix, ConfigSection section)
+        : cSetting(prefix, section, kSettingTypeOf<T>, true, 0, u"", nullptr) {}
+
+    T Get(int index) const;
+    void Set(int index, const T& value) const;
+};
+
+namespace settings {
+
+// Section Corvane: the installation's own settings, always in the application-data file.
+inline constexpr tSetting<std::u16string> kExeLocation{u"ExeLocation", kSectionCorvane, u""};
+inline constexpr tSetting<int32_t> kWindowX{u"WindowX", kSectionCorvane, -1};  // -1: never placed
+inline constexpr tSetting<int32_t> kWindowY{u"WindowY", kSectionCorvane, -1};
+inline constexpr tSetting<bool> kFirstSync{u"FirstSync", kSectionCorvane, true};
+inline constexpr tSetting<bool> kUseProfiles{u"UseProfiles", kSectionCorvane, false};
+inline constexpr tSetting<bool> kSyncOnMount{u"SyncOnMount", kSectionCorvane, false};
+inline constexpr tSetting<bool> kOpenOnMount{u"OpenOnMount", kSectionCorvane, true};
+inline constexpr tSetting<bool> kCheckForUpdates{u"CheckForUpdates", kSectionCorvane, true};
+// The day of the last answered update check, in days since 1970 (UTC).
+inline constexpr tSetting<int32_t> kLastUpdateCheck{u"LastUpdateCheck", kSectionCorvane, 0};
+inline constexpr tSetting<bool> kFormatWarning{u"FormatWarning", kSectionCorvane, true};
+inline constexpr tSetting<bool> kDebugMode{u"DebugMode", kSectionCorvane, false};
+inline constexpr tSetting<bool> kStartOnLogin{u"StartOnLogin", kSectionCorvane, true};
+inline constexpr tSetting<std::u16string> kLang{u"Lang", kSectionCorvane, u"English"};
+// 0: firmware 1.xx, 1: firmware 2.xx.
+inline constexpr tSetting<int32_t> kFirmwareVersion{u"FirmwareVersion", kSectionCorvane, 1};
+// The update server; an empty host or a value that is no port number means the built-in one.
+inline constexpr tSetting<std::u16string> kUpdateHost{u"UpdateHost", kSectionCorvane, u""};
+inline constexpr tSetting<int32_t> kUpdatePort{u"UpdatePort", kSectionCorvane, 80};
+// Folders treated as drives (unusual mounts, tests).
+inline constexpr tSettingList<std::u16string> kExtraStick{u"ExtraStick_", kSectionCorvane};
+
+// Section Profile: what to sync and how; on the stick while per-stick profiles are on.
+std::u16string DocumentsDefault();
+inline constexpr tSetting<std::u16string> kCorvDocs{u"CorvDocs", kSectionProfile, &DocumentsDefault,
+                                                    u"the user's documents folder"};
+inline constexpr tSetting<bool> kSyncMusic{u"SyncMusic", kSectionProfile, true};
+inline constexpr tSetting<bool> kSyncPhotos{u"SyncPhotos", kSectionProfile, true};
+inline constexpr tSetting<bool> kSyncMovies{u"SyncMovies", kSectionProfile, true};
+inline constexpr tSetting<bool> kSyncBackup{u"SyncBackup", kSectionProfile, true};
+inline constexpr tSetting<bool> kSyncBookmarks{u"SyncBookmarks", kSectionProfile, true};
+inline constexpr tSetting<bool> kSyncDropboxes{u"SyncDropboxes", kSectionProfile, true};
+inline constexpr tSetting<bool> kPlaySyncSound{u"PlaySyncSound", kSectionProfile, true};
+// Seconds since 1970 (UTC) of the last successful sync; 0: never.
+inline constexpr tSetting<int32_t> kLastSync{u"LastSync", kSectionProfile, 0};
+inline constexpr tSetting<int32_t> kMusicMode{u"MusicMode", kSectionProfile, 0};
+inline constexpr tSetting<int32_t> kOrganizeMusic{u"OrganizeMusic", kSectionProfile, 1};
+inline constexpr tSetting<int32_t> kSortMusic{u"SortMusic", kSectionProfile, 1};
+inline constexpr tSetting<int32_t> kVideoResolution{u"VideoResolution", kSectionProfile, 0};
+inline constexpr tSetting<int32_t> kVideoQuality{u"VideoQuality", kSectionProfile, 2};
+inline constexpr tSetting<int32_t> kAudioQuality{u"AudioQuality", kSectionProfile, 2};
+inline constexpr tSetting<int32_t> kBackupsToKeep{u"BackupsToKeep", kSectionProfile, 1};
+
+// The lists of the media sections, each rewritten whole by clearing its section first.
+inline constexpr tSettingList<std::u16string> kPlaylist{u"Playlist_", kSectionMusic};
+inline constexpr tSettingList<std::u16string> kPhotoName{u"PhotoName_", kSectionPhotos};
+inline constexpr tSettingList<bool> kPhotoCheck{u"PhotoCheck_", kSectionPhotos};
+inline constexpr tSettingList<std::u16string> kPhotoPath{u"PhotoPath_", kSectionPhotos};
+inline constexpr tSettingList<std::u16string> kMovie{u"Movie_", kSectionMovies};
+inline constexpr tSettingList<std::u16string> kBookmark{u"Bookmark_", kSectionBookmarks};
+
+// Every setting above, in this order. A new setting is added here too, or the config command
+// and the table's test do not know it.
+inline constexpr const cSetting* kAll[] = {
+    &kExeLocation,   &kWindowX,         &kWindowY,
+    &kFirstSync,     &kUseProfiles,     &kSyncOnMount,
+    &kOpenOnMount,   &kCheckForUpdates, &kLastUpdateCheck,
+    &kFormatWarning, &kDebugMode,       &kStartOnLogin,
+    &kLang,          &kFirmwareVersion, &kUpdateHost,
+    &kUpdatePort,    &kExtraStick,      &kCorvDocs,
+    &kSyncMusic,     &kSyncPhotos,      &kSyncMovies,
+    &kSyncBackup,    &kSyncBookmarks,   &kSyncDropboxes,
+    &kPlaySyncSound, &kLastSync,        &kMusicMode,
+    &kOrganizeMusic, &kSortMusic,       &kVideoResolution,
+    &kVideoQuality,  &kAudioQuality,    &kBackupsToKeep,
+    &kPlaylist,      &kPhotoName,       &kPhotoCheck,
+    &kPhotoPath,     &kMovie,           &kBookmark,
+};
+
+// The row that names key (exactly, as the store's cache compares keys), or null.
+const cSetting* Find(std::u16string_view key);
+
+}  // namespace settings
+
+extern template class tSetting<bool>;
+extern template class tSetting<int32_t>;
+extern template class tSetting<std::u16string>;
+extern template class tSettingList<bool>;
+extern template class tSettingList<std::u16string>;
+
+}  // namespace core
