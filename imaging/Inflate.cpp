@@ -7,12 +7,13 @@ namespace imaging {
 namespace {
 
 // A decode table maps the next bits of the stream (low bits first) to an entry:
-//   bits 0-3    code bits the entry consumes (for a link: the root bits)
-//   bits 4-7    kind
-//   bits 8-15   extra bits that follow the code (lengths and distances), or for a link the index
+//   bits 0-5    code bits the entry consumes (for a link: the root bits), at most 15
+//   bits 8-11   extra bits that follow the code (lengths and distances), or for a link the index
 //               bits of its subtable
+//   bits 12-15  kind
 //   bits 16-31  value: the literal, base length or distance, code-length symbol, or subtable offset
-// Codes longer than the root bits go through one link into a subtable.
+// Codes longer than the root bits go through one link into a subtable. The code bits sit at the
+// bottom, masked with 63, so that the buffer can be shifted by the entry itself.
 enum : uint32_t {
     kLiteral = 0,  // also a symbol of the code-length code
     kLength = 1,   // in the distance table: a distance
@@ -22,16 +23,16 @@ enum : uint32_t {
 };
 
 constexpr uint32_t MakeEntry(uint32_t kind, uint32_t value, uint32_t extra) {
-    return (value << 16) | (extra << 8) | (kind << 4);
+    return (value << 16) | (kind << 12) | (extra << 8);
 }
 inline uint32_t EntryBits(uint32_t e) {
-    return e & 15;
+    return e & 63;
 }
 inline uint32_t EntryKind(uint32_t e) {
-    return (e >> 4) & 15;
+    return (e >> 12) & 15;
 }
 inline uint32_t EntryExtra(uint32_t e) {
-    return (e >> 8) & 0xFF;
+    return (e >> 8) & 15;
 }
 inline uint32_t EntryValue(uint32_t e) {
     return e >> 16;
@@ -215,6 +216,11 @@ inline uint64_t Load64(const uint8_t* p) {
     std::memcpy(&v, p, sizeof v);
     if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
     return v;
+}
+
+inline void Store64(uint8_t* p, uint64_t v) {
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    std::memcpy(p, &v, sizeof v);
 }
 
 // Deflate's bit order (low bits first) through a 64-bit buffer. Past the end of the input the
@@ -500,8 +506,20 @@ private:
     // so that the table load overlaps the copy. Gives true when the block ended (`status` says how),
     // false when an end came near: the checked loop then continues from `br` and `out`, and decides
     // everything from there exactly as it would have had it run from the start of the block.
-    [[gnu::always_inline]] inline bool FastLoop(cBitReader& br, uint8_t*& out, const uint32_t* litLen,
-                                                const uint32_t* dist, BlockStatus& status) {
+    // Kept out of line, with its own copies of the reader and the output position, so that its
+    // registers are not shared with the checked loop's.
+    [[gnu::noinline]] bool FastLoop(cBitReader& reader, uint8_t*& output, const uint32_t* litLen,
+                                    const uint32_t* dist, BlockStatus& status) const {
+        cBitReader br = reader;
+        uint8_t* out = output;
+        const bool ended = FastTurns(br, out, litLen, dist, status);
+        reader = br;
+        output = out;
+        return ended;
+    }
+
+    [[gnu::always_inline]] inline bool FastTurns(cBitReader& br, uint8_t*& out, const uint32_t* litLen,
+                                                 const uint32_t* dist, BlockStatus& status) const {
         uint8_t* const begin = m_outBegin;
         uint8_t* const end = m_outEnd;
         constexpr uint64_t kLitLenMask = (1u << kLitLenRootBits) - 1;
@@ -596,30 +614,15 @@ private:
             } while (dst < end);
             return end;
         }
-        if (distance == 1) {
-            const uint64_t word = uint64_t{out[-1]} * 0x0101010101010101u;
-            do {
-                std::memcpy(dst, &word, 8);
-                dst += 8;
-            } while (dst < end);
-            return end;
-        }
-        // A shorter period: the match repeats every `distance` bytes, so it also repeats every
-        // whole number of periods of 8 bytes or more, from which words can be copied once that
-        // many bytes of the match are out.
-        const size_t step = (8 + distance - 1) / distance * distance;
-        const uint8_t* src = out - distance;
-        uint8_t* const wordsFrom = out + (step - distance);
-        while (dst < wordsFrom) {
-            if (dst == end) return end;
-            *dst++ = *src++;
-        }
-        src = dst - step;  // the start of the match's source
-        while (dst < end) {
-            std::memcpy(dst, src, 8);
-            dst += 8;
-            src += 8;
-        }
+        // A period below 8: the period's bytes, repeated to fill a word, are stored at every whole
+        // number of periods. The stores do not wait on one another's loads.
+        uint64_t word = Load64(out - distance) & ((uint64_t{1} << (8 * distance)) - 1);
+        for (size_t filled = distance; filled < 8; filled *= 2) word |= word << (8 * filled);
+        const size_t step = 8 / distance * distance;
+        do {
+            Store64(dst, word);
+            dst += step;
+        } while (dst < end);
         return end;
     }
 
