@@ -531,7 +531,9 @@ private:
         uint32_t e = litLen[br.Peek() & kLitLenMask];
         for (;;) {
             // Here at least 56 bits are buffered: a literal/length code, its extra bits, a
-            // distance code and its extra bits take at most 15 + 5 + 15 + 13 = 48 of them.
+            // distance code and its extra bits take at most 15 + 5 + 15 + 13 = 48 of them. The
+            // turn ends with a refill, which needs its 8 bytes of input.
+            if (!br.CanRefillFast() || static_cast<size_t>(end - out) < kFastRoom) return false;
             if (EntryKind(e) == kLink) {
                 br.Drop(kLitLenRootBits);
                 e = litLen[EntryValue(e) + (br.Peek() & ((1u << EntryExtra(e)) - 1))];
@@ -573,7 +575,6 @@ private:
                 br.RefillFast();
                 e = litLen[br.Peek() & kLitLenMask];
                 out = CopyMatchWords(out, length, distance);
-                if (!br.CanRefillFast() || static_cast<size_t>(end - out) < kFastRoom) return false;
                 continue;
             } else {
                 if (EntryKind(e) == kEndOfBlock) {
@@ -585,7 +586,6 @@ private:
                 return true;
             }
             br.RefillFast();
-            if (!br.CanRefillFast() || static_cast<size_t>(end - out) < kFastRoom) return false;
         }
     }
 
