@@ -156,32 +156,30 @@ bool BuildTable(const uint8_t* lens, unsigned count, const uint32_t* entries, un
         const unsigned symbol = sorted[i];
         const unsigned len = lens[symbol];
         const unsigned reversed = ReverseBits(code, len);
-        {
-            const unsigned prefix = reversed & (rootSize - 1);
-            if (prefix != subPrefix) {
-                // The codes that share this prefix follow one another; size the subtable to hold
-                // them all.
-                unsigned bits = len - rootBits;
-                int room = 1 << bits;
-                while (bits + rootBits < maxLen) {
-                    room -= static_cast<int>(remaining[bits + rootBits]);
-                    if (room <= 0) break;
-                    ++bits;
-                    room <<= 1;
-                }
-                if (next + (1u << bits) > capacity) return false;
-                if (!complete)
-                    for (unsigned j = 0; j < (1u << bits); ++j) table[next + j] = invalid;
-                table[prefix] = MakeEntry(kLink, next, bits) | rootBits;
-                subPrefix = prefix;
-                subOffset = next;
-                subBits = bits;
-                next += 1u << bits;
+        const unsigned prefix = reversed & (rootSize - 1);
+        if (prefix != subPrefix) {
+            // The codes that share this prefix follow one another; size the subtable to hold
+            // them all.
+            unsigned bits = len - rootBits;
+            int room = 1 << bits;
+            while (bits + rootBits < maxLen) {
+                room -= static_cast<int>(remaining[bits + rootBits]);
+                if (room <= 0) break;
+                ++bits;
+                room <<= 1;
             }
-            const unsigned subLen = len - rootBits;
-            for (unsigned j = reversed >> rootBits; j < (1u << subBits); j += 1u << subLen)
-                table[subOffset + j] = entries[symbol] | subLen;
+            if (next + (1u << bits) > capacity) return false;
+            if (!complete)
+                for (unsigned j = 0; j < (1u << bits); ++j) table[next + j] = invalid;
+            table[prefix] = MakeEntry(kLink, next, bits) | rootBits;
+            subPrefix = prefix;
+            subOffset = next;
+            subBits = bits;
+            next += 1u << bits;
         }
+        const unsigned subLen = len - rootBits;
+        for (unsigned j = reversed >> rootBits; j < (1u << subBits); j += 1u << subLen)
+            table[subOffset + j] = entries[symbol] | subLen;
         --remaining[len];
         ++code;
         if (i + 1 < symbolCount) code <<= lens[sorted[i + 1]] - len;
