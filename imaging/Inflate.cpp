@@ -108,8 +108,16 @@ unsigned ReverseBits(unsigned code, unsigned bits) {
 // RFC 1951 allows. A code without symbols gives a table in which every lookup is invalid.
 bool BuildTable(const uint8_t* lens, unsigned count, const uint32_t* entries, unsigned rootBits,
                 uint32_t* table, unsigned capacity, bool allowSingle) {
-    unsigned lenCount[kMaxCodeBits + 1] = {};
-    for (unsigned s = 0; s < count; ++s) ++lenCount[lens[s]];
+    // Neighbouring symbols mostly share a length: four counters per length keep the increments
+    // from waiting on one another.
+    unsigned partial[4][kMaxCodeBits + 1] = {};
+    unsigned n = 0;
+    for (; n + 4 <= count; n += 4)
+        for (unsigned k = 0; k < 4; ++k) ++partial[k][lens[n + k]];
+    for (; n < count; ++n) ++partial[0][lens[n]];
+    unsigned lenCount[kMaxCodeBits + 1];
+    for (unsigned len = 0; len <= kMaxCodeBits; ++len)
+        lenCount[len] = partial[0][len] + partial[1][len] + partial[2][len] + partial[3][len];
     lenCount[0] = 0;
     unsigned maxLen = kMaxCodeBits;
     while (maxLen > 0 && lenCount[maxLen] == 0) --maxLen;
