@@ -38,7 +38,7 @@ bool cSetting::Names(std::u16string_view name) const {
 }
 
 template <class T>
-T tSetting<T>::Default() const {
+T iSetting<T>::Default() const {
     if constexpr (std::is_same_v<T, std::u16string>)
         return DefaultAsText();
     else
@@ -46,7 +46,7 @@ T tSetting<T>::Default() const {
 }
 
 template <class T>
-T tSetting<T>::Get() const {
+T iSetting<T>::Get() const {
     cConfig* config = cConfig::Instance();
     if constexpr (std::is_same_v<T, bool>)
         return config->GetBool(key, section, Default());
@@ -57,7 +57,7 @@ T tSetting<T>::Get() const {
 }
 
 template <class T>
-void tSetting<T>::Set(const T& value) const {
+void iSetting<T>::Set(const T& value) const {
     cConfig* config = cConfig::Instance();
     if constexpr (std::is_same_v<T, bool>)
         config->SetBool(key, section, value);
@@ -68,7 +68,7 @@ void tSetting<T>::Set(const T& value) const {
 }
 
 template <class T>
-T tSettingList<T>::Get(int index) const {
+T iSettingList<T>::Get(int index) const {
     cConfig* config = cConfig::Instance();
     if constexpr (std::is_same_v<T, bool>)
         return config->GetBool(KeyAt(index).c_str(), section, false);
@@ -77,7 +77,7 @@ T tSettingList<T>::Get(int index) const {
 }
 
 template <class T>
-void tSettingList<T>::Set(int index, const T& value) const {
+void iSettingList<T>::Set(int index, const T& value) const {
     cConfig* config = cConfig::Instance();
     if constexpr (std::is_same_v<T, bool>)
         config->SetBool(KeyAt(index).c_str(), section, value);
@@ -85,11 +85,11 @@ void tSettingList<T>::Set(int index, const T& value) const {
         config->StoreString(KeyAt(index).c_str(), section, value.c_str());
 }
 
-template class tSetting<bool>;
-template class tSetting<int32_t>;
-template class tSetting<std::u16string>;
-template class tSettingList<bool>;
-template class tSettingList<std::u16string>;
+template class iSetting<bool>;
+template class iSetting<int32_t>;
+template class iSetting<std::u16string>;
+template class iSettingList<bool>;
+template class iSettingList<std::u16string>;
 
 namespace settings {
 

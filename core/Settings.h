@@ -62,15 +62,15 @@ inline constexpr eSettingType kSettingTypeOf<int32_t> = eSettingType::kInt;
 // A single key of type T. Get reads through the store's cache with the table's default; Set
 // writes through at once (a text that cannot be written stays in the cache, as the store does).
 template <class T>
-class tSetting : public cSetting {
+class iSetting : public cSetting {
 public:
-    constexpr tSetting(const char16_t* key, ConfigSection section,
+    constexpr iSetting(const char16_t* key, ConfigSection section,
                        int32_t defaultNumber) requires(!std::is_same_v<T, std::u16string>)
         : cSetting(key, section, kSettingTypeOf<T>, false, defaultNumber, nullptr, nullptr) {}
-    constexpr tSetting(const char16_t* key, ConfigSection section,
+    constexpr iSetting(const char16_t* key, ConfigSection section,
                        const char16_t* defaultText) requires std::is_same_v<T, std::u16string>
         : cSetting(key, section, eSettingType::kText, false, 0, defaultText, nullptr) {}
-    constexpr tSetting(const char16_t* key, ConfigSection section, std::u16string (*defaultOf)(),
+    constexpr iSetting(const char16_t* key, ConfigSection section, std::u16string (*defaultOf)(),
                        const char16_t* described) requires std::is_same_v<T, std::u16string>
         : cSetting(key, section, eSettingType::kText, false, 0, described, defaultOf) {}
 
@@ -81,9 +81,9 @@ public:
 
 // A numbered list of type T; an entry that is not set reads as false or the empty text.
 template <class T>
-class tSettingList : public cSetting {
+class iSettingList : public cSetting {
 public:
-    constexpr tSettingList(const char16_t* prefix, ConfigSection section)
+    constexpr iSettingList(const char16_t* prefix, ConfigSection section)
         : cSetting(prefix, section, kSettingTypeOf<T>, true, 0, u"", nullptr) {}
 
     T Get(int index) const;
@@ -93,61 +93,61 @@ public:
 namespace settings {
 
 // Section Corvane: the installation's own settings, always in the application-data file.
-inline constexpr tSetting<std::u16string> kExeLocation{u"ExeLocation", kSectionCorvane, u""};
-inline constexpr tSetting<int32_t> kWindowX{u"WindowX", kSectionCorvane, -1};  // -1: never placed
-inline constexpr tSetting<int32_t> kWindowY{u"WindowY", kSectionCorvane, -1};
-inline constexpr tSetting<bool> kFirstSync{u"FirstSync", kSectionCorvane, true};
-inline constexpr tSetting<bool> kUseProfiles{u"UseProfiles", kSectionCorvane, false};
-inline constexpr tSetting<bool> kSyncOnMount{u"SyncOnMount", kSectionCorvane, false};
-inline constexpr tSetting<bool> kOpenOnMount{u"OpenOnMount", kSectionCorvane, true};
-inline constexpr tSetting<bool> kCheckForUpdates{u"CheckForUpdates", kSectionCorvane, true};
+inline constexpr iSetting<std::u16string> kExeLocation{u"ExeLocation", kSectionCorvane, u""};
+inline constexpr iSetting<int32_t> kWindowX{u"WindowX", kSectionCorvane, -1};  // -1: never placed
+inline constexpr iSetting<int32_t> kWindowY{u"WindowY", kSectionCorvane, -1};
+inline constexpr iSetting<bool> kFirstSync{u"FirstSync", kSectionCorvane, true};
+inline constexpr iSetting<bool> kUseProfiles{u"UseProfiles", kSectionCorvane, false};
+inline constexpr iSetting<bool> kSyncOnMount{u"SyncOnMount", kSectionCorvane, false};
+inline constexpr iSetting<bool> kOpenOnMount{u"OpenOnMount", kSectionCorvane, true};
+inline constexpr iSetting<bool> kCheckForUpdates{u"CheckForUpdates", kSectionCorvane, true};
 // The day of the last answered update check, in days since 1970 (UTC).
-inline constexpr tSetting<int32_t> kLastUpdateCheck{u"LastUpdateCheck", kSectionCorvane, 0};
-inline constexpr tSetting<bool> kFormatWarning{u"FormatWarning", kSectionCorvane, true};
-inline constexpr tSetting<bool> kDebugMode{u"DebugMode", kSectionCorvane, false};
-inline constexpr tSetting<bool> kStartOnLogin{u"StartOnLogin", kSectionCorvane, true};
-inline constexpr tSetting<std::u16string> kLang{u"Lang", kSectionCorvane, u"English"};
+inline constexpr iSetting<int32_t> kLastUpdateCheck{u"LastUpdateCheck", kSectionCorvane, 0};
+inline constexpr iSetting<bool> kFormatWarning{u"FormatWarning", kSectionCorvane, true};
+inline constexpr iSetting<bool> kDebugMode{u"DebugMode", kSectionCorvane, false};
+inline constexpr iSetting<bool> kStartOnLogin{u"StartOnLogin", kSectionCorvane, true};
+inline constexpr iSetting<std::u16string> kLang{u"Lang", kSectionCorvane, u"English"};
 // 0: firmware 1.xx, 1: firmware 2.xx.
-inline constexpr tSetting<int32_t> kFirmwareVersion{u"FirmwareVersion", kSectionCorvane, 1};
+inline constexpr iSetting<int32_t> kFirmwareVersion{u"FirmwareVersion", kSectionCorvane, 1};
 // The update server; an empty host or a value that is no port number means the built-in one.
-inline constexpr tSetting<std::u16string> kUpdateHost{u"UpdateHost", kSectionCorvane, u""};
-inline constexpr tSetting<int32_t> kUpdatePort{u"UpdatePort", kSectionCorvane, 80};
+inline constexpr iSetting<std::u16string> kUpdateHost{u"UpdateHost", kSectionCorvane, u""};
+inline constexpr iSetting<int32_t> kUpdatePort{u"UpdatePort", kSectionCorvane, 80};
 // Folders treated as drives (unusual mounts, tests).
-inline constexpr tSettingList<std::u16string> kExtraStick{u"ExtraStick_", kSectionCorvane};
+inline constexpr iSettingList<std::u16string> kExtraStick{u"ExtraStick_", kSectionCorvane};
 // USB drives holding MEMSTICK.IND that are not a PSP are used only when this is on.
-inline constexpr tSetting<bool> kAcceptOtherSticks{u"AcceptOtherSticks", kSectionCorvane, false};
+inline constexpr iSetting<bool> kAcceptOtherSticks{u"AcceptOtherSticks", kSectionCorvane, false};
 // A PSP whose volume is present but not mounted is mounted when it is seen.
-inline constexpr tSetting<bool> kMountPsp{u"MountPsp", kSectionCorvane, true};
-inline constexpr tSetting<bool> kEjectAfterSync{u"EjectAfterSync", kSectionCorvane, false};
+inline constexpr iSetting<bool> kMountPsp{u"MountPsp", kSectionCorvane, true};
+inline constexpr iSetting<bool> kEjectAfterSync{u"EjectAfterSync", kSectionCorvane, false};
 
 // Section Profile: what to sync and how; on the stick while per-stick profiles are on.
 std::u16string DocumentsDefault();
-inline constexpr tSetting<std::u16string> kCorvDocs{u"CorvDocs", kSectionProfile, &DocumentsDefault,
+inline constexpr iSetting<std::u16string> kCorvDocs{u"CorvDocs", kSectionProfile, &DocumentsDefault,
                                                     u"the user's documents folder"};
-inline constexpr tSetting<bool> kSyncMusic{u"SyncMusic", kSectionProfile, true};
-inline constexpr tSetting<bool> kSyncPhotos{u"SyncPhotos", kSectionProfile, true};
-inline constexpr tSetting<bool> kSyncMovies{u"SyncMovies", kSectionProfile, true};
-inline constexpr tSetting<bool> kSyncBackup{u"SyncBackup", kSectionProfile, true};
-inline constexpr tSetting<bool> kSyncBookmarks{u"SyncBookmarks", kSectionProfile, true};
-inline constexpr tSetting<bool> kSyncDropboxes{u"SyncDropboxes", kSectionProfile, true};
-inline constexpr tSetting<bool> kPlaySyncSound{u"PlaySyncSound", kSectionProfile, true};
+inline constexpr iSetting<bool> kSyncMusic{u"SyncMusic", kSectionProfile, true};
+inline constexpr iSetting<bool> kSyncPhotos{u"SyncPhotos", kSectionProfile, true};
+inline constexpr iSetting<bool> kSyncMovies{u"SyncMovies", kSectionProfile, true};
+inline constexpr iSetting<bool> kSyncBackup{u"SyncBackup", kSectionProfile, true};
+inline constexpr iSetting<bool> kSyncBookmarks{u"SyncBookmarks", kSectionProfile, true};
+inline constexpr iSetting<bool> kSyncDropboxes{u"SyncDropboxes", kSectionProfile, true};
+inline constexpr iSetting<bool> kPlaySyncSound{u"PlaySyncSound", kSectionProfile, true};
 // Seconds since 1970 (UTC) of the last successful sync; 0: never.
-inline constexpr tSetting<int32_t> kLastSync{u"LastSync", kSectionProfile, 0};
-inline constexpr tSetting<int32_t> kMusicMode{u"MusicMode", kSectionProfile, 0};
-inline constexpr tSetting<int32_t> kOrganizeMusic{u"OrganizeMusic", kSectionProfile, 1};
-inline constexpr tSetting<int32_t> kSortMusic{u"SortMusic", kSectionProfile, 1};
-inline constexpr tSetting<int32_t> kVideoResolution{u"VideoResolution", kSectionProfile, 0};
-inline constexpr tSetting<int32_t> kVideoQuality{u"VideoQuality", kSectionProfile, 2};
-inline constexpr tSetting<int32_t> kAudioQuality{u"AudioQuality", kSectionProfile, 2};
-inline constexpr tSetting<int32_t> kBackupsToKeep{u"BackupsToKeep", kSectionProfile, 1};
+inline constexpr iSetting<int32_t> kLastSync{u"LastSync", kSectionProfile, 0};
+inline constexpr iSetting<int32_t> kMusicMode{u"MusicMode", kSectionProfile, 0};
+inline constexpr iSetting<int32_t> kOrganizeMusic{u"OrganizeMusic", kSectionProfile, 1};
+inline constexpr iSetting<int32_t> kSortMusic{u"SortMusic", kSectionProfile, 1};
+inline constexpr iSetting<int32_t> kVideoResolution{u"VideoResolution", kSectionProfile, 0};
+inline constexpr iSetting<int32_t> kVideoQuality{u"VideoQuality", kSectionProfile, 2};
+inline constexpr iSetting<int32_t> kAudioQuality{u"AudioQuality", kSectionProfile, 2};
+inline constexpr iSetting<int32_t> kBackupsToKeep{u"BackupsToKeep", kSectionProfile, 1};
 
 // The lists of the media sections, each rewritten whole by clearing its section first.
-inline constexpr tSettingList<std::u16string> kPlaylist{u"Playlist_", kSectionMusic};
-inline constexpr tSettingList<std::u16string> kPhotoName{u"PhotoName_", kSectionPhotos};
-inline constexpr tSettingList<bool> kPhotoCheck{u"PhotoCheck_", kSectionPhotos};
-inline constexpr tSettingList<std::u16string> kPhotoPath{u"PhotoPath_", kSectionPhotos};
-inline constexpr tSettingList<std::u16string> kMovie{u"Movie_", kSectionMovies};
-inline constexpr tSettingList<std::u16string> kBookmark{u"Bookmark_", kSectionBookmarks};
+inline constexpr iSettingList<std::u16string> kPlaylist{u"Playlist_", kSectionMusic};
+inline constexpr iSettingList<std::u16string> kPhotoName{u"PhotoName_", kSectionPhotos};
+inline constexpr iSettingList<bool> kPhotoCheck{u"PhotoCheck_", kSectionPhotos};
+inline constexpr iSettingList<std::u16string> kPhotoPath{u"PhotoPath_", kSectionPhotos};
+inline constexpr iSettingList<std::u16string> kMovie{u"Movie_", kSectionMovies};
+inline constexpr iSettingList<std::u16string> kBookmark{u"Bookmark_", kSectionBookmarks};
 
 // Every setting above, in this order. A new setting is added here too, or the config command
 // and the table's test do not know it.
@@ -173,10 +173,10 @@ const cSetting* Find(std::u16string_view key);
 
 }  // namespace settings
 
-extern template class tSetting<bool>;
-extern template class tSetting<int32_t>;
-extern template class tSetting<std::u16string>;
-extern template class tSettingList<bool>;
-extern template class tSettingList<std::u16string>;
+extern template class iSetting<bool>;
+extern template class iSetting<int32_t>;
+extern template class iSetting<std::u16string>;
+extern template class iSettingList<bool>;
+extern template class iSettingList<std::u16string>;
 
 }  // namespace core

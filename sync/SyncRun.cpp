@@ -19,11 +19,11 @@ namespace {
 namespace st = core::settings;
 
 // Whether a sync creates each module, in the order of eModuleKind.
-constexpr const tSetting<bool>* kModuleSettings[kModuleCount] = {
+constexpr const iSetting<bool>* kModuleSettings[kModuleCount] = {
     &st::kSyncMusic, &st::kSyncPhotos, &st::kSyncMovies, &st::kSyncBookmarks, &st::kSyncBackup};
 
 // A numbered list up to its first missing or empty entry.
-std::vector<std::u16string> ReadList(const tSettingList<std::u16string>& list) {
+std::vector<std::u16string> ReadList(const iSettingList<std::u16string>& list) {
     std::vector<std::u16string> values;
     for (int i = 0;; ++i) {
         std::u16string value = list.Get(i);

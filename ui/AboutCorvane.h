@@ -6,7 +6,7 @@
 
 namespace ui {
 
-class cAboutCorvane : public iDialog, public tDialogClass<cAboutCorvane> {
+class cAboutCorvane : public iDialog, public iDialogClass<cAboutCorvane> {
 public:
     using iDialog::iDialog;
     bool OnInitDialog(LParam init) override;

@@ -37,7 +37,7 @@ std::atomic<cAdvancedDialog::FolderChooser> g_chooser{&BrowseForDocsFolder};
 // The check boxes that store their state under a key the moment they are clicked.
 struct cSwitch {
     int id;
-    const core::tSetting<bool>* setting;
+    const core::iSetting<bool>* setting;
 };
 const cSwitch kSwitches[] = {
     {IDC_ADV_SYNC_ON_MOUNT, &settings::kSyncOnMount},     {IDC_ADV_FORMAT_WARNING, &settings::kFormatWarning},

@@ -8,7 +8,7 @@
 
 namespace ui {
 
-class cAdvancedDialog : public iDialog, public tDialogClass<cAdvancedDialog> {
+class cAdvancedDialog : public iDialog, public iDialogClass<cAdvancedDialog> {
 public:
     using iDialog::iDialog;
     bool OnInitDialog(LParam init) override;

@@ -8,7 +8,7 @@
 
 namespace ui {
 
-class cBackupDialog : public iDialog, public tDialogClass<cBackupDialog> {
+class cBackupDialog : public iDialog, public iDialogClass<cBackupDialog> {
 public:
     using iDialog::iDialog;
 
@@ -28,7 +28,7 @@ private:
 };
 
 // How many backups of each save are kept.
-class cBackupOptions : public iDialog, public tDialogClass<cBackupOptions> {
+class cBackupOptions : public iDialog, public iDialogClass<cBackupOptions> {
 public:
     using iDialog::iDialog;
 

@@ -6,7 +6,7 @@
 
 namespace ui {
 
-class cBookmarksDialog : public iDialog, public tDialogClass<cBookmarksDialog> {
+class cBookmarksDialog : public iDialog, public iDialogClass<cBookmarksDialog> {
 public:
     using iDialog::iDialog;
     bool OnInitDialog(LParam init) override;

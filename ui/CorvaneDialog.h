@@ -8,7 +8,7 @@
 
 namespace ui {
 
-class cCorvaneDialog : public iDialog, public tDialogClass<cCorvaneDialog> {
+class cCorvaneDialog : public iDialog, public iDialogClass<cCorvaneDialog> {
 public:
     using iDialog::iDialog;
     bool OnInitDialog(LParam init) override;

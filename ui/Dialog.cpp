@@ -113,7 +113,7 @@ void iDialog::CheckIfConfigSet(const char16_t* key, int section, int id) {
         Button(id).Check(true);
 }
 
-void iDialog::CheckIfConfigSet(const core::tSetting<bool>& setting, int id) {
+void iDialog::CheckIfConfigSet(const core::iSetting<bool>& setting, int id) {
     if (setting.Get()) Button(id).Check(true);
 }
 

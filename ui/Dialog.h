@@ -12,7 +12,7 @@
 
 namespace core {
 template <class T>
-class tSetting;
+class iSetting;
 }
 
 namespace ui {
@@ -60,14 +60,14 @@ public:
     // Checks the box when the setting (default true) is true; never unchecks.
     void CheckIfConfigSet(const char16_t* key, int section, int id);
     // The same for a setting of the table, with the table's default.
-    void CheckIfConfigSet(const core::tSetting<bool>& setting, int id);
+    void CheckIfConfigSet(const core::iSetting<bool>& setting, int id);
 
 protected:
     Window m_window;
 
 private:
     template <class T>
-    friend class tDialogClass;
+    friend class iDialogClass;
     // Kept by the class's dialog procedure: how many of the object's handlers are running
     // (a handler may wait in a modal loop), and whether its window went meanwhile.
     int m_handlersRunning = 0;
@@ -105,7 +105,7 @@ void GrowTextDown(Window dialog, int staticId, int maxMoreLines);
 // so each window of a modal class keeps its own object and the instance pointer names the
 // innermost.
 template <class T>
-class tDialogClass {
+class iDialogClass {
 public:
     static T* Instance() { return s_instance; }
 

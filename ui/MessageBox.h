@@ -29,7 +29,7 @@ public:
     core::cString m_cancelText;
 };
 
-class cMessageBoxDialog : public iDialog, public tDialogClass<cMessageBoxDialog> {
+class cMessageBoxDialog : public iDialog, public iDialogClass<cMessageBoxDialog> {
 public:
     using iDialog::iDialog;
     bool OnInitDialog(LParam init) override;

@@ -6,7 +6,7 @@
 
 namespace ui {
 
-class cMovieOptions : public iDialog, public tDialogClass<cMovieOptions> {
+class cMovieOptions : public iDialog, public iDialogClass<cMovieOptions> {
 public:
     using iDialog::iDialog;
 

@@ -10,7 +10,7 @@
 
 namespace ui {
 
-class cMoviesDialog : public iDialog, public tDialogClass<cMoviesDialog> {
+class cMoviesDialog : public iDialog, public iDialogClass<cMoviesDialog> {
 public:
     using iDialog::iDialog;
     ~cMoviesDialog() override = default;

@@ -11,7 +11,7 @@
 
 namespace ui {
 
-class cMusicDialog : public iDialog, public tDialogClass<cMusicDialog> {
+class cMusicDialog : public iDialog, public iDialogClass<cMusicDialog> {
 public:
     explicit cMusicDialog(Window window);
     ~cMusicDialog() override;

@@ -11,7 +11,7 @@ namespace {
 
 struct cOptionCombo {
     int id;
-    const core::tSetting<int32_t>* setting;
+    const core::iSetting<int32_t>* setting;
     unsigned entries[4];  // string ids ending in 0; the stored value is the entry's index
 };
 

@@ -6,7 +6,7 @@
 
 namespace ui {
 
-class cMusicOptions : public iDialog, public tDialogClass<cMusicOptions> {
+class cMusicOptions : public iDialog, public iDialogClass<cMusicOptions> {
 public:
     using iDialog::iDialog;
     bool OnInitDialog(LParam init) override;

@@ -20,7 +20,7 @@ std::map<unsigned, PageOpener>& Registry() {
     return registry;
 }
 
-class cPlaceholderPage : public iDialog, public tDialogClass<cPlaceholderPage> {
+class cPlaceholderPage : public iDialog, public iDialogClass<cPlaceholderPage> {
 public:
     using iDialog::iDialog;
     bool OnInitDialog(LParam) override {

@@ -11,7 +11,7 @@ struct cPhotosDir;
 
 namespace ui {
 
-class cPhotosDialog : public iDialog, public tDialogClass<cPhotosDialog> {
+class cPhotosDialog : public iDialog, public iDialogClass<cPhotosDialog> {
 public:
     using iDialog::iDialog;
     ~cPhotosDialog() override = default;

@@ -8,7 +8,7 @@
 
 namespace ui {
 
-class cRestoreDialog : public iDialog, public tDialogClass<cRestoreDialog> {
+class cRestoreDialog : public iDialog, public iDialogClass<cRestoreDialog> {
 public:
     using iDialog::iDialog;
     ~cRestoreDialog() override = default;

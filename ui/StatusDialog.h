@@ -6,7 +6,7 @@
 
 namespace ui {
 
-class cStatusDialog : public iDialog, public tDialogClass<cStatusDialog> {
+class cStatusDialog : public iDialog, public iDialogClass<cStatusDialog> {
 public:
     using iDialog::iDialog;
     bool OnInitDialog(LParam init) override;

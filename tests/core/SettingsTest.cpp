@@ -59,18 +59,18 @@ void Write(const cSetting& row, int index, const cSample& sample) {
     switch (row.type) {
         case eSettingType::kBool:
             if (row.numbered)
-                static_cast<const tSettingList<bool>&>(row).Set(index, sample.flag);
+                static_cast<const iSettingList<bool>&>(row).Set(index, sample.flag);
             else
-                static_cast<const tSetting<bool>&>(row).Set(sample.flag);
+                static_cast<const iSetting<bool>&>(row).Set(sample.flag);
             return;
         case eSettingType::kInt:
-            static_cast<const tSetting<int32_t>&>(row).Set(sample.number);
+            static_cast<const iSetting<int32_t>&>(row).Set(sample.number);
             return;
         case eSettingType::kText:
             if (row.numbered)
-                static_cast<const tSettingList<std::u16string>&>(row).Set(index, sample.text);
+                static_cast<const iSettingList<std::u16string>&>(row).Set(index, sample.text);
             else
-                static_cast<const tSetting<std::u16string>&>(row).Set(sample.text);
+                static_cast<const iSetting<std::u16string>&>(row).Set(sample.text);
             return;
     }
 }
@@ -79,17 +79,17 @@ void Write(const cSetting& row, int index, const cSample& sample) {
 std::u16string Read(const cSetting& row, int index) {
     switch (row.type) {
         case eSettingType::kBool: {
-            bool value = row.numbered ? static_cast<const tSettingList<bool>&>(row).Get(index)
-                                      : static_cast<const tSetting<bool>&>(row).Get();
+            bool value = row.numbered ? static_cast<const iSettingList<bool>&>(row).Get(index)
+                                      : static_cast<const iSetting<bool>&>(row).Get();
             return value ? u"True" : u"False";
         }
         case eSettingType::kInt:
-            return platform::FromUtf8(std::to_string(static_cast<const tSetting<int32_t>&>(row).Get()));
+            return platform::FromUtf8(std::to_string(static_cast<const iSetting<int32_t>&>(row).Get()));
         case eSettingType::kText:
             break;
     }
-    return row.numbered ? static_cast<const tSettingList<std::u16string>&>(row).Get(index)
-                        : static_cast<const tSetting<std::u16string>&>(row).Get();
+    return row.numbered ? static_cast<const iSettingList<std::u16string>&>(row).Get(index)
+                        : static_cast<const iSetting<std::u16string>&>(row).Get();
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ const resources::cDialogTemplate kProbe = {
     900, u"Probe", 0x90C80AC8, 0, 0, 210, 150, kProbeControls, std::size(kProbeControls)};
 
 // Records the messages that reach it, in order.
-struct cProbeDialog : iDialog, tDialogClass<cProbeDialog> {
+struct cProbeDialog : iDialog, iDialogClass<cProbeDialog> {
     explicit cProbeDialog(Window window) : iDialog(window) { ++s_made; }
     LResult HandleMessage(Window window, unsigned message, WParam w, LParam l) override {
         s_messages.push_back(message);
@@ -69,7 +69,7 @@ struct cProbeDialog : iDialog, tDialogClass<cProbeDialog> {
 
 // Asks a question from inside its own command handler, and notes what it finds once the
 // answer is back.
-struct cAskingDialog : iDialog, tDialogClass<cAskingDialog> {
+struct cAskingDialog : iDialog, iDialogClass<cAskingDialog> {
     using iDialog::iDialog;
     ~cAskingDialog() override {
         ++s_deleted;

@@ -26,7 +26,7 @@ using namespace ui;
 namespace {
 
 // A dialog with no behaviour of its own: the template's texts as the language gives them.
-struct cBareDialog : iDialog, tDialogClass<cBareDialog> {
+struct cBareDialog : iDialog, iDialogClass<cBareDialog> {
     using iDialog::iDialog;
     bool OnInitDialog(LParam) override { return true; }
 };
