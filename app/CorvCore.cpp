@@ -125,17 +125,17 @@ bool cCorvCore::Init(const std::vector<std::string>& args) {
     RegisterMediaModules();
     cSyncManager* sync = cSyncManager::Instance();
     sync->SetLauncherSource(
-        JoinPath({platform::ProgramFilesFolder(platform::ProgramFiles::kTools), u"corvane-launcher"}));
+        JoinPath({platform::ProgramFilesFolder(platform::eProgramFiles::kTools), u"corvane-launcher"}));
     sync->SetStatusSink(this);
     SetCoreLink(this);
 
     // Device events arrive on the monitor's thread and are handled on the window thread, as
     // messages of the core window.
     m_monitor.Start(
-        [this](platform::DeviceEvent event) {
-            WParam code = event == platform::DeviceEvent::kArrival         ? DBT_DEVICEARRIVAL
-                          : event == platform::DeviceEvent::kRemovePending ? DBT_DEVICEREMOVEPENDING
-                                                                           : DBT_DEVICEREMOVECOMPLETE;
+        [this](platform::eDeviceEvent event) {
+            WParam code = event == platform::eDeviceEvent::kArrival         ? DBT_DEVICEARRIVAL
+                          : event == platform::eDeviceEvent::kRemovePending ? DBT_DEVICEREMOVEPENDING
+                                                                            : DBT_DEVICEREMOVECOMPLETE;
             Post(m_coreWindow, WM_DEVICECHANGE, code);
         },
         m_pollMilliseconds);
@@ -474,7 +474,7 @@ bool cCorvCore::ShowMessageText(unsigned titleId, const char16_t* text, bool okO
 
 void cCorvCore::PlaySyncSound() {
     platform::PlaySoundFile(
-        NativePath(JoinPath({platform::ProgramFilesFolder(platform::ProgramFiles::kSounds), u"sync.wav"})));
+        NativePath(JoinPath({platform::ProgramFilesFolder(platform::eProgramFiles::kSounds), u"sync.wav"})));
 }
 
 // --- device watching ----------------------------------------------------------------------

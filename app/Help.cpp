@@ -20,13 +20,13 @@ bool IsPlainName(const std::u16string& name) {
 void ShowHelp() {
     // Beside the program (Corvane.html, Lang/<Name>.html) or where the help is installed.
     std::u16string help =
-        core::JoinPath({platform::ProgramFilesFolder(platform::ProgramFiles::kHelp), u"Corvane.html"});
+        core::JoinPath({platform::ProgramFilesFolder(platform::eProgramFiles::kHelp), u"Corvane.html"});
     // The help speaks the interface's language; a Lang stored by an older run does not count.
     std::u16string lang = core::LanguageName();
     if (lang.empty()) lang = u"English";
     if (IsPlainName(lang)) {
         const std::u16string page = core::JoinPath(
-            {platform::ProgramFilesFolder(platform::ProgramFiles::kTranslatedHelp), lang + u".html"});
+            {platform::ProgramFilesFolder(platform::eProgramFiles::kTranslatedHelp), lang + u".html"});
         if (core::PathExists(page.c_str())) help = page;
     }
     ui::OpenPath(help);

@@ -121,7 +121,7 @@ void cSingleInstance::TellAlreadyRunning() {
     // settings or the log: this start changes nothing.
     const std::u16string language = core::LanguageForLocale();
     if (!language.empty()) {
-        const std::u16string folder = platform::ProgramFilesFolder(platform::ProgramFiles::kLanguages);
+        const std::u16string folder = platform::ProgramFilesFolder(platform::eProgramFiles::kLanguages);
         core::LoadLanguagePack(core::NativePath(core::JoinPath({folder, language + u".lang"})));
     }
     core::cTextBuffer text(256);

@@ -8,7 +8,7 @@
 
 namespace cli {
 
-enum ExitCode { kExitOk = 0, kExitRefused = 1, kExitUsage = 2, kExitNoStick = 3, kExitSyncErrors = 4 };
+enum eExitCode { kExitOk = 0, kExitRefused = 1, kExitUsage = 2, kExitNoStick = 3, kExitSyncErrors = 4 };
 
 struct cContext {
     std::vector<std::string> args;  // after the command name, without the global options

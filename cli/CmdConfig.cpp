@@ -11,7 +11,7 @@
 namespace {
 
 // A named section wins; else the settings table's section, and Profile for a key it does not know.
-bool SectionFor(const std::u16string& key, const std::string* name, core::ConfigSection& section) {
+bool SectionFor(const std::u16string& key, const std::string* name, core::eConfigSection& section) {
     if (name) return core::ConfigSectionFromName(cli::Wide(*name), section);
     const core::cSetting* setting = core::settings::Find(key);
     section = setting ? setting->section : core::kSectionProfile;
@@ -19,7 +19,7 @@ bool SectionFor(const std::u16string& key, const std::string* name, core::Config
 }
 
 // The key has a line of its own in the file that holds the section (it may be empty).
-bool IsInFile(const std::u16string& key, core::ConfigSection section) {
+bool IsInFile(const std::u16string& key, core::eConfigSection section) {
     return platform::IniRead(core::cConfig::Instance()->IniPath(section), core::ConfigSectionName(section),
                              key)
         .has_value();
@@ -28,7 +28,7 @@ bool IsInFile(const std::u16string& key, core::ConfigSection section) {
 int RunConfig(cli::cContext& context) {
     const auto& a = context.args;
     if (a.empty()) return cli::UsageError("config needs get or set", "config");
-    core::ConfigSection section;
+    core::eConfigSection section;
     if (a[0] == "get" && (a.size() == 2 || a.size() == 3)) {
         std::u16string key = cli::Wide(a[1]);
         if (!SectionFor(key, a.size() == 3 ? &a[2] : nullptr, section))

@@ -110,7 +110,7 @@ void StartEngine(const cContext& context) {
         RegisterMediaModules();
         manager->SetStatusSink(TerminalSink(context));
         manager->SetLauncherSource(core::JoinPath(
-            {platform::ProgramFilesFolder(platform::ProgramFiles::kTools), u"corvane-launcher"}));
+            {platform::ProgramFilesFolder(platform::eProgramFiles::kTools), u"corvane-launcher"}));
         // Tests shorten the run's fixed pauses; the shipped program keeps them.
         if (const char* scale = std::getenv("CORVANE_SYNC_WAIT_SCALE"))
             manager->SetWaitScale(std::atof(scale));

@@ -19,15 +19,15 @@ std::u16string Bounded(std::u16string text) {
 
 }  // namespace
 
-const char16_t* ConfigSectionName(ConfigSection section) {
+const char16_t* ConfigSectionName(eConfigSection section) {
     int i = static_cast<int>(section);
     return i >= 0 && i < kConfigSectionCount ? kSectionNames[i] : u"Corvane";
 }
 
-bool ConfigSectionFromName(std::u16string_view name, ConfigSection& section) {
+bool ConfigSectionFromName(std::u16string_view name, eConfigSection& section) {
     for (int i = 0; i < kConfigSectionCount; ++i) {
         if (platform::IniNamesEqual(name, kSectionNames[i])) {
-            section = static_cast<ConfigSection>(i);
+            section = static_cast<eConfigSection>(i);
             return true;
         }
     }
@@ -45,7 +45,7 @@ void cConfig::SetStickLocator(const iStickLocator* locator) {
     m_stick = locator;
 }
 
-std::string cConfig::IniPath(ConfigSection section) {
+std::string cConfig::IniPath(eConfigSection section) {
     std::lock_guard guard(m_lock);
     return IniPathLocked(section);
 }
@@ -53,7 +53,7 @@ std::string cConfig::IniPath(ConfigSection section) {
 // Working a path out never creates anything: a read of a missing file gives the defaults, and
 // the stick's profile folder is made only by the first-sync acceptance, so that a stick the
 // user has not agreed to hand over is never marked as managed by a look at the settings.
-std::string cConfig::IniPathLocked(ConfigSection section) {
+std::string cConfig::IniPathLocked(eConfigSection section) {
     if (m_appDataPath.empty())
         m_appDataPath = NativePath(JoinPath({platform::AppDataFolder(), u"Halvorn", u"Corvane.ini"}));
     if (section == kSectionCorvane) return m_appDataPath;
@@ -69,7 +69,7 @@ std::string cConfig::IniPathLocked(ConfigSection section) {
     return m_appDataPath;
 }
 
-std::string cConfig::WritePathLocked(ConfigSection section) {
+std::string cConfig::WritePathLocked(eConfigSection section) {
     std::string path = IniPathLocked(section);
     // The program's own folder is made on its first write; the stick's is never made here (a
     // write to the profile of a stick that is not managed yet fails, as on a stick gone away).
@@ -77,7 +77,7 @@ std::string cConfig::WritePathLocked(ConfigSection section) {
     return path;
 }
 
-iConfigData* cConfig::Find(const char16_t* key, ConfigSection section, int type) {
+iConfigData* cConfig::Find(const char16_t* key, eConfigSection section, int type) {
     if (!key) return nullptr;
     std::u16string_view wanted(key);
     for (auto* data : Each<iConfigData>(m_cache))
@@ -85,7 +85,7 @@ iConfigData* cConfig::Find(const char16_t* key, ConfigSection section, int type)
     return nullptr;
 }
 
-bool cConfig::GetBool(const char16_t* key, ConfigSection section, bool defaultValue) {
+bool cConfig::GetBool(const char16_t* key, eConfigSection section, bool defaultValue) {
     std::lock_guard guard(m_lock);
     if (auto* found = static_cast<cConfigBool*>(Find(key, section, 2))) return found->value;
     if (!key) return defaultValue;
@@ -97,7 +97,7 @@ bool cConfig::GetBool(const char16_t* key, ConfigSection section, bool defaultVa
     return entry->value;
 }
 
-int32_t cConfig::GetInt(const char16_t* key, ConfigSection section, int32_t defaultValue) {
+int32_t cConfig::GetInt(const char16_t* key, eConfigSection section, int32_t defaultValue) {
     std::lock_guard guard(m_lock);
     if (auto* found = static_cast<cConfigInt*>(Find(key, section, 1))) return found->value;
     if (!key) return defaultValue;
@@ -107,7 +107,8 @@ int32_t cConfig::GetInt(const char16_t* key, ConfigSection section, int32_t defa
     return entry->value;
 }
 
-const char16_t* cConfig::GetString(const char16_t* key, ConfigSection section, const char16_t* defaultValue) {
+const char16_t* cConfig::GetString(const char16_t* key, eConfigSection section,
+                                   const char16_t* defaultValue) {
     std::lock_guard guard(m_lock);
     if (auto* found = static_cast<cConfigString*>(Find(key, section, 0))) return found->value.c_str();
     if (!key) return defaultValue;
@@ -118,14 +119,14 @@ const char16_t* cConfig::GetString(const char16_t* key, ConfigSection section, c
     return entry->value.c_str();
 }
 
-std::u16string cConfig::GetStringCopy(const char16_t* key, ConfigSection section,
+std::u16string cConfig::GetStringCopy(const char16_t* key, eConfigSection section,
                                       const char16_t* defaultValue) {
     std::lock_guard guard(m_lock);
     const char16_t* text = GetString(key, section, defaultValue);
     return text ? std::u16string(text) : std::u16string();
 }
 
-bool cConfig::SetBool(const char16_t* key, ConfigSection section, bool value) {
+bool cConfig::SetBool(const char16_t* key, eConfigSection section, bool value) {
     std::lock_guard guard(m_lock);
     if (!key) return value;
     auto* entry = static_cast<cConfigBool*>(Find(key, section, 2));
@@ -138,7 +139,7 @@ bool cConfig::SetBool(const char16_t* key, ConfigSection section, bool value) {
     return value;
 }
 
-int32_t cConfig::SetInt(const char16_t* key, ConfigSection section, int32_t value) {
+int32_t cConfig::SetInt(const char16_t* key, eConfigSection section, int32_t value) {
     std::lock_guard guard(m_lock);
     if (!key) return value;
     auto* entry = static_cast<cConfigInt*>(Find(key, section, 1));
@@ -151,14 +152,14 @@ int32_t cConfig::SetInt(const char16_t* key, ConfigSection section, int32_t valu
     return value;
 }
 
-const char16_t* cConfig::SetString(const char16_t* key, ConfigSection section, const char16_t* value) {
+const char16_t* cConfig::SetString(const char16_t* key, eConfigSection section, const char16_t* value) {
     std::lock_guard guard(m_lock);
     if (!key) return nullptr;
     StoreString(key, section, value);
     return static_cast<cConfigString*>(Find(key, section, 0))->value.c_str();
 }
 
-bool cConfig::StoreString(const char16_t* key, ConfigSection section, const char16_t* value) {
+bool cConfig::StoreString(const char16_t* key, eConfigSection section, const char16_t* value) {
     std::lock_guard guard(m_lock);
     if (!key) return false;
     auto* entry = static_cast<cConfigString*>(Find(key, section, 0));
@@ -170,11 +171,11 @@ bool cConfig::StoreString(const char16_t* key, ConfigSection section, const char
     return WriteLocked(key, section, entry->value);
 }
 
-bool cConfig::WriteLocked(const char16_t* key, ConfigSection section, std::u16string_view text) {
+bool cConfig::WriteLocked(const char16_t* key, eConfigSection section, std::u16string_view text) {
     return platform::IniWriteString(WritePathLocked(section), ConfigSectionName(section), key, text);
 }
 
-void cConfig::ClearSection(ConfigSection section) {
+void cConfig::ClearSection(eConfigSection section) {
     std::lock_guard guard(m_lock);
     platform::IniDeleteSection(IniPathLocked(section), ConfigSectionName(section));
     if (m_cache.First()) {

@@ -14,7 +14,7 @@
 
 namespace core {
 
-enum ConfigSection {
+enum eConfigSection {
     kSectionCorvane = 0,
     kSectionProfile,
     kSectionMusic,
@@ -23,9 +23,9 @@ enum ConfigSection {
     kSectionBookmarks
 };
 inline constexpr int kConfigSectionCount = 6;
-const char16_t* ConfigSectionName(ConfigSection section);
+const char16_t* ConfigSectionName(eConfigSection section);
 // The section of that name (letter case ignored); false when there is none.
-bool ConfigSectionFromName(std::u16string_view name, ConfigSection& section);
+bool ConfigSectionFromName(std::u16string_view name, eConfigSection& section);
 
 // Tells the store whether a stick is connected and where its root is. The sync manager
 // provides it; the store calls it under its own lock, so it must not call back into the store.
@@ -39,10 +39,10 @@ public:
 
 class iConfigData : public iLinkable {
 public:
-    iConfigData(std::u16string key, ConfigSection section) : key(std::move(key)), section(section) {}
+    iConfigData(std::u16string key, eConfigSection section) : key(std::move(key)), section(section) {}
     virtual int GetType() const = 0;
     std::u16string key;
-    ConfigSection section;
+    eConfigSection section;
 };
 
 class cConfigString : public iConfigData {
@@ -77,23 +77,23 @@ public:
     static cConfig* Instance() { return iSingleton<cConfig>::Instance(); }
     static cConfig* Existing() { return iSingleton<cConfig>::Existing(); }
 
-    bool GetBool(const char16_t* key, ConfigSection section, bool defaultValue);
-    int32_t GetInt(const char16_t* key, ConfigSection section, int32_t defaultValue);
+    bool GetBool(const char16_t* key, eConfigSection section, bool defaultValue);
+    int32_t GetInt(const char16_t* key, eConfigSection section, int32_t defaultValue);
     // The text belongs to the cache: valid until the next SetString of the same key and
     // section, ClearSection of its section, or Reload. Another thread may do any of these, so
     // code that shares the store across threads uses GetStringCopy.
-    const char16_t* GetString(const char16_t* key, ConfigSection section, const char16_t* defaultValue);
-    std::u16string GetStringCopy(const char16_t* key, ConfigSection section, const char16_t* defaultValue);
+    const char16_t* GetString(const char16_t* key, eConfigSection section, const char16_t* defaultValue);
+    std::u16string GetStringCopy(const char16_t* key, eConfigSection section, const char16_t* defaultValue);
 
-    bool SetBool(const char16_t* key, ConfigSection section, bool value);
-    int32_t SetInt(const char16_t* key, ConfigSection section, int32_t value);
-    const char16_t* SetString(const char16_t* key, ConfigSection section, const char16_t* value);
+    bool SetBool(const char16_t* key, eConfigSection section, bool value);
+    int32_t SetInt(const char16_t* key, eConfigSection section, int32_t value);
+    const char16_t* SetString(const char16_t* key, eConfigSection section, const char16_t* value);
     // SetString that tells whether the file now holds the value. It does not when the file
     // cannot be written, is too large to be a settings file, or is the profile of a stick that
     // is not managed yet (the cache keeps the value either way).
-    bool StoreString(const char16_t* key, ConfigSection section, const char16_t* value);
+    bool StoreString(const char16_t* key, eConfigSection section, const char16_t* value);
 
-    void ClearSection(ConfigSection section);
+    void ClearSection(eConfigSection section);
     void Reload();
 
     const char16_t* DocsFolder();
@@ -102,16 +102,16 @@ public:
     bool IsUsingProfiles();
 
     // The file that holds section right now (UTF-8 native path).
-    std::string IniPath(ConfigSection section);
+    std::string IniPath(eConfigSection section);
 
     void SetStickLocator(const iStickLocator* locator);
 
 private:
-    iConfigData* Find(const char16_t* key, ConfigSection section, int type);
-    std::string IniPathLocked(ConfigSection section);
+    iConfigData* Find(const char16_t* key, eConfigSection section, int type);
+    std::string IniPathLocked(eConfigSection section);
     // IniPathLocked, with the program's settings folder made when it is missing.
-    std::string WritePathLocked(ConfigSection section);
-    bool WriteLocked(const char16_t* key, ConfigSection section, std::u16string_view text);
+    std::string WritePathLocked(eConfigSection section);
+    bool WriteLocked(const char16_t* key, eConfigSection section, std::u16string_view text);
 
     std::recursive_mutex m_lock;
     std::string m_appDataPath;

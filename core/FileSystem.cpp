@@ -59,20 +59,20 @@ std::string NativePath(const char16_t* path) {
     return path ? platform::ToNativeName(path) : std::string();
 }
 
-struct cFileSearch::State {
+struct cFileSearch::cState {
     std::string folder;   // with a trailing "/"
     std::string pattern;  // the name pattern; empty for every entry
-    std::vector<platform::FolderEntry> entries;
+    std::vector<platform::cFolderEntry> entries;
     size_t next = 0;
     std::string name;
     std::u16string wideName;
-    platform::FileType type = platform::FileType::kNone;  // as lstat sees it
+    platform::eFileType type = platform::eFileType::kNone;  // as lstat sees it
     mutable bool statDone = false;
     mutable bool statOk = false;
-    mutable platform::FileStat st;
+    mutable platform::cFileStat st;
     bool isFolder = false;
 
-    const platform::FileStat* Stat() const {
+    const platform::cFileStat* Stat() const {
         if (!statDone) {
             statDone = true;
             statOk = platform::Files().Stat(folder + name, st, true) == 0;
@@ -88,7 +88,7 @@ bool cFileSearch::First(const char16_t* path, eFindFilter filter, bool addWildca
     Close();
     if (!path) return false;
     std::string native = NativePath(path);
-    auto state = std::make_unique<State>();
+    auto state = std::make_unique<cState>();
     if (addWildcard) {
         state->folder = native.empty() ? "./" : native.back() == '/' ? native : native + "/";
     } else {
@@ -124,17 +124,17 @@ bool cFileSearch::First(const char16_t* path, eFindFilter filter, bool addWildca
 bool cFileSearch::Advance() {
     if (!m_state) return false;
     while (m_state->next < m_state->entries.size()) {
-        platform::FolderEntry& entry = m_state->entries[m_state->next++];
+        platform::cFolderEntry& entry = m_state->entries[m_state->next++];
         if (!m_state->pattern.empty() && !WildcardMatch(m_state->pattern, entry.name)) continue;
         m_state->name = std::move(entry.name);
         m_state->wideName = platform::FromNativeName(m_state->name);
         m_state->statDone = false;
         m_state->type = entry.type;
-        if (entry.type == platform::FileType::kFolder) {
+        if (entry.type == platform::eFileType::kFolder) {
             m_state->isFolder = true;
-        } else if (entry.type == platform::FileType::kLink) {
-            const platform::FileStat* st = m_state->Stat();
-            m_state->isFolder = st && st->type == platform::FileType::kFolder;
+        } else if (entry.type == platform::eFileType::kLink) {
+            const platform::cFileStat* st = m_state->Stat();
+            m_state->isFolder = st && st->type == platform::eFileType::kFolder;
         } else {
             m_state->isFolder = false;
         }
@@ -181,15 +181,15 @@ bool cFileSearch::IsFolder() const {
 }
 
 bool cFileSearch::IsLink() const {
-    return m_state && m_state->type == platform::FileType::kLink;
+    return m_state && m_state->type == platform::eFileType::kLink;
 }
 
 bool cFileSearch::IsRegularFile() const {
     if (!m_state) return false;
-    if (m_state->type == platform::FileType::kFile) return true;
-    if (m_state->type != platform::FileType::kLink) return false;
-    const platform::FileStat* st = m_state->Stat();
-    return st && st->type == platform::FileType::kFile;
+    if (m_state->type == platform::eFileType::kFile) return true;
+    if (m_state->type != platform::eFileType::kLink) return false;
+    const platform::cFileStat* st = m_state->Stat();
+    return st && st->type == platform::eFileType::kFile;
 }
 
 bool cFileSearch::IsDotEntry() const {
@@ -202,7 +202,7 @@ const char16_t* cFileSearch::GetFileName() const {
 
 uint64_t cFileSearch::GetFileSize64() const {
     if (!m_state || m_state->isFolder) return 0;
-    const platform::FileStat* st = m_state->Stat();
+    const platform::cFileStat* st = m_state->Stat();
     return st ? st->size : 0;
 }
 
@@ -214,7 +214,7 @@ uint32_t cFileSearch::GetFileSize(uint32_t* high) const {
 
 cFileTime cFileSearch::GetLastWriteTime() const {
     if (!m_state) return {};
-    const platform::FileStat* st = m_state->Stat();
+    const platform::cFileStat* st = m_state->Stat();
     return st ? cFileTime::FromUnix(st->mtimeSeconds, st->mtimeNanoseconds) : cFileTime{};
 }
 
@@ -224,7 +224,7 @@ bool cFileSearch::LastWriteTimeEquals(const cFileTime& time) const {
 
 bool GetPathInfo(std::u16string_view path, cPathInfo& info, bool followLinks) {
     info = {};
-    platform::FileStat st;
+    platform::cFileStat st;
     if (path.empty() || platform::Files().Stat(NativePath(path), st, followLinks) != 0) return false;
     info.type = st.type;
     info.size = st.size;
@@ -285,8 +285,8 @@ bool CreateFolderChain(const char16_t* path) {
         int rc = files.MakeFolder(folder, 0755);
         if (rc != 0 && rc != EEXIST) return false;
         if (rc == EEXIST) {
-            platform::FileStat st;
-            if (files.Stat(folder, st, true) != 0 || st.type != platform::FileType::kFolder) return false;
+            platform::cFileStat st;
+            if (files.Stat(folder, st, true) != 0 || st.type != platform::eFileType::kFolder) return false;
         }
     }
     return true;
@@ -296,11 +296,11 @@ void RemoveEmptyFolders(const char16_t* path, bool recursive) {
     if (!path) return;
     platform::iFiles& files = platform::Files();
     std::string base = NativePath(path);
-    std::vector<platform::FolderEntry> entries;
+    std::vector<platform::cFolderEntry> entries;
     files.ListFolder(base, entries);
-    for (const platform::FolderEntry& entry : entries) {
+    for (const platform::cFolderEntry& entry : entries) {
         // A link to a folder is neither walked into nor removed.
-        if (entry.type != platform::FileType::kFolder) continue;
+        if (entry.type != platform::eFileType::kFolder) continue;
         std::string child = base + "/" + entry.name;
         if (recursive) RemoveEmptyFolders(platform::FromNativeName(child).c_str(), true);
         files.RemoveFolder(child);
@@ -309,20 +309,20 @@ void RemoveEmptyFolders(const char16_t* path, bool recursive) {
 
 namespace {
 bool DeleteTreeNative(platform::iFiles& files, const std::string& path, bool top) {
-    platform::FileStat st;
+    platform::cFileStat st;
     if (files.Stat(path, st, false) != 0) return true;
-    if (st.type != platform::FileType::kFolder) {
+    if (st.type != platform::eFileType::kFolder) {
         int rc = files.Unlink(path);
         return rc == 0 || rc == ENOENT;
     }
-    std::vector<platform::FolderEntry> entries;
+    std::vector<platform::cFolderEntry> entries;
     files.ListFolder(path, entries);
     // A folder that lists nothing at all is left in place, as it always has; an
     // empty folder inside the tree must not keep the tree alive, though.
     if (entries.empty() && top) return false;
-    for (const platform::FolderEntry& entry : entries) {
+    for (const platform::cFolderEntry& entry : entries) {
         std::string child = path + "/" + entry.name;
-        if (entry.type == platform::FileType::kFolder)
+        if (entry.type == platform::eFileType::kFolder)
             DeleteTreeNative(files, child, false);
         else
             files.Unlink(child);
@@ -341,7 +341,7 @@ bool DeleteTree(const char16_t* path) {
 
 bool PathExists(const char16_t* path) {
     if (!path) return false;
-    platform::FileStat st;
+    platform::cFileStat st;
     int rc = platform::Files().Stat(NativePath(path), st, true);
     return rc == 0 || rc == EACCES;
 }

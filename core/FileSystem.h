@@ -61,23 +61,23 @@ public:
     bool LastWriteTimeEquals(const cFileTime& time) const;
 
 private:
-    struct State;
+    struct cState;
     bool Advance();
     bool Passes(eFindFilter filter) const;
-    std::unique_ptr<State> m_state;
+    std::unique_ptr<cState> m_state;
 };
 
 // What one path is, as lstat (or stat, following links) sees it.
 struct cPathInfo {
-    platform::FileType type = platform::FileType::kNone;
+    platform::eFileType type = platform::eFileType::kNone;
     uint64_t size = 0;
     cFileTime mtime;
     uint64_t device = 0;
     uint64_t inode = 0;
-    bool Exists() const { return type != platform::FileType::kNone; }
-    bool IsFolder() const { return type == platform::FileType::kFolder; }
-    bool IsFile() const { return type == platform::FileType::kFile; }
-    bool IsLink() const { return type == platform::FileType::kLink; }
+    bool Exists() const { return type != platform::eFileType::kNone; }
+    bool IsFolder() const { return type == platform::eFileType::kFolder; }
+    bool IsFile() const { return type == platform::eFileType::kFile; }
+    bool IsLink() const { return type == platform::eFileType::kLink; }
 };
 // False (and an empty info) when nothing is there or it cannot be looked at.
 bool GetPathInfo(std::u16string_view path, cPathInfo& info, bool followLinks = true);

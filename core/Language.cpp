@@ -17,7 +17,7 @@ namespace core {
 namespace {
 
 // Searched in this order. Japanese has a pack slot in the file layout but no locale picks it.
-constexpr LanguageEntry kLanguages[] = {
+constexpr cLanguageEntry kLanguages[] = {
     {u"French", "fr", 0x0C},
     {u"German", "de", 0x07},
     {u"Italian", "it", 0x10},
@@ -82,7 +82,7 @@ uint64_t DialogKey(uint32_t dialogId, uint32_t slot) {
     return (static_cast<uint64_t>(dialogId) << 32) | slot;
 }
 
-enum class Section { kNone, kStrings, kDialog, kMenu };
+enum class eSection { kNone, kStrings, kDialog, kMenu };
 
 // The loaded pack, and every pack loaded before it: texts handed out stay valid until exit.
 std::mutex g_loadLock;
@@ -100,17 +100,17 @@ bool ReadBounded(const std::string& path, std::string& out) {
 
 }  // namespace
 
-const LanguageEntry* LanguageTable(size_t* count) {
+const cLanguageEntry* LanguageTable(size_t* count) {
     if (count) *count = std::size(kLanguages);
     return kLanguages;
 }
 
-const LanguageEntry* LanguageForLocaleName(std::string_view locale) {
+const cLanguageEntry* LanguageForLocaleName(std::string_view locale) {
     // "language[_territory][.codeset][@modifier]"; only the language part chooses.
     size_t end = locale.find_first_of("_.@");
     std::string_view language = locale.substr(0, end);
     if (language.empty()) return nullptr;
-    for (const LanguageEntry& entry : kLanguages) {
+    for (const cLanguageEntry& entry : kLanguages) {
         if (EqualsNoCase(language, entry.code)) return &entry;
     }
     return nullptr;
@@ -121,7 +121,7 @@ std::u16string LanguageForLocale() {
         const char* value = std::getenv(variable);
         if (!value || !*value) continue;
         // The first one set decides, also when it names English, "C" or "POSIX".
-        const LanguageEntry* entry = LanguageForLocaleName(value);
+        const cLanguageEntry* entry = LanguageForLocaleName(value);
         return entry ? std::u16string(entry->name) : std::u16string();
     }
     return {};
@@ -134,7 +134,7 @@ bool cLanguagePack::Parse(std::string_view bytes) {
     if (bytes.size() > kLanguagePackMaxBytes) return false;
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
 
-    Section section = Section::kNone;
+    eSection section = eSection::kNone;
     uint32_t sectionId = 0;
     while (!bytes.empty()) {
         size_t eol = bytes.find('\n');
@@ -146,7 +146,7 @@ bool cLanguagePack::Parse(std::string_view bytes) {
         if (line.empty() || line[0] == '#' || line[0] == ';') continue;
 
         if (line[0] == '[') {
-            section = Section::kNone;
+            section = eSection::kNone;
             if (line.back() != ']') continue;
             std::string_view inside = Trim(line.substr(1, line.size() - 2));
             size_t blank = inside.find_first_of(" \t");
@@ -154,15 +154,15 @@ bool cLanguagePack::Parse(std::string_view bytes) {
             std::string_view number =
                 blank == std::string_view::npos ? std::string_view() : Trim(inside.substr(blank));
             if (EqualsNoCase(name, "Strings") && number.empty()) {
-                section = Section::kStrings;
+                section = eSection::kStrings;
             } else if (EqualsNoCase(name, "Dialog") && ParseId(number, sectionId)) {
-                section = Section::kDialog;
+                section = eSection::kDialog;
             } else if (EqualsNoCase(name, "Menu") && ParseId(number, sectionId)) {
-                section = Section::kMenu;
+                section = eSection::kMenu;
             }
             continue;
         }
-        if (section == Section::kNone) continue;
+        if (section == eSection::kNone) continue;
 
         size_t equals = line.find('=');
         if (equals == std::string_view::npos) continue;
@@ -174,13 +174,13 @@ bool cLanguagePack::Parse(std::string_view bytes) {
 
         uint32_t id = 0;
         switch (section) {
-            case Section::kStrings:
+            case eSection::kStrings:
                 if (ParseId(key, id) && id != 0) m_strings.emplace(id, std::move(value));
                 break;
-            case Section::kMenu:
+            case eSection::kMenu:
                 if (ParseId(key, id) && id != 0) m_menus.emplace(DialogKey(sectionId, id), std::move(value));
                 break;
-            case Section::kDialog:
+            case eSection::kDialog:
                 if (key.substr(0, 3) == "-1#") {
                     uint32_t ordinal = 0;
                     if (ParseId(key.substr(3), ordinal) && ordinal != 0)
@@ -189,7 +189,7 @@ bool cLanguagePack::Parse(std::string_view bytes) {
                     m_dialogs.emplace(DialogKey(sectionId, id), std::move(value));
                 }
                 break;
-            case Section::kNone:
+            case eSection::kNone:
                 break;
         }
     }
@@ -265,7 +265,7 @@ const char16_t* LanguageMenuText(unsigned menuId, unsigned itemId) {
 bool SelectLanguage(const std::u16string& programFolder) {
     std::u16string name = LanguageForLocale();
     unsigned primaryId = 0;
-    for (const LanguageEntry& entry : kLanguages) {
+    for (const cLanguageEntry& entry : kLanguages) {
         if (name == entry.name) primaryId = entry.primaryId;
     }
     // The words are spelled so in every log the program has ever written.
@@ -274,7 +274,7 @@ bool SelectLanguage(const std::u16string& programFolder) {
     LogF(u"Laguage: %s", name);
     // Lang/ beside the program, else the installed packs.
     std::u16string path =
-        JoinPath({platform::ProgramFilesFolderFor(programFolder, platform::ProgramFiles::kLanguages),
+        JoinPath({platform::ProgramFilesFolderFor(programFolder, platform::eProgramFiles::kLanguages),
                   name + u".lang"});
     // Lang is the user's own choice: the locale's language is not stored, so that a run in
     // another locale leaves nothing behind for the next one.

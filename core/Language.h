@@ -23,16 +23,16 @@ namespace core {
 
 // The language table: name used in file names and the Lang setting, the locale language code
 // that picks it, and its primary language id (logged at start-up).
-struct LanguageEntry {
+struct cLanguageEntry {
     const char16_t* name;
     const char* code;
     unsigned primaryId;
 };
-const LanguageEntry* LanguageTable(size_t* count);
+const cLanguageEntry* LanguageTable(size_t* count);
 
 // The table entry for a locale name such as "fr_FR.UTF-8" or "de"; null for English, "C",
 // "POSIX" and any language the table does not hold.
-const LanguageEntry* LanguageForLocaleName(std::string_view locale);
+const cLanguageEntry* LanguageForLocaleName(std::string_view locale);
 // The user's language name from LC_ALL, LC_MESSAGES or LANG (the first that is set and not
 // empty), or empty for English and unknown languages.
 std::u16string LanguageForLocale();

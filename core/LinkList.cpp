@@ -9,7 +9,7 @@ cLinkList::~cLinkList() {
 }
 
 void cLinkList::Add(iLinkable* item) {
-    Node* node = new Node{m_tail, nullptr, item};
+    cNode* node = new cNode{m_tail, nullptr, item};
     if (m_tail)
         m_tail->next = node;
     else
@@ -46,7 +46,7 @@ void cLinkList::RemoveCurrent() {
 }
 
 void cLinkList::DetachCurrent() {
-    Node* node = m_cursor;
+    cNode* node = m_cursor;
     if (!node) return;
     if (node->prev)
         node->prev->next = node->next;
@@ -63,9 +63,9 @@ void cLinkList::DetachCurrent() {
 }
 
 void cLinkList::FreeNodes(bool deleteItems) {
-    Node* node = m_head;
+    cNode* node = m_head;
     while (node) {
-        Node* next = node->next;
+        cNode* next = node->next;
         if (deleteItems) delete node->item;
         delete node;
         node = next;

@@ -38,17 +38,17 @@ public:
     }
 
 private:
-    struct Node {
-        Node* prev;
-        Node* next;
+    struct cNode {
+        cNode* prev;
+        cNode* next;
         iLinkable* item;
     };
     void FreeNodes(bool deleteItems);
 
     bool m_ownsItems;
-    Node* m_head = nullptr;
-    Node* m_cursor = nullptr;
-    Node* m_tail = nullptr;
+    cNode* m_head = nullptr;
+    cNode* m_cursor = nullptr;
+    cNode* m_tail = nullptr;
     unsigned m_count = 0;
 };
 

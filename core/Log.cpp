@@ -77,7 +77,7 @@ void LogAlways(std::u16string_view text) {
     AppendLine(platform::ToUtf8(text) + "\r\n");
 }
 
-void LogFList(const char16_t* format, const FormatArg* args, size_t count) {
+void LogFList(const char16_t* format, const cFormatArg* args, size_t count) {
     if (!DebugOn()) return;
     cTextBuffer buffer(511);
     buffer.FormatList(format, args, count);

@@ -13,11 +13,11 @@ void Log(const char16_t* text, bool withSystemError = false);
 
 template <class... A>
 void LogF(const char16_t* format, const A&... args) {
-    const FormatArg list[] = {FormatArg(args)..., FormatArg(0)};
-    void LogFList(const char16_t* format, const FormatArg* args, size_t count);
+    const cFormatArg list[] = {cFormatArg(args)..., cFormatArg(0)};
+    void LogFList(const char16_t* format, const cFormatArg* args, size_t count);
     LogFList(format, list, sizeof...(A));
 }
-void LogFList(const char16_t* format, const FormatArg* args, size_t count);
+void LogFList(const char16_t* format, const cFormatArg* args, size_t count);
 
 // A line written whatever DebugMode says: for what the user must be able to look up later
 // (a file a sync could not copy or remove, and why).

@@ -20,7 +20,7 @@ enum class eSettingType { kText, kInt, kBool };
 // prefix that the entry's number follows.
 class cSetting {
 public:
-    constexpr cSetting(const char16_t* key, ConfigSection section, eSettingType type, bool numbered,
+    constexpr cSetting(const char16_t* key, eConfigSection section, eSettingType type, bool numbered,
                        int32_t defaultNumber, const char16_t* defaultText, std::u16string (*defaultOf)())
         : key(key),
           section(section),
@@ -41,7 +41,7 @@ public:
     bool Names(std::u16string_view name) const;
 
     const char16_t* key;
-    ConfigSection section;
+    eConfigSection section;
     eSettingType type;
     bool numbered;
     int32_t defaultNumber;  // an integer's default; a boolean's as 0 or 1
@@ -64,13 +64,13 @@ inline constexpr eSettingType kSettingTypeOf<int32_t> = eSettingType::kInt;
 template <class T>
 class iSetting : public cSetting {
 public:
-    constexpr iSetting(const char16_t* key, ConfigSection section,
+    constexpr iSetting(const char16_t* key, eConfigSection section,
                        int32_t defaultNumber) requires(!std::is_same_v<T, std::u16string>)
         : cSetting(key, section, kSettingTypeOf<T>, false, defaultNumber, nullptr, nullptr) {}
-    constexpr iSetting(const char16_t* key, ConfigSection section,
+    constexpr iSetting(const char16_t* key, eConfigSection section,
                        const char16_t* defaultText) requires std::is_same_v<T, std::u16string>
         : cSetting(key, section, eSettingType::kText, false, 0, defaultText, nullptr) {}
-    constexpr iSetting(const char16_t* key, ConfigSection section, std::u16string (*defaultOf)(),
+    constexpr iSetting(const char16_t* key, eConfigSection section, std::u16string (*defaultOf)(),
                        const char16_t* described) requires std::is_same_v<T, std::u16string>
         : cSetting(key, section, eSettingType::kText, false, 0, described, defaultOf) {}
 
@@ -83,7 +83,7 @@ public:
 template <class T>
 class iSettingList : public cSetting {
 public:
-    constexpr iSettingList(const char16_t* prefix, ConfigSection section)
+    constexpr iSettingList(const char16_t* prefix, eConfigSection section)
         : cSetting(prefix, section, kSettingTypeOf<T>, true, 0, u"", nullptr) {}
 
     T Get(int index) const;

@@ -12,14 +12,14 @@
 
 namespace core {
 
-FormatArg::FormatArg(const cString& v) : kind(kText), text(v.TextOrEmpty()) {}
-FormatArg::FormatArg(const cTextBuffer& v) : kind(kText), text(v.TextOrEmpty()) {}
+cFormatArg::cFormatArg(const cString& v) : kind(kText), text(v.TextOrEmpty()) {}
+cFormatArg::cFormatArg(const cTextBuffer& v) : kind(kText), text(v.TextOrEmpty()) {}
 
 namespace {
 
 std::atomic<StringLookup> g_languageStrings{nullptr};
 
-struct Directive {
+struct cDirective {
     std::string flags;
     int width = -1;
     int precision = -1;
@@ -27,7 +27,7 @@ struct Directive {
 };
 
 // Pads text to the directive's width (left- or right-aligned).
-void AppendPadded(std::u16string& out, std::u16string_view text, const Directive& directive) {
+void AppendPadded(std::u16string& out, std::u16string_view text, const cDirective& directive) {
     const bool left = directive.flags.find('-') != std::string::npos;
     size_t pad = directive.width > 0 && static_cast<size_t>(directive.width) > text.size()
                      ? directive.width - text.size()
@@ -44,7 +44,7 @@ std::u16string Widen(const char* ascii) {
 }
 
 // Numbers go through snprintf with a narrow copy of the conversion, which is ASCII only.
-void AppendNumber(std::u16string& out, const Directive& directive, const FormatArg* arg) {
+void AppendNumber(std::u16string& out, const cDirective& directive, const cFormatArg* arg) {
     if (!arg) return;  // a missing argument formats as nothing
     char conv = directive.conversion;
     std::string fmt = "%" + directive.flags;
@@ -56,19 +56,19 @@ void AppendNumber(std::u16string& out, const Directive& directive, const FormatA
         double v = 0;
         if (arg) {
             switch (arg->kind) {
-                case FormatArg::kDouble:
+                case cFormatArg::kDouble:
                     v = arg->d;
                     break;
-                case FormatArg::kSigned:
+                case cFormatArg::kSigned:
                     v = static_cast<double>(arg->s);
                     break;
-                case FormatArg::kUnsigned:
+                case cFormatArg::kUnsigned:
                     v = static_cast<double>(arg->u);
                     break;
-                case FormatArg::kChar:
+                case cFormatArg::kChar:
                     v = arg->c;
                     break;
-                case FormatArg::kText:
+                case cFormatArg::kText:
                     v = 0;
                     break;
             }
@@ -80,19 +80,19 @@ void AppendNumber(std::u16string& out, const Directive& directive, const FormatA
         unsigned long long uv = 0;
         if (arg) {
             switch (arg->kind) {
-                case FormatArg::kSigned:
+                case cFormatArg::kSigned:
                     sv = arg->s, uv = static_cast<unsigned long long>(arg->s);
                     break;
-                case FormatArg::kUnsigned:
+                case cFormatArg::kUnsigned:
                     uv = arg->u, sv = static_cast<long long>(arg->u);
                     break;
-                case FormatArg::kDouble:
+                case cFormatArg::kDouble:
                     sv = static_cast<long long>(arg->d), uv = static_cast<unsigned long long>(sv);
                     break;
-                case FormatArg::kChar:
+                case cFormatArg::kChar:
                     sv = arg->c, uv = arg->c;
                     break;
-                case FormatArg::kText:
+                case cFormatArg::kText:
                     break;
             }
         }
@@ -106,19 +106,19 @@ void AppendNumber(std::u16string& out, const Directive& directive, const FormatA
     out += Widen(buf);
 }
 
-void AppendText(std::u16string& out, const Directive& directive, const FormatArg* arg) {
+void AppendText(std::u16string& out, const cDirective& directive, const cFormatArg* arg) {
     std::u16string_view text;
     std::u16string number;
     if (arg) {
-        if (arg->kind == FormatArg::kText) {
+        if (arg->kind == cFormatArg::kText) {
             text = arg->text ? std::u16string_view(arg->text) : std::u16string_view(u"(null)");
-        } else if (arg->kind == FormatArg::kChar) {
+        } else if (arg->kind == cFormatArg::kChar) {
             number.assign(1, arg->c);
             text = number;
         } else {
-            Directive plain;
+            cDirective plain;
             plain.conversion =
-                arg->kind == FormatArg::kDouble ? 'g' : (arg->kind == FormatArg::kUnsigned ? 'u' : 'd');
+                arg->kind == cFormatArg::kDouble ? 'g' : (arg->kind == cFormatArg::kUnsigned ? 'u' : 'd');
             AppendNumber(number, plain, arg);
             text = number;
         }
@@ -128,23 +128,23 @@ void AppendText(std::u16string& out, const Directive& directive, const FormatArg
     AppendPadded(out, text, directive);
 }
 
-void AppendChar(std::u16string& out, const Directive& directive, const FormatArg* arg) {
+void AppendChar(std::u16string& out, const cDirective& directive, const cFormatArg* arg) {
     char16_t c = 0;
     if (arg) {
         switch (arg->kind) {
-            case FormatArg::kChar:
+            case cFormatArg::kChar:
                 c = arg->c;
                 break;
-            case FormatArg::kSigned:
+            case cFormatArg::kSigned:
                 c = static_cast<char16_t>(arg->s);
                 break;
-            case FormatArg::kUnsigned:
+            case cFormatArg::kUnsigned:
                 c = static_cast<char16_t>(arg->u);
                 break;
-            case FormatArg::kText:
+            case cFormatArg::kText:
                 c = arg->text ? arg->text[0] : 0;
                 break;
-            case FormatArg::kDouble:
+            case cFormatArg::kDouble:
                 break;
         }
     }
@@ -155,9 +155,9 @@ void AppendChar(std::u16string& out, const Directive& directive, const FormatArg
 
 }  // namespace
 
-void FormatInto(std::u16string& out, std::u16string_view format, const FormatArg* args, size_t count) {
+void FormatInto(std::u16string& out, std::u16string_view format, const cFormatArg* args, size_t count) {
     size_t next = 0;
-    auto take = [&]() -> const FormatArg* { return next < count ? &args[next++] : nullptr; };
+    auto take = [&]() -> const cFormatArg* { return next < count ? &args[next++] : nullptr; };
     for (size_t i = 0; i < format.size(); ++i) {
         char16_t ch = format[i];
         if (ch != u'%') {
@@ -165,14 +165,14 @@ void FormatInto(std::u16string& out, std::u16string_view format, const FormatArg
             continue;
         }
         size_t start = i++;
-        Directive directive;
+        cDirective directive;
         while (i < format.size() &&
                std::u16string_view(u"-+ #0").find(format[i]) != std::u16string_view::npos)
             directive.flags.push_back(static_cast<char>(format[i++]));
         auto readNumber = [&](int& into) {
             if (i < format.size() && format[i] == u'*') {
-                const FormatArg* a = take();
-                into = a && a->kind == FormatArg::kSigned ? static_cast<int>(a->s) : 0;
+                const cFormatArg* a = take();
+                into = a && a->kind == cFormatArg::kSigned ? static_cast<int>(a->s) : 0;
                 if (into < 0) {
                     directive.flags.push_back('-');
                     into = -into;
@@ -319,14 +319,14 @@ const char16_t* cTextBuffer::LoadString(unsigned id) {
     return m_text;
 }
 
-const char16_t* cTextBuffer::FormatList(const char16_t* format, const FormatArg* args, size_t count) {
+const char16_t* cTextBuffer::FormatList(const char16_t* format, const cFormatArg* args, size_t count) {
     if (!m_text) return nullptr;
     std::u16string out;
     if (format) FormatInto(out, format, args, count);
     return Copy(std::u16string_view(out));
 }
 
-const char16_t* cTextBuffer::FormatStringList(unsigned id, const FormatArg* args, size_t count) {
+const char16_t* cTextBuffer::FormatStringList(unsigned id, const cFormatArg* args, size_t count) {
     if (!m_text) return nullptr;
     cTextBuffer format(256);
     if (!format.LoadString(id)) {

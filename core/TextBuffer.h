@@ -15,9 +15,9 @@ class cString;
 // One argument of Format. Arguments carry their type, so a format that does not match
 // them cannot read past what was given: a missing argument formats as nothing, a text given
 // for a number formats as 0, a number given for "%s" formats as its decimal text.
-struct FormatArg {
-    enum Kind : uint8_t { kSigned, kUnsigned, kDouble, kText, kChar };
-    Kind kind;
+struct cFormatArg {
+    enum eKind : uint8_t { kSigned, kUnsigned, kDouble, kText, kChar };
+    eKind kind;
     union {
         int64_t s;
         uint64_t u;
@@ -25,24 +25,24 @@ struct FormatArg {
         const char16_t* text;
         char16_t c;
     };
-    FormatArg(int v) : kind(kSigned), s(v) {}
-    FormatArg(long v) : kind(kSigned), s(v) {}
-    FormatArg(long long v) : kind(kSigned), s(v) {}
-    FormatArg(unsigned v) : kind(kUnsigned), u(v) {}
-    FormatArg(unsigned long v) : kind(kUnsigned), u(v) {}
-    FormatArg(unsigned long long v) : kind(kUnsigned), u(v) {}
-    FormatArg(bool v) : kind(kSigned), s(v) {}
-    FormatArg(double v) : kind(kDouble), d(v) {}
-    FormatArg(float v) : kind(kDouble), d(v) {}
-    FormatArg(char16_t v) : kind(kChar), c(v) {}
-    FormatArg(const char16_t* v) : kind(kText), text(v) {}
-    FormatArg(const cString& v);
-    FormatArg(const class cTextBuffer& v);
-    FormatArg(const std::u16string& v) : kind(kText), text(v.c_str()) {}
+    cFormatArg(int v) : kind(kSigned), s(v) {}
+    cFormatArg(long v) : kind(kSigned), s(v) {}
+    cFormatArg(long long v) : kind(kSigned), s(v) {}
+    cFormatArg(unsigned v) : kind(kUnsigned), u(v) {}
+    cFormatArg(unsigned long v) : kind(kUnsigned), u(v) {}
+    cFormatArg(unsigned long long v) : kind(kUnsigned), u(v) {}
+    cFormatArg(bool v) : kind(kSigned), s(v) {}
+    cFormatArg(double v) : kind(kDouble), d(v) {}
+    cFormatArg(float v) : kind(kDouble), d(v) {}
+    cFormatArg(char16_t v) : kind(kChar), c(v) {}
+    cFormatArg(const char16_t* v) : kind(kText), text(v) {}
+    cFormatArg(const cString& v);
+    cFormatArg(const class cTextBuffer& v);
+    cFormatArg(const std::u16string& v) : kind(kText), text(v.c_str()) {}
 };
 
 // Formats into out (appending) by printf's rules for UTF-16 text.
-void FormatInto(std::u16string& out, std::u16string_view format, const FormatArg* args, size_t count);
+void FormatInto(std::u16string& out, std::u16string_view format, const cFormatArg* args, size_t count);
 
 class cTextBuffer {
 public:
@@ -73,12 +73,12 @@ public:
 
     template <class... A>
     const char16_t* Format(const char16_t* format, const A&... args) {
-        const FormatArg list[] = {FormatArg(args)..., FormatArg(0)};
+        const cFormatArg list[] = {cFormatArg(args)..., cFormatArg(0)};
         return FormatList(format, list, sizeof...(A));
     }
     template <class... A>
     const char16_t* FormatString(unsigned id, const A&... args) {
-        const FormatArg list[] = {FormatArg(args)..., FormatArg(0)};
+        const cFormatArg list[] = {cFormatArg(args)..., cFormatArg(0)};
         return FormatStringList(id, list, sizeof...(A));
     }
     // strftime's conventions, in the user's locale, on the local time of seconds.
@@ -89,8 +89,8 @@ public:
     void ToLower();
     bool Equals(const char16_t* text) const;
 
-    const char16_t* FormatList(const char16_t* format, const FormatArg* args, size_t count);
-    const char16_t* FormatStringList(unsigned id, const FormatArg* args, size_t count);
+    const char16_t* FormatList(const char16_t* format, const cFormatArg* args, size_t count);
+    const char16_t* FormatStringList(unsigned id, const cFormatArg* args, size_t count);
 
 private:
     uint32_t m_capacity = 0;

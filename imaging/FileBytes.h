@@ -7,7 +7,7 @@
 
 namespace imaging {
 
-enum class FileBytesStatus {
+enum class eFileBytesStatus {
     kOk,
     kCannotRead,  // missing, not a regular file, or a read failed
     kTooLarge,    // above the caller's limit
@@ -15,8 +15,8 @@ enum class FileBytesStatus {
 };
 
 // The whole file (UTF-8 path) into `bytes` (at least one byte long even for an empty file).
-FileBytesStatus ReadFileBytes(const char* path, uint64_t maxBytes, std::unique_ptr<uint8_t[]>& bytes,
-                              size_t& size);
+eFileBytesStatus ReadFileBytes(const char* path, uint64_t maxBytes, std::unique_ptr<uint8_t[]>& bytes,
+                               size_t& size);
 
 // A buffer of `size` bytes left uninitialised, or null when the memory is not to be had.
 std::unique_ptr<uint8_t[]> AllocateBytes(size_t size);

@@ -314,24 +314,24 @@ inline uint32_t DecodeSymbol(cBitReader& br, const uint32_t* table, unsigned roo
     return e;
 }
 
-enum class BlockStatus { kOk, kTruncated, kOverflow, kBadData };
+enum class eBlockStatus { kOk, kTruncated, kOverflow, kBadData };
 
 class cInflater {
 public:
     cInflater(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize, bool fast)
         : m_br(in, inSize), m_outBegin(out), m_out(out), m_outEnd(out + outSize), m_fast(fast) {}
 
-    InflateStatus Run() {
-        InflateStatus status = InflateStatus::kDone;
+    eInflateStatus Run() {
+        eInflateStatus status = eInflateStatus::kDone;
         for (bool last = false; !last;) {
             m_br.Refill();
             if (m_br.MaybeOverran()) {
-                status = InflateStatus::kTruncated;
+                status = eInflateStatus::kTruncated;
                 break;
             }
             last = m_br.Take(1) != 0;
             const uint32_t type = m_br.Take(2);
-            BlockStatus block = BlockStatus::kBadData;
+            eBlockStatus block = eBlockStatus::kBadData;
             if (type == 0) {
                 block = StoredBlock();
             } else if (type == 1) {
@@ -339,67 +339,67 @@ public:
                 block = HuffmanBlock(fixed.m_litLen, fixed.m_dist);
             } else if (type == 2) {
                 block = ReadDynamicTables();
-                if (block == BlockStatus::kOk) block = HuffmanBlock(m_litLen, m_dist);
+                if (block == eBlockStatus::kOk) block = HuffmanBlock(m_litLen, m_dist);
             }
-            if (block != BlockStatus::kOk) {
-                status = block == BlockStatus::kTruncated  ? InflateStatus::kTruncated
-                         : block == BlockStatus::kOverflow ? InflateStatus::kOverflow
-                                                           : InflateStatus::kBadData;
+            if (block != eBlockStatus::kOk) {
+                status = block == eBlockStatus::kTruncated  ? eInflateStatus::kTruncated
+                         : block == eBlockStatus::kOverflow ? eInflateStatus::kOverflow
+                                                            : eInflateStatus::kBadData;
                 break;
             }
         }
         // Whatever ended the walk, a walk that used bits from beyond the input read a stream
         // that was cut short.
-        if (m_br.Overran()) status = InflateStatus::kTruncated;
+        if (m_br.Overran()) status = eInflateStatus::kTruncated;
         return status;
     }
 
     size_t Written() const { return static_cast<size_t>(m_out - m_outBegin); }
 
 private:
-    BlockStatus StoredBlock() {
+    eBlockStatus StoredBlock() {
         size_t pos = m_br.AlignToByte();
         const size_t size = m_br.Size();
-        if (pos > size || size - pos < 4) return BlockStatus::kTruncated;
+        if (pos > size || size - pos < 4) return eBlockStatus::kTruncated;
         const uint8_t* p = m_br.Data() + pos;
         const size_t len = p[0] | (p[1] << 8);
         const size_t nlen = p[2] | (p[3] << 8);
-        if (len != (~nlen & 0xFFFF)) return BlockStatus::kBadData;
+        if (len != (~nlen & 0xFFFF)) return eBlockStatus::kBadData;
         pos += 4;
-        if (size - pos < len) return BlockStatus::kTruncated;
-        if (static_cast<size_t>(m_outEnd - m_out) < len) return BlockStatus::kOverflow;
+        if (size - pos < len) return eBlockStatus::kTruncated;
+        if (static_cast<size_t>(m_outEnd - m_out) < len) return eBlockStatus::kOverflow;
         if (len != 0) {  // an empty block may come with no output buffer at all
             std::memcpy(m_out, m_br.Data() + pos, len);
             m_out += len;
         }
         m_br.Restart(pos + len);
-        return BlockStatus::kOk;
+        return eBlockStatus::kOk;
     }
 
-    BlockStatus ReadDynamicTables() {
+    eBlockStatus ReadDynamicTables() {
         m_br.Refill();
         const unsigned litLenCount = m_br.Take(5) + 257;
         const unsigned distCount = m_br.Take(5) + 1;
         const unsigned codeLenCount = m_br.Take(4) + 4;
-        if (litLenCount > 286 || distCount > 30) return BlockStatus::kBadData;
+        if (litLenCount > 286 || distCount > 30) return eBlockStatus::kBadData;
 
         uint8_t codeLenLens[kCodeLenSymbols] = {};
         for (unsigned i = 0; i < codeLenCount; ++i) {
             if (i % 16 == 0) m_br.Refill();  // 16 lengths of 3 bits fit in 56
             codeLenLens[kCodeLenOrder[i]] = static_cast<uint8_t>(m_br.Take(3));
         }
-        if (m_br.MaybeOverran()) return BlockStatus::kTruncated;
+        if (m_br.MaybeOverran()) return eBlockStatus::kTruncated;
         if (!BuildTable(codeLenLens, kCodeLenSymbols, kSymbols.m_codeLen, kCodeLenRootBits, m_codeLen,
                         kCodeLenTableSize, false))
-            return BlockStatus::kBadData;
+            return eBlockStatus::kBadData;
 
         uint8_t lens[286 + 30] = {};
         const unsigned total = litLenCount + distCount;
         for (unsigned i = 0; i < total;) {
             m_br.Refill();
-            if (m_br.MaybeOverran()) return BlockStatus::kTruncated;
+            if (m_br.MaybeOverran()) return eBlockStatus::kTruncated;
             const uint32_t e = DecodeSymbol(m_br, m_codeLen, kCodeLenRootBits);
-            if (EntryKind(e) != kLiteral) return BlockStatus::kBadData;
+            if (EntryKind(e) != kLiteral) return eBlockStatus::kBadData;
             const unsigned symbol = EntryValue(e);
             if (symbol < 16) {
                 lens[i++] = static_cast<uint8_t>(symbol);
@@ -408,7 +408,7 @@ private:
             unsigned repeat;
             uint8_t value = 0;
             if (symbol == 16) {
-                if (i == 0) return BlockStatus::kBadData;
+                if (i == 0) return eBlockStatus::kBadData;
                 value = lens[i - 1];
                 repeat = 3 + m_br.Take(2);
             } else if (symbol == 17) {
@@ -416,27 +416,27 @@ private:
             } else {
                 repeat = 11 + m_br.Take(7);
             }
-            if (repeat > total - i) return BlockStatus::kBadData;
+            if (repeat > total - i) return eBlockStatus::kBadData;
             std::memset(lens + i, value, repeat);
             i += repeat;
         }
-        if (lens[256] == 0) return BlockStatus::kBadData;  // a block must be able to end
+        if (lens[256] == 0) return eBlockStatus::kBadData;  // a block must be able to end
         if (!BuildTable(lens, litLenCount, kSymbols.m_litLen, kLitLenRootBits, m_litLen, kLitLenTableSize,
                         true) ||
             !BuildTable(lens + litLenCount, distCount, kSymbols.m_dist, kDistRootBits, m_dist, kDistTableSize,
                         true))
-            return BlockStatus::kBadData;
-        return BlockStatus::kOk;
+            return eBlockStatus::kBadData;
+        return eBlockStatus::kOk;
     }
 
     // The bit reader and the output position are worked on as locals: stores through the byte
     // pointer could otherwise alias them and force a reload after every byte.
-    BlockStatus HuffmanBlock(const uint32_t* litLen, const uint32_t* dist) {
+    eBlockStatus HuffmanBlock(const uint32_t* litLen, const uint32_t* dist) {
         cBitReader br = m_br;
         uint8_t* out = m_out;
         uint8_t* const begin = m_outBegin;
         uint8_t* const end = m_outEnd;
-        BlockStatus status = BlockStatus::kOk;
+        eBlockStatus status = eBlockStatus::kOk;
         if (m_fast && FastLoop(br, out, litLen, dist, status)) {
             m_br = br;
             m_out = out;
@@ -449,22 +449,22 @@ private:
             uint32_t e = DecodeSymbol(br, litLen, kLitLenRootBits);
             if (EntryKind(e) == kLiteral) {
                 if (br.MaybeOverran()) {
-                    status = BlockStatus::kTruncated;
+                    status = eBlockStatus::kTruncated;
                     break;
                 }
                 if (out == end) {
-                    status = BlockStatus::kOverflow;
+                    status = eBlockStatus::kOverflow;
                     break;
                 }
                 *out++ = static_cast<uint8_t>(EntryValue(e));
                 e = DecodeSymbol(br, litLen, kLitLenRootBits);
                 if (EntryKind(e) == kLiteral) {
                     if (br.MaybeOverran()) {
-                        status = BlockStatus::kTruncated;
+                        status = eBlockStatus::kTruncated;
                         break;
                     }
                     if (out == end) {
-                        status = BlockStatus::kOverflow;
+                        status = eBlockStatus::kOverflow;
                         break;
                     }
                     *out++ = static_cast<uint8_t>(EntryValue(e));
@@ -473,27 +473,27 @@ private:
                 br.Refill();
             }
             if (EntryKind(e) != kLength) {
-                status = EntryKind(e) == kEndOfBlock ? BlockStatus::kOk : BlockStatus::kBadData;
+                status = EntryKind(e) == kEndOfBlock ? eBlockStatus::kOk : eBlockStatus::kBadData;
                 break;
             }
             const size_t length = EntryValue(e) + br.Take(EntryExtra(e));
             e = DecodeSymbol(br, dist, kDistRootBits);
             if (EntryKind(e) != kLength) {
-                status = BlockStatus::kBadData;
+                status = eBlockStatus::kBadData;
                 break;
             }
             const size_t distance = EntryValue(e) + br.Take(EntryExtra(e));
             if (br.MaybeOverran()) {
-                status = BlockStatus::kTruncated;
+                status = eBlockStatus::kTruncated;
                 break;
             }
             if (distance > static_cast<size_t>(out - begin)) {
-                status = BlockStatus::kBadData;
+                status = eBlockStatus::kBadData;
                 break;
             }
             const size_t room = static_cast<size_t>(end - out);
             if (length > room) {
-                status = BlockStatus::kOverflow;
+                status = eBlockStatus::kOverflow;
                 break;
             }
             out = CopyMatch(out, length, distance, room);
@@ -515,7 +515,7 @@ private:
     // Kept out of line, with its own copies of the reader and the output position, so that its
     // registers are not shared with the checked loop's.
     [[gnu::noinline]] bool FastLoop(cBitReader& reader, uint8_t*& output, const uint32_t* litLen,
-                                    const uint32_t* dist, BlockStatus& status) const {
+                                    const uint32_t* dist, eBlockStatus& status) const {
         cBitReader br = reader;
         uint8_t* out = output;
         const bool ended = FastTurns(br, out, litLen, dist, status);
@@ -525,7 +525,7 @@ private:
     }
 
     [[gnu::always_inline]] inline bool FastTurns(cBitReader& br, uint8_t*& out, const uint32_t* litLen,
-                                                 const uint32_t* dist, BlockStatus& status) const {
+                                                 const uint32_t* dist, eBlockStatus& status) const {
         uint8_t* const begin = m_outBegin;
         uint8_t* const end = m_outEnd;
         constexpr uint64_t kLitLenMask = (1u << kLitLenRootBits) - 1;
@@ -569,13 +569,13 @@ private:
                     d = dist[EntryValue(d) + (br.Peek() & ((1u << EntryExtra(d)) - 1))];
                 }
                 if (EntryKind(d) != kLength) {
-                    status = BlockStatus::kBadData;
+                    status = eBlockStatus::kBadData;
                     return true;
                 }
                 br.Drop(EntryBits(d));
                 const size_t distance = EntryValue(d) + br.Take(EntryExtra(d));
                 if (distance > static_cast<size_t>(out - begin)) {
-                    status = BlockStatus::kBadData;
+                    status = eBlockStatus::kBadData;
                     return true;
                 }
                 br.RefillFast();
@@ -585,9 +585,9 @@ private:
             } else {
                 if (EntryKind(e) == kEndOfBlock) {
                     br.Drop(EntryBits(e));
-                    status = BlockStatus::kOk;
+                    status = eBlockStatus::kOk;
                 } else {
-                    status = BlockStatus::kBadData;
+                    status = eBlockStatus::kBadData;
                 }
                 return true;
             }
@@ -673,7 +673,7 @@ cInflateResult InflateChecked(const uint8_t* in, size_t inSize, uint8_t* out, si
 cInflateResult ZlibInflate(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize) {
     cInflateResult result;
     if (inSize < 2) {
-        result.m_status = InflateStatus::kTruncated;
+        result.m_status = eInflateStatus::kTruncated;
         return result;
     }
     const unsigned cmf = in[0], flg = in[1];
@@ -681,7 +681,7 @@ cInflateResult ZlibInflate(const uint8_t* in, size_t inSize, uint8_t* out, size_
     const bool headerCheck = ((cmf << 8) | flg) % 31 == 0;
     const bool dictionary = (flg & 0x20) != 0;
     if (!deflate || !headerCheck || dictionary) {
-        result.m_status = InflateStatus::kBadData;
+        result.m_status = eInflateStatus::kBadData;
         return result;
     }
     return Inflate(in + 2, inSize - 2, out, outSize);

@@ -8,7 +8,7 @@
 
 namespace imaging {
 
-enum class InflateStatus {
+enum class eInflateStatus {
     kDone,       // the final block ended inside the input
     kTruncated,  // the input ended before the final block did
     kOverflow,   // the stream holds more data than the output can take
@@ -16,7 +16,7 @@ enum class InflateStatus {
 };
 
 struct cInflateResult {
-    InflateStatus m_status = InflateStatus::kBadData;
+    eInflateStatus m_status = eInflateStatus::kBadData;
     size_t m_written = 0;  // bytes of output, however the stream ended: all of them from the input's own bits
 };
 

@@ -173,7 +173,7 @@ std::vector<cAxisWeight> MakeAxisWeights(uint32_t count, uint32_t other, bool no
 BitmapPtr LoadPictureFile(const char* path) {
     std::unique_ptr<uint8_t[]> bytes;
     size_t size = 0;
-    if (ReadFileBytes(path, kMaxPictureFileBytes, bytes, size) != FileBytesStatus::kOk || size == 0)
+    if (ReadFileBytes(path, kMaxPictureFileBytes, bytes, size) != eFileBytesStatus::kOk || size == 0)
         return nullptr;
     std::unique_ptr<void, cTurboJpegDeleter> handle(tjInitDecompress());
     if (!handle) return nullptr;

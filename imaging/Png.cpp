@@ -189,7 +189,7 @@ bool CheckHeader(cPngDecoder& png) {
 }
 
 // Installs the source and checks it; on failure the record is left empty but for the error code.
-bool LoadSource(cPngDecoder& png, const uint8_t* data, size_t size, PngSourceKind kind,
+bool LoadSource(cPngDecoder& png, const uint8_t* data, size_t size, ePngSourceKind kind,
                 std::unique_ptr<uint8_t[]> copy) {
     png.m_source = data;
     png.m_sourceSize = size;
@@ -202,7 +202,7 @@ bool LoadSource(cPngDecoder& png, const uint8_t* data, size_t size, PngSourceKin
         return false;
     }
     png.m_errorCode = kPngErrorNone;
-    png.m_state = PngState::kLoaded;
+    png.m_state = ePngState::kLoaded;
     return true;
 }
 
@@ -517,39 +517,39 @@ void PNG_Free(cPngDecoder& png) {
 }
 
 bool PNG_LoadMemory(cPngDecoder& png, const uint8_t* data, size_t size) {
-    if (png.m_state != PngState::kEmpty) return Fail(png, kPngErrorLoaded);
+    if (png.m_state != ePngState::kEmpty) return Fail(png, kPngErrorLoaded);
     if (data == nullptr) size = 0;
     static const uint8_t kNothing = 0;
-    return LoadSource(png, data ? data : &kNothing, size, PngSourceKind::kBorrowed, nullptr);
+    return LoadSource(png, data ? data : &kNothing, size, ePngSourceKind::kBorrowed, nullptr);
 }
 
 bool PNG_LoadResource(cPngDecoder& png, unsigned id) {
-    if (png.m_state != PngState::kEmpty) return Fail(png, kPngErrorLoaded);
+    if (png.m_state != ePngState::kEmpty) return Fail(png, kPngErrorLoaded);
     const cPngResource* resource = FindPngResource(id);
     if (resource == nullptr) return Fail(png, kPngErrorNoResource);
     if (resource->m_data == nullptr || resource->m_size == 0) return Fail(png, kPngErrorResourceEmpty);
-    return LoadSource(png, resource->m_data, resource->m_size, PngSourceKind::kBorrowed, nullptr);
+    return LoadSource(png, resource->m_data, resource->m_size, ePngSourceKind::kBorrowed, nullptr);
 }
 
 bool PNG_LoadFile(cPngDecoder& png, const char* path) {
-    if (png.m_state != PngState::kEmpty) return Fail(png, kPngErrorLoaded);
+    if (png.m_state != ePngState::kEmpty) return Fail(png, kPngErrorLoaded);
     std::unique_ptr<uint8_t[]> copy;
     size_t size = 0;
     switch (ReadFileBytes(path, kMaxFileBytes, copy, size)) {
-        case FileBytesStatus::kOk:
+        case eFileBytesStatus::kOk:
             break;
-        case FileBytesStatus::kCannotRead:
+        case eFileBytesStatus::kCannotRead:
             return Fail(png, kPngErrorFile);
-        case FileBytesStatus::kTooLarge:
-        case FileBytesStatus::kNoMemory:
+        case eFileBytesStatus::kTooLarge:
+        case eFileBytesStatus::kNoMemory:
             return Fail(png, kPngErrorMemory);
     }
     const uint8_t* data = copy.get();
-    return LoadSource(png, data, size, PngSourceKind::kFileCopy, std::move(copy));
+    return LoadSource(png, data, size, ePngSourceKind::kFileCopy, std::move(copy));
 }
 
 bool PNG_Decode(cPngDecoder& png) {
-    if (png.m_state != PngState::kLoaded) return Fail(png, kPngErrorState);
+    if (png.m_state != ePngState::kLoaded) return Fail(png, kPngErrorState);
     const uint64_t size = FilteredSize(png);
     if (size > png.m_idatBytes * kMaxInflateRatio) return Fail(png, kPngErrorDamaged);
     std::unique_ptr<uint8_t[]> decoded = AllocateBytes(static_cast<size_t>(size));
@@ -578,18 +578,18 @@ bool PNG_Decode(cPngDecoder& png) {
     // The rows must all be there and nothing more; a stream that stops right after the last row
     // without its end marks has still given the whole picture.
     const bool ended =
-        result.m_status == InflateStatus::kDone || result.m_status == InflateStatus::kTruncated;
+        result.m_status == eInflateStatus::kDone || result.m_status == eInflateStatus::kTruncated;
     if (!ended || result.m_written != size) return Fail(png, kPngErrorDamaged);
 
     png.m_decoded = std::move(decoded);
     png.m_decodedSize = static_cast<size_t>(size);
-    png.m_state = PngState::kDecoded;
+    png.m_state = ePngState::kDecoded;
     png.m_errorCode = kPngErrorNone;
     return true;
 }
 
 BitmapPtr PNG_CreateBitmap(cPngDecoder& png) {
-    if (png.m_state != PngState::kDecoded) {
+    if (png.m_state != ePngState::kDecoded) {
         png.m_errorCode = kPngErrorState;
         return nullptr;
     }

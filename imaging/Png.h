@@ -15,7 +15,7 @@
 
 namespace imaging {
 
-enum PngError : uint32_t {
+enum ePngError : uint32_t {
     kPngErrorNone = 0,
     kPngErrorFile = 0x1000,           // the file could not be opened, sized or read
     kPngErrorMemory = 0x1001,         // out of memory, or a file too large to hold
@@ -28,8 +28,8 @@ enum PngError : uint32_t {
     kPngErrorResourceEmpty = 0x3002,  // the picture of that id is empty
 };
 
-enum class PngSourceKind : uint8_t { kNone, kFileCopy, kBorrowed };
-enum class PngState : uint8_t { kEmpty, kLoaded, kDecoded };
+enum class ePngSourceKind : uint8_t { kNone, kFileCopy, kBorrowed };
+enum class ePngState : uint8_t { kEmpty, kLoaded, kDecoded };
 
 // One picture at a time. Offsets of chunk data are into the source bytes; 0 means "none" (no chunk
 // data can start before byte 16).
@@ -44,7 +44,7 @@ struct cPngDecoder {
 
     const uint8_t* m_source = nullptr;  // the whole file
     size_t m_sourceSize = 0;
-    PngSourceKind m_sourceKind = PngSourceKind::kNone;
+    ePngSourceKind m_sourceKind = ePngSourceKind::kNone;
     std::unique_ptr<uint8_t[]> m_fileCopy;  // owns m_source for kFileCopy
 
     size_t m_ihdr = 0;
@@ -55,7 +55,7 @@ struct cPngDecoder {
     std::unique_ptr<uint8_t[]> m_decoded;  // inflated rows, each behind its filter byte
     size_t m_decodedSize = 0;
 
-    PngState m_state = PngState::kEmpty;
+    ePngState m_state = ePngState::kEmpty;
 };
 
 // Empties the record (releasing whatever it held).

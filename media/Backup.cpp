@@ -27,7 +27,7 @@ std::u16string Decimal(int64_t n) {
     return std::u16string(text.View());
 }
 
-struct SetFolder {
+struct cSetFolder {
     int32_t number;
     std::u16string name;
 };
@@ -62,8 +62,8 @@ std::u16string SavesOr(std::u16string_view saves) {
 
 // The complete numbered set folders of a save, oldest first; folders that do not read as a
 // positive number are not sets and are left alone.
-std::vector<SetFolder> ListSets(std::u16string_view saves, std::u16string_view saveDirectory) {
-    std::vector<SetFolder> sets;
+std::vector<cSetFolder> ListSets(std::u16string_view saves, std::u16string_view saveDirectory) {
+    std::vector<cSetFolder> sets;
     std::u16string folder = JoinPath({SavesOr(saves), saveDirectory});
     cFileSearch search;
     if (!search.First(folder.c_str(), FindFolders, true)) return sets;
@@ -74,7 +74,7 @@ std::vector<SetFolder> ListSets(std::u16string_view saves, std::u16string_view s
         sets.push_back({static_cast<int32_t>(n), search.GetFileName()});
     } while (search.NextFolder());
     std::stable_sort(sets.begin(), sets.end(),
-                     [](const SetFolder& a, const SetFolder& b) { return a.number < b.number; });
+                     [](const cSetFolder& a, const cSetFolder& b) { return a.number < b.number; });
     return sets;
 }
 
@@ -137,7 +137,7 @@ std::vector<std::u16string> BackedUpSaves(std::u16string_view in) {
 std::vector<int32_t> BackupSets(const char16_t* saveDirectory, std::u16string_view saves) {
     std::vector<int32_t> numbers;
     if (!saveDirectory || !IsSafeSaveName(saveDirectory)) return numbers;
-    for (const SetFolder& set : ListSets(saves, saveDirectory)) numbers.push_back(set.number);
+    for (const cSetFolder& set : ListSets(saves, saveDirectory)) numbers.push_back(set.number);
     return numbers;
 }
 
@@ -362,7 +362,7 @@ void cSyncBackup::CompleteSets(cSyncRun& run, bool prune) {
 }
 
 void cSyncBackup::PruneSets(const std::u16string& saveDirectory, int keep) {
-    std::vector<SetFolder> sets = ListSets(m_saves, saveDirectory);
+    std::vector<cSetFolder> sets = ListSets(m_saves, saveDirectory);
     if (sets.size() <= static_cast<size_t>(keep)) return;
     const size_t excess = sets.size() - static_cast<size_t>(keep);
     std::u16string folder = JoinPath({m_saves, saveDirectory});
@@ -428,7 +428,7 @@ bool cSyncBackup::Restore(cSyncRun& run, const char16_t* saveDirectory, int32_t 
             std::u16string from = JoinPath({source, files.GetFileName()});
             errno = 0;
             if (platform::CopyFileWithProgress(NativePath(from), NativePath(to), nullptr) !=
-                platform::CopyResult::kCopied)
+                platform::eCopyResult::kCopied)
                 failed(to, errno ? errno : EIO);
         } while (files.NextFile());
     }
@@ -443,6 +443,6 @@ bool cSyncBackup::RemoveBackups(const char16_t* name) {
     const std::u16string folder = JoinPath({GameSavesFolder(), name});
     cPathInfo info;
     if (GetPathInfo(folder, info, false) && info.IsFolder())
-        for (const SetFolder& set : ListSets({}, name)) DiscardSet(folder, set.name);
+        for (const cSetFolder& set : ListSets({}, name)) DiscardSet(folder, set.name);
     return RemoveFolderTree(folder);
 }

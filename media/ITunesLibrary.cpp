@@ -36,12 +36,12 @@ constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_declaration
                                    pugi::parse_embed_pcdata;
 
 // The extensions a track may have on the stick, by the start of its file's extension.
-struct ExtensionRow {
+struct cExtensionRow {
     const char* taken;  // the first three characters after the last ".", lower-cased
     const char16_t* extension;
     bool firstFirmware;  // the PSP's 1.xx firmware plays it too (FirmwareVersion 0)
 };
-constexpr ExtensionRow kExtensions[] = {
+constexpr cExtensionRow kExtensions[] = {
     {"mp3", u".mp3", true},
     {"m4a", u".mp4", false},
     {"wav", u".wav", false},
@@ -114,7 +114,7 @@ public:
     bool KeyText(size_t limit, std::string_view& text) const { return TextOf(m_key, limit, text); }
 
     pugi::xml_node Value(eValue kind) {
-        Cursor& cursor = m_cursors[kind];
+        cCursor& cursor = m_cursors[kind];
         if (cursor.searched && (!cursor.node || cursor.position > m_keyPosition)) return cursor.node;
         // The cursor lies at or before this key, so nothing it passed over can be searched
         // again: the searches of one walk cover disjoint stretches of the dict.
@@ -134,7 +134,7 @@ public:
     }
 
 private:
-    struct Cursor {
+    struct cCursor {
         pugi::xml_node node;  // null once a search ran off the end
         size_t position = 0;
         bool searched = false;
@@ -143,7 +143,7 @@ private:
     pugi::xml_node m_next;
     size_t m_keyPosition = 0;
     size_t m_nextPosition = 0;
-    Cursor m_cursors[kValueKinds];
+    cCursor m_cursors[kValueKinds];
 };
 
 // The library dict: after the document's first top-level node (the XML declaration in
@@ -192,7 +192,7 @@ const char16_t* StickExtension(std::string_view location, int32_t firmwareVersio
     }
     // Only the 1.xx firmware (0) is limited; any other value is taken for the 2.xx default.
     const bool firstFirmware = firmwareVersion == 0;
-    for (const ExtensionRow& row : kExtensions) {
+    for (const cExtensionRow& row : kExtensions) {
         if (firstFirmware && !row.firstFirmware) continue;
         if (std::memcmp(taken, row.taken, 3) == 0) return row.extension;
     }

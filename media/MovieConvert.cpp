@@ -67,8 +67,8 @@ std::string FindOnSearchPath(const char* name) {
         std::string folder(folders.substr(0, colon));
         if (folder.empty()) folder = ".";
         std::string candidate = folder + "/" + name;
-        platform::FileStat st;
-        if (platform::StatPath(candidate, st) && st.type == platform::FileType::kFile &&
+        platform::cFileStat st;
+        if (platform::StatPath(candidate, st) && st.type == platform::eFileType::kFile &&
             (st.mode & 0111) != 0)
             return candidate;
         if (colon == std::string_view::npos) return {};
@@ -329,7 +329,7 @@ const char16_t* cMovieConvertItem::GetThmPath() {
 
 cMovieConvert::cMovieConvert() {
     m_scriptPath =
-        NativePath(JoinPath({platform::ProgramFilesFolder(platform::ProgramFiles::kTools), u"convert.sh"}));
+        NativePath(JoinPath({platform::ProgramFilesFolder(platform::eProgramFiles::kTools), u"convert.sh"}));
 }
 
 const std::u16string& cMovieConvert::WorkBase() const {

@@ -149,7 +149,7 @@ void AddPhotos(cSyncRun& run, const cPhotosDir& folder, cLinkList& items) {
     cFileSearch search;
     if (!search.First(folder.m_path.Text(), FindFiles, true)) {
         // Empty, or a chosen folder that is gone or cannot be read: the latter is a failure.
-        std::vector<platform::FolderEntry> entries;
+        std::vector<platform::cFolderEntry> entries;
         int rc = platform::Files().ListFolder(NativePath(folder.m_path.View()), entries);
         if (rc != 0) run.AddFailure(folder.m_path.View(), rc);
         return;
@@ -161,7 +161,7 @@ void AddPhotos(cSyncRun& run, const cPhotosDir& folder, cLinkList& items) {
         if (!search.IsRegularFile()) {
             // A FIFO, a socket or a device is never read; a link that leads nowhere is a
             // chosen picture that cannot be read.
-            platform::FileStat st;
+            platform::cFileStat st;
             int rc = platform::Files().Stat(NativePath(path), st, true);
             if (search.IsLink() && rc != 0)
                 run.AddFailure(path, rc);

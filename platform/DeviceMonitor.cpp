@@ -36,7 +36,7 @@ bool MarkerPresent(const std::string& folder) {
 
 }  // namespace
 
-struct cDeviceMonitor::State {
+struct cDeviceMonitor::cState {
     Callback callback;
     int pollMilliseconds = 500;
     std::thread thread;
@@ -47,7 +47,7 @@ struct cDeviceMonitor::State {
     std::set<std::string> mounts;
     std::atomic<bool> running{false};
 
-    void Emit(DeviceEvent event) {
+    void Emit(eDeviceEvent event) {
         if (callback) callback(event);
     }
 
@@ -57,35 +57,35 @@ struct cDeviceMonitor::State {
         for (const std::string& point : mounts) removed |= !now.count(point);
         for (const std::string& point : now) added |= !mounts.count(point);
         mounts = std::move(now);
-        if (removed) Emit(DeviceEvent::kRemoveComplete);
-        if (added || !removed) Emit(DeviceEvent::kArrival);
+        if (removed) Emit(eDeviceEvent::kRemoveComplete);
+        if (added || !removed) Emit(eDeviceEvent::kArrival);
     }
 
     void PollFolders() {
-        std::vector<DeviceEvent> events;
+        std::vector<eDeviceEvent> events;
         {
             std::lock_guard guard(lock);
             for (auto& [folder, present] : folders) {
                 bool now = MarkerPresent(folder);
                 if (now != present)
-                    events.push_back(now ? DeviceEvent::kArrival : DeviceEvent::kRemoveComplete);
+                    events.push_back(now ? eDeviceEvent::kArrival : eDeviceEvent::kRemoveComplete);
                 present = now;
             }
         }
-        for (DeviceEvent event : events) Emit(event);
+        for (eDeviceEvent event : events) Emit(event);
     }
 
     static void OnMountsChanged(GUnixMountMonitor*, gpointer self) {
-        static_cast<State*>(self)->MountsChanged();
+        static_cast<cState*>(self)->MountsChanged();
     }
     static void OnPreUnmount(GVolumeMonitor*, GMount*, gpointer self) {
-        static_cast<State*>(self)->Emit(DeviceEvent::kRemovePending);
+        static_cast<cState*>(self)->Emit(eDeviceEvent::kRemovePending);
     }
     static void OnVolumeAdded(GVolumeMonitor*, GVolume*, gpointer self) {
-        static_cast<State*>(self)->Emit(DeviceEvent::kArrival);
+        static_cast<cState*>(self)->Emit(eDeviceEvent::kArrival);
     }
     static gboolean OnPoll(gpointer self) {
-        static_cast<State*>(self)->PollFolders();
+        static_cast<cState*>(self)->PollFolders();
         return G_SOURCE_CONTINUE;
     }
 
@@ -119,7 +119,7 @@ struct cDeviceMonitor::State {
     }
 };
 
-cDeviceMonitor::cDeviceMonitor() : m_state(std::make_unique<State>()) {}
+cDeviceMonitor::cDeviceMonitor() : m_state(std::make_unique<cState>()) {}
 
 cDeviceMonitor::~cDeviceMonitor() {
     Stop();

@@ -11,7 +11,7 @@
 
 namespace platform {
 
-enum class DeviceEvent {
+enum class eDeviceEvent {
     kArrival,         // something was mounted, a volume appeared, or a marker appeared
     kRemovePending,   // a mount is about to go; the sync on it should stop
     kRemoveComplete,  // something was unmounted, or a marker vanished
@@ -19,7 +19,7 @@ enum class DeviceEvent {
 
 class cDeviceMonitor {
 public:
-    using Callback = std::function<void(DeviceEvent)>;
+    using Callback = std::function<void(eDeviceEvent)>;
 
     cDeviceMonitor();
     ~cDeviceMonitor();  // stops the monitor
@@ -35,8 +35,8 @@ public:
     void SetWatchedFolders(const std::vector<std::string>& folders);
 
 private:
-    struct State;
-    std::unique_ptr<State> m_state;
+    struct cState;
+    std::unique_ptr<cState> m_state;
 };
 
 }  // namespace platform

@@ -35,7 +35,7 @@ int WriteAll(iFiles& files, int fd, const char* data, size_t size) {
     return 0;
 }
 
-bool SameFile(const FileStat& a, const FileStat& b) {
+bool SameFile(const cFileStat& a, const cFileStat& b) {
     return a.size == b.size && a.mtimeSeconds == b.mtimeSeconds && a.mtimeNanoseconds == b.mtimeNanoseconds;
 }
 
@@ -49,24 +49,24 @@ bool IsCopyTemporaryName(const std::string& name) {
     return wraps(kTempPrefix, kTempSuffix) || wraps(kOldTempPrefix, kOldTempSuffix);
 }
 
-CopyResult CopyFileWithProgress(const std::string& source, const std::string& destination,
-                                const CopyProgress& progress, const CopyOptions& options) {
+eCopyResult CopyFileWithProgress(const std::string& source, const std::string& destination,
+                                 const CopyProgress& progress, const cCopyOptions& options) {
     iFiles& files = Files();
     // Non-blocking, so that a FIFO among the sources cannot hold the sync forever; only a
     // regular file is read.
     cFileHandle in(files.Open(source, kOpenRead | kOpenNonBlocking));
     if (!in.Valid()) {
         errno = -in.Get();
-        return CopyResult::kFailed;
+        return eCopyResult::kFailed;
     }
-    FileStat st;
+    cFileStat st;
     if (int rc = files.StatOpen(in.Get(), st)) {
         errno = rc;
-        return CopyResult::kFailed;
+        return eCopyResult::kFailed;
     }
-    if (st.type != FileType::kFile) {
-        errno = st.type == FileType::kFolder ? EISDIR : EINVAL;
-        return CopyResult::kFailed;
+    if (st.type != eFileType::kFile) {
+        errno = st.type == eFileType::kFolder ? EISDIR : EINVAL;
+        return eCopyResult::kFailed;
     }
     size_t slash = destination.rfind('/');
     std::string folder = slash == std::string::npos ? std::string() : destination.substr(0, slash + 1);
@@ -80,10 +80,10 @@ CopyResult CopyFileWithProgress(const std::string& source, const std::string& de
     cFileHandle out(outFd);
     if (!out.Valid()) {
         errno = -outFd;
-        return CopyResult::kFailed;
+        return eCopyResult::kFailed;
     }
 
-    auto fail = [&](CopyResult result, int error) {
+    auto fail = [&](eCopyResult result, int error) {
         out.Close();
         files.Unlink(temp);
         errno = error;
@@ -97,10 +97,10 @@ CopyResult CopyFileWithProgress(const std::string& source, const std::string& de
     posix_fadvise(in.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     for (;;) {
         ssize_t n = files.Read(in.Get(), buffer.data(), buffer.size());
-        if (n < 0) return fail(CopyResult::kFailed, static_cast<int>(-n));
+        if (n < 0) return fail(eCopyResult::kFailed, static_cast<int>(-n));
         if (n == 0) break;
         if (int rc = WriteAll(files, out.Get(), buffer.data(), static_cast<size_t>(n)))
-            return fail(CopyResult::kFailed, rc);
+            return fail(eCopyResult::kFailed, rc);
         written += static_cast<uint64_t>(n);
         if (written - flushedAt >= options.flushEvery) {
             // Start writing this stretch to the device and wait for the one before it, so the
@@ -109,31 +109,31 @@ CopyResult CopyFileWithProgress(const std::string& source, const std::string& de
             files.FlushRange(out.Get(), startedAt, written - startedAt, false);
             startedAt = written;
             if (int rc = files.FlushRange(out.Get(), flushedAt, pendingEnd - flushedAt, true))
-                return fail(CopyResult::kFailed, rc);
+                return fail(eCopyResult::kFailed, rc);
             flushedAt = pendingEnd;
             pendingEnd = written;
         }
         // Asked after every block, so a cancel stops the copy within one block.
-        if (progress && !progress(flushedAt, total)) return fail(CopyResult::kCancelled, ECANCELED);
+        if (progress && !progress(flushedAt, total)) return fail(eCopyResult::kCancelled, ECANCELED);
     }
     // A source that changed while it was read gives a file that is neither the old one nor
     // the new one: it never takes the final name.
-    FileStat after;
+    cFileStat after;
     if (files.StatOpen(in.Get(), after) != 0 || !SameFile(st, after) || written != st.size)
-        return fail(CopyResult::kSourceChanged, EAGAIN);
+        return fail(eCopyResult::kSourceChanged, EAGAIN);
     // The file's data is on the device before it takes its final name; the file system's own
     // records follow with the flush that ends the sync.
     if (int rc = files.FlushRange(out.Get(), flushedAt, written - flushedAt, true))
-        return fail(CopyResult::kFailed, rc);
+        return fail(eCopyResult::kFailed, rc);
     files.SetTimes(out.Get(), st);  // a file system without times keeps its own
-    if (int rc = out.Close()) return fail(CopyResult::kFailed, rc);
+    if (int rc = out.Close()) return fail(eCopyResult::kFailed, rc);
     if (int rc = files.Rename(temp, destination)) {
         files.Unlink(temp);
         errno = rc;
-        return CopyResult::kFailed;
+        return eCopyResult::kFailed;
     }
     if (progress) progress(written, total);
-    return CopyResult::kCopied;
+    return eCopyResult::kCopied;
 }
 
 bool FlushFileSystem(const std::string& path) {
@@ -141,7 +141,7 @@ bool FlushFileSystem(const std::string& path) {
 }
 
 bool FreeSpace(const std::string& path, uint64_t& bytes) {
-    SpaceInfo space;
+    cSpaceInfo space;
     if (Files().Space(path, space) != 0) return false;
     bytes = space.freeBytes;
     return true;

@@ -10,13 +10,13 @@
 namespace platform {
 
 // kSourceChanged: the source's size or time changed while it was read; nothing was kept.
-enum class CopyResult { kCopied, kCancelled, kFailed, kSourceChanged };
+enum class eCopyResult { kCopied, kCancelled, kFailed, kSourceChanged };
 
 // Called after each flushed block with the bytes that reached the device so far; returning
 // false cancels the copy.
 using CopyProgress = std::function<bool(uint64_t done, uint64_t total)>;
 
-struct CopyOptions {
+struct cCopyOptions {
     size_t blockSize = 1 << 20;        // at least 128 KiB
     uint64_t flushEvery = 4ull << 20;  // bytes between flushes to the device
 };
@@ -24,8 +24,8 @@ struct CopyOptions {
 // Copies source over destination through a temporary file in the destination's folder,
 // renamed into place once complete and flushed. Only a regular file is copied (a FIFO or a
 // device fails at once). On failure errno holds the cause and no temporary file is left.
-CopyResult CopyFileWithProgress(const std::string& source, const std::string& destination,
-                                const CopyProgress& progress, const CopyOptions& options = {});
+eCopyResult CopyFileWithProgress(const std::string& source, const std::string& destination,
+                                 const CopyProgress& progress, const cCopyOptions& options = {});
 
 // Flushes the whole file system that holds path (the stick) to its device.
 bool FlushFileSystem(const std::string& path);

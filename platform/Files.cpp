@@ -17,14 +17,14 @@ namespace {
 
 constexpr decltype(statfs::f_type) kFatMagic = 0x4d44;  // MSDOS_SUPER_MAGIC, vfat and msdos
 
-FileType TypeOf(mode_t mode) {
-    if (S_ISREG(mode)) return FileType::kFile;
-    if (S_ISDIR(mode)) return FileType::kFolder;
-    if (S_ISLNK(mode)) return FileType::kLink;
-    return FileType::kOther;
+eFileType TypeOf(mode_t mode) {
+    if (S_ISREG(mode)) return eFileType::kFile;
+    if (S_ISDIR(mode)) return eFileType::kFolder;
+    if (S_ISLNK(mode)) return eFileType::kLink;
+    return eFileType::kOther;
 }
 
-void Fill(const struct stat& st, FileStat& out) {
+void Fill(const struct stat& st, cFileStat& out) {
     out.type = TypeOf(st.st_mode);
     out.size = static_cast<uint64_t>(st.st_size);
     out.mtimeSeconds = st.st_mtim.tv_sec;
@@ -42,7 +42,7 @@ int Result(int rc) {
 
 class cRealFiles : public iFiles {
 public:
-    int Stat(const std::string& path, FileStat& out, bool followLinks) override {
+    int Stat(const std::string& path, cFileStat& out, bool followLinks) override {
         out = {};
         struct stat st {};
         int rc = followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
@@ -51,7 +51,7 @@ public:
         return 0;
     }
 
-    int ListFolder(const std::string& path, std::vector<FolderEntry>& out) override {
+    int ListFolder(const std::string& path, std::vector<cFolderEntry>& out) override {
         out.clear();
         int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) return errno;
@@ -66,22 +66,22 @@ public:
             dirent* entry = ::readdir(dir);
             if (!entry) break;
             if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-            FolderEntry e{entry->d_name, FileType::kNone};
+            cFolderEntry e{entry->d_name, eFileType::kNone};
             switch (entry->d_type) {
                 case DT_REG:
-                    e.type = FileType::kFile;
+                    e.type = eFileType::kFile;
                     break;
                 case DT_DIR:
-                    e.type = FileType::kFolder;
+                    e.type = eFileType::kFolder;
                     break;
                 case DT_LNK:
-                    e.type = FileType::kLink;
+                    e.type = eFileType::kLink;
                     break;
                 default: {
                     // File systems that do not fill d_type: ask, without following a link.
                     struct stat st {};
                     e.type = ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 ? TypeOf(st.st_mode)
-                                                                                         : FileType::kOther;
+                                                                                         : eFileType::kOther;
                 }
             }
             out.push_back(std::move(e));
@@ -109,7 +109,7 @@ public:
         return fd >= 0 ? fd : -errno;
     }
 
-    int StatOpen(int fd, FileStat& out) override {
+    int StatOpen(int fd, cFileStat& out) override {
         out = {};
         struct stat st {};
         if (::fstat(fd, &st) != 0) return errno;
@@ -146,7 +146,7 @@ public:
         return errno;
     }
 
-    int SetTimes(int fd, const FileStat& times) override {
+    int SetTimes(int fd, const cFileStat& times) override {
         struct timespec t[2] = {
             {static_cast<time_t>(times.atimeSeconds), static_cast<long>(times.atimeNanoseconds)},
             {static_cast<time_t>(times.mtimeSeconds), static_cast<long>(times.mtimeNanoseconds)}};
@@ -168,7 +168,7 @@ public:
 
     int CanWrite(const std::string& folder) override { return Result(::access(folder.c_str(), W_OK)); }
 
-    int Space(const std::string& path, SpaceInfo& out) override {
+    int Space(const std::string& path, cSpaceInfo& out) override {
         out = {};
         struct statvfs st {};
         if (::statvfs(path.c_str(), &st) != 0) return errno;
@@ -208,7 +208,7 @@ void SetFiles(iFiles* files) {
     g_current.store(files, std::memory_order_release);
 }
 
-bool StatPath(const std::string& path, FileStat& out, bool followLinks) {
+bool StatPath(const std::string& path, cFileStat& out, bool followLinks) {
     return Files().Stat(path, out, followLinks) == 0;
 }
 
@@ -216,9 +216,9 @@ int ReadWholeFile(const std::string& path, std::string& out, uint64_t maxBytes) 
     out.clear();
     cFileHandle file(Files().Open(path, kOpenRead | kOpenNonBlocking));
     if (!file.Valid()) return -file.Get();
-    FileStat st;
+    cFileStat st;
     if (int rc = Files().StatOpen(file.Get(), st)) return rc;
-    if (st.type != FileType::kFile) return EINVAL;
+    if (st.type != eFileType::kFile) return EINVAL;
     if (st.size > maxBytes) return EFBIG;
     // Read straight into the result, one byte beyond the size so a file that grew is noticed.
     size_t capacity = static_cast<size_t>(st.size) + 1;

@@ -12,10 +12,10 @@
 
 namespace platform {
 
-enum class FileType { kNone, kFile, kFolder, kLink, kOther };
+enum class eFileType { kNone, kFile, kFolder, kLink, kOther };
 
-struct FileStat {
-    FileType type = FileType::kNone;
+struct cFileStat {
+    eFileType type = eFileType::kNone;
     uint64_t size = 0;
     int64_t mtimeSeconds = 0;
     int64_t mtimeNanoseconds = 0;
@@ -26,12 +26,12 @@ struct FileStat {
     uint32_t mode = 0;  // permission bits
 };
 
-struct FolderEntry {
-    std::string name;                 // raw bytes of the name
-    FileType type = FileType::kNone;  // as lstat sees it: a link is kLink, never its target
+struct cFolderEntry {
+    std::string name;                   // raw bytes of the name
+    eFileType type = eFileType::kNone;  // as lstat sees it: a link is kLink, never its target
 };
 
-struct SpaceInfo {
+struct cSpaceInfo {
     uint64_t freeBytes = 0;     // for an unprivileged user
     uint64_t clusterBytes = 0;  // the allocation unit every file is rounded up to
     uint64_t maxNameBytes = 255;
@@ -41,7 +41,7 @@ struct SpaceInfo {
 };
 
 // Flags of Open, a subset of open(2)'s that every implementation understands.
-enum OpenFlags : unsigned {
+enum eOpenFlags : unsigned {
     kOpenRead = 1u << 0,
     kOpenWrite = 1u << 1,
     kOpenCreate = 1u << 2,
@@ -57,20 +57,20 @@ public:
     virtual ~iFiles() = default;
 
     // stat (followLinks) or lstat.
-    virtual int Stat(const std::string& path, FileStat& out, bool followLinks) = 0;
+    virtual int Stat(const std::string& path, cFileStat& out, bool followLinks) = 0;
     // The entries of a folder, "." and ".." left out, in the order the folder gives them.
-    virtual int ListFolder(const std::string& path, std::vector<FolderEntry>& out) = 0;
+    virtual int ListFolder(const std::string& path, std::vector<cFolderEntry>& out) = 0;
 
     // A file descriptor, or -errno.
     virtual int Open(const std::string& path, unsigned flags, uint32_t mode = 0644) = 0;
-    virtual int StatOpen(int fd, FileStat& out) = 0;
+    virtual int StatOpen(int fd, cFileStat& out) = 0;
     // Bytes read (0 at the end), or -errno.
     virtual ssize_t Read(int fd, void* buffer, size_t size) = 0;
     // Bytes written, or -errno.
     virtual ssize_t Write(int fd, const void* data, size_t size) = 0;
     // Starts writing [from, from+length) to the device; with wait, returns once it is there.
     virtual int FlushRange(int fd, uint64_t from, uint64_t length, bool wait) = 0;
-    virtual int SetTimes(int fd, const FileStat& times) = 0;
+    virtual int SetTimes(int fd, const cFileStat& times) = 0;
     virtual int Close(int fd) = 0;
 
     virtual int Rename(const std::string& from, const std::string& to) = 0;
@@ -81,7 +81,7 @@ public:
     // 0 when this user may create files in the folder (access W_OK).
     virtual int CanWrite(const std::string& folder) = 0;
 
-    virtual int Space(const std::string& path, SpaceInfo& out) = 0;
+    virtual int Space(const std::string& path, cSpaceInfo& out) = 0;
     // Flushes the whole file system that holds path to its device.
     virtual int FlushFileSystem(const std::string& path) = 0;
 };
@@ -95,14 +95,14 @@ iFiles& Files();
 void SetFiles(iFiles* files);
 
 // Convenience over Files().
-bool StatPath(const std::string& path, FileStat& out, bool followLinks = true);
+bool StatPath(const std::string& path, cFileStat& out, bool followLinks = true);
 inline bool IsFolderPath(const std::string& path) {
-    FileStat st;
-    return StatPath(path, st, true) && st.type == FileType::kFolder;
+    cFileStat st;
+    return StatPath(path, st, true) && st.type == eFileType::kFolder;
 }
 inline bool IsFilePath(const std::string& path) {
-    FileStat st;
-    return StatPath(path, st, true) && st.type == FileType::kFile;
+    cFileStat st;
+    return StatPath(path, st, true) && st.type == eFileType::kFile;
 }
 
 // Closes a descriptor of Files() when it goes out of scope.

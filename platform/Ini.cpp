@@ -41,22 +41,22 @@ std::string_view Trim(std::string_view s) {
 }
 
 // One line of the file as it stands, with its line end, so that a rewrite keeps it exactly.
-struct Line {
+struct cLine {
     std::string raw;     // the bytes of the line, without the line end
     std::string ending;  // "\r\n", "\n" or "" for a last line without one
 };
 
-struct Parsed {
+struct cParsed {
     bool exists = false;
     bool tooLarge = false;
     bool unreadable = false;  // there, but not a regular file or not readable: never replaced
-    std::vector<Line> lines;
+    std::vector<cLine> lines;
     std::string newline = "\n";
     bool bom = false;
 };
 
-Parsed Load(const std::string& path) {
-    Parsed p;
+cParsed Load(const std::string& path) {
+    cParsed p;
     std::string bytes;
     // Only a regular file is read, opened without blocking: a FIFO or a device under the name
     // (a .url bookmark, say) reads as nothing instead of hanging the reader.
@@ -79,7 +79,7 @@ Parsed Load(const std::string& path) {
     bool sawCrLf = false, sawLf = false;
     while (pos < bytes.size()) {
         size_t nl = bytes.find('\n', pos);
-        Line line;
+        cLine line;
         if (nl == std::string::npos) {
             line.raw = bytes.substr(pos);
             pos = bytes.size();
@@ -124,15 +124,15 @@ bool KeyValue(const std::string& raw, std::u16string& key, std::string_view& val
     return !key.empty();
 }
 
-struct Found {
+struct cFound {
     long sectionLine = -1;    // header of the first section of that name
     long lastEntryLine = -1;  // last key line of that section (or the header)
     long keyLine = -1;
     std::string_view value;
 };
 
-Found Find(const Parsed& p, std::u16string_view section, std::u16string_view key) {
-    Found f;
+cFound Find(const cParsed& p, std::u16string_view section, std::u16string_view key) {
+    cFound f;
     bool inSection = false;
     std::u16string name;
     for (size_t i = 0; i < p.lines.size(); ++i) {
@@ -182,11 +182,11 @@ std::string Encoded(std::string value) {
 bool WriteTarget(const std::string& path, std::string& target) {
     target = path;
     for (int hops = 0; hops < 40; ++hops) {
-        FileStat st;
+        cFileStat st;
         int rc = Files().Stat(target, st, false);
         if (rc == ENOENT) return true;  // made by the write
         if (rc != 0) return false;
-        if (st.type != FileType::kLink) return true;
+        if (st.type != eFileType::kLink) return true;
         char buffer[PATH_MAX];
         ssize_t n = ::readlink(target.c_str(), buffer, sizeof buffer);
         if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) return false;
@@ -216,7 +216,7 @@ public:
                 m_fd = fd;
                 return;
             }
-            FileStat held, named;
+            cFileStat held, named;
             if (Files().StatOpen(fd, held) == 0 && Files().Stat(m_path, named, false) == 0 &&
                 held.device == named.device && held.inode == named.inode) {
                 m_fd = fd;
@@ -241,14 +241,14 @@ private:
 
 // Replaces target whole: the bytes go to a temporary file of a name no other writer uses,
 // which then takes the final name, so a reader or a cut-off write never sees half a file.
-bool Save(const std::string& target, const Parsed& p) {
+bool Save(const std::string& target, const cParsed& p) {
     std::string bytes;
     if (p.bom) bytes = "\xEF\xBB\xBF";
-    for (const Line& line : p.lines) {
+    for (const cLine& line : p.lines) {
         bytes += line.raw;
         bytes += line.ending;
     }
-    FileStat old;
+    cFileStat old;
     bool keepMode = Files().Stat(target, old, true) == 0;
     static std::atomic<unsigned> counter{0};
     size_t slash = target.rfind('/');
@@ -280,18 +280,18 @@ bool Save(const std::string& target, const Parsed& p) {
 // Reads the file again under its lock, lets change alter it (false: nothing to alter) and
 // writes it back, so that what another writer stored in between is kept. True when the file is
 // as wanted afterwards; on false it is as it was.
-bool Modify(const std::string& path, const std::function<bool(Parsed&)>& change) {
+bool Modify(const std::string& path, const std::function<bool(cParsed&)>& change) {
     std::string target;
     if (!WriteTarget(path, target)) return false;
     cWriteLock lock(target);
     if (!lock.Held()) return false;
-    Parsed p = Load(target);
+    cParsed p = Load(target);
     if (p.tooLarge || p.unreadable) return false;
     return !change(p) || Save(target, p);
 }
 
 // A section header or key line added to a file whose last line has no line end needs one first.
-void EnsureLastLineEnded(Parsed& p) {
+void EnsureLastLineEnded(cParsed& p) {
     if (!p.lines.empty() && p.lines.back().ending.empty()) p.lines.back().ending = p.newline;
 }
 
@@ -306,9 +306,9 @@ bool IniNamesEqual(std::u16string_view a, std::u16string_view b) {
 
 std::optional<std::u16string> IniRead(const std::string& path, std::u16string_view section,
                                       std::u16string_view key) {
-    Parsed p = Load(path);
+    cParsed p = Load(path);
     if (!p.exists || p.tooLarge || p.unreadable) return std::nullopt;
-    Found f = Find(p, section, key);
+    cFound f = Find(p, section, key);
     if (f.keyLine < 0) return std::nullopt;
     std::string_view v = f.value;
     if (IsQuoted(v)) v = v.substr(1, v.size() - 2);
@@ -337,24 +337,24 @@ bool IniWriteString(const std::string& path, std::u16string_view section, std::u
                     std::u16string_view value) {
     std::string keyText = Sanitize(key), valueText = Encoded(Sanitize(value));
     // Keep the key as the file spells it; only the value changes.
-    auto rewritten = [&valueText](const Line& line) {
+    auto rewritten = [&valueText](const cLine& line) {
         size_t eq = line.raw.find('=');
         return std::string(Trim(std::string_view(line.raw).substr(0, eq))) + "=" + valueText;
     };
     // A value the file already holds is not written again: no lock file, no new file, so a
     // stick's autorun.inf is not rewritten at every sync.
-    Parsed first = Load(path);
+    cParsed first = Load(path);
     if (first.exists && !first.tooLarge && !first.unreadable) {
-        Found f = Find(first, section, key);
+        cFound f = Find(first, section, key);
         if (f.keyLine >= 0) {
-            const Line& line = first.lines[static_cast<size_t>(f.keyLine)];
+            const cLine& line = first.lines[static_cast<size_t>(f.keyLine)];
             if (line.raw == rewritten(line)) return true;
         }
     }
-    return Modify(path, [&](Parsed& p) {
-        Found f = Find(p, section, key);
+    return Modify(path, [&](cParsed& p) {
+        cFound f = Find(p, section, key);
         if (f.keyLine >= 0) {
-            Line& line = p.lines[static_cast<size_t>(f.keyLine)];
+            cLine& line = p.lines[static_cast<size_t>(f.keyLine)];
             std::string raw = rewritten(line);
             if (raw == line.raw) return false;
             line.raw = std::move(raw);
@@ -362,11 +362,11 @@ bool IniWriteString(const std::string& path, std::u16string_view section, std::u
             size_t at = static_cast<size_t>(f.lastEntryLine);
             if (p.lines[at].ending.empty()) p.lines[at].ending = p.newline;
             p.lines.insert(p.lines.begin() + static_cast<long>(at) + 1,
-                           Line{keyText + "=" + valueText, p.newline});
+                           cLine{keyText + "=" + valueText, p.newline});
         } else {
             EnsureLastLineEnded(p);
-            p.lines.push_back(Line{"[" + Sanitize(section) + "]", p.newline});
-            p.lines.push_back(Line{keyText + "=" + valueText, p.newline});
+            p.lines.push_back(cLine{"[" + Sanitize(section) + "]", p.newline});
+            p.lines.push_back(cLine{keyText + "=" + valueText, p.newline});
         }
         return true;
     });
@@ -374,12 +374,12 @@ bool IniWriteString(const std::string& path, std::u16string_view section, std::u
 
 bool IniDeleteKey(const std::string& path, std::u16string_view section, std::u16string_view key) {
     // Nothing to remove: nothing is written (and no lock taken where nothing may be made).
-    Parsed first = Load(path);
+    cParsed first = Load(path);
     if (!first.exists) return true;
     if (first.tooLarge || first.unreadable) return false;
     if (Find(first, section, key).keyLine < 0) return true;
-    return Modify(path, [&](Parsed& p) {
-        Found f = Find(p, section, key);
+    return Modify(path, [&](cParsed& p) {
+        cFound f = Find(p, section, key);
         if (f.keyLine < 0) return false;
         p.lines.erase(p.lines.begin() + f.keyLine);
         return true;
@@ -389,11 +389,11 @@ bool IniDeleteKey(const std::string& path, std::u16string_view section, std::u16
 namespace {
 
 // Drops every section of that name; false when there was none.
-bool DropSection(Parsed& p, std::u16string_view section) {
-    std::vector<Line> kept;
+bool DropSection(cParsed& p, std::u16string_view section) {
+    std::vector<cLine> kept;
     bool dropping = false, changed = false;
     std::u16string name;
-    for (Line& line : p.lines) {
+    for (cLine& line : p.lines) {
         if (SectionName(line.raw, name)) dropping = IniNamesEqual(name, section);
         if (dropping) {
             changed = true;
@@ -408,11 +408,11 @@ bool DropSection(Parsed& p, std::u16string_view section) {
 }  // namespace
 
 bool IniDeleteSection(const std::string& path, std::u16string_view section) {
-    Parsed first = Load(path);
+    cParsed first = Load(path);
     if (!first.exists) return true;
     if (first.tooLarge || first.unreadable) return false;
     if (!DropSection(first, section)) return true;
-    return Modify(path, [&](Parsed& p) { return DropSection(p, section); });
+    return Modify(path, [&](cParsed& p) { return DropSection(p, section); });
 }
 
 }  // namespace platform

@@ -32,23 +32,23 @@ std::string Resolve(std::string folder, std::string_view relative) {
     return folder + (folder.back() == '/' ? "" : "/") + std::string(relative);
 }
 
-struct Places {
+struct cPlaces {
     const char* beside;     // relative to the program folder; "" is the folder itself
     const char* installed;  // relative to the program folder
     const char* sign;       // a file that shows the beside folder is the program's own; "" for any folder
 };
 
-Places PlacesOf(ProgramFiles kind) {
+cPlaces PlacesOf(eProgramFiles kind) {
     switch (kind) {
-        case ProgramFiles::kLanguages:
+        case eProgramFiles::kLanguages:
             return {"Lang", CORVANE_INSTALLED_DATA "/Lang", ""};
-        case ProgramFiles::kTools:
+        case eProgramFiles::kTools:
             return {"Tools", CORVANE_INSTALLED_TOOLS, ""};
-        case ProgramFiles::kSounds:
+        case eProgramFiles::kSounds:
             return {"Sounds", CORVANE_INSTALLED_DATA "/sounds", ""};
-        case ProgramFiles::kHelp:
+        case eProgramFiles::kHelp:
             return {"", CORVANE_INSTALLED_DOC, "Corvane.html"};
-        case ProgramFiles::kTranslatedHelp:
+        case eProgramFiles::kTranslatedHelp:
             return {"Lang", CORVANE_INSTALLED_DOC, ""};
     }
     return {"", "", ""};
@@ -56,8 +56,8 @@ Places PlacesOf(ProgramFiles kind) {
 
 }  // namespace
 
-std::u16string ProgramFilesFolderFor(const std::u16string& programFolder, ProgramFiles kind) {
-    const Places places = PlacesOf(kind);
+std::u16string ProgramFilesFolderFor(const std::u16string& programFolder, eProgramFiles kind) {
+    const cPlaces places = PlacesOf(kind);
     const std::string folder = ToNativeName(programFolder);
     const std::string beside = Resolve(folder, places.beside);
     const bool besideThere = *places.sign ? IsFilePath(beside + "/" + places.sign) : IsFolderPath(beside);
@@ -68,7 +68,7 @@ std::u16string ProgramFilesFolderFor(const std::u16string& programFolder, Progra
     return FromNativeName(beside);
 }
 
-std::u16string ProgramFilesFolder(ProgramFiles kind) {
+std::u16string ProgramFilesFolder(eProgramFiles kind) {
     return ProgramFilesFolderFor(ProgramFolder(), kind);
 }
 

@@ -9,7 +9,7 @@
 
 namespace platform {
 
-enum class ProgramFiles {
+enum class eProgramFiles {
     kLanguages,       // <Name>.lang       beside: Lang/      installed: share/corvane/Lang/
     kTools,           // corvane-launcher, convert.sh  beside: Tools/  installed: lib/corvane/
     kSounds,          // sync.wav          beside: Sounds/    installed: share/corvane/sounds/
@@ -20,9 +20,9 @@ enum class ProgramFiles {
 // The folder of one kind for a program whose file lies in programFolder: the one beside it
 // when it exists, else the installed one when that exists, else the one beside it all the same
 // (so what is missing is reported where the build puts it). No slash at the end.
-std::u16string ProgramFilesFolderFor(const std::u16string& programFolder, ProgramFiles kind);
+std::u16string ProgramFilesFolderFor(const std::u16string& programFolder, eProgramFiles kind);
 // The same for the running program.
-std::u16string ProgramFilesFolder(ProgramFiles kind);
+std::u16string ProgramFilesFolder(eProgramFiles kind);
 
 // True when the running program has no files of its own beside it but an installed tree
 // around it: it runs installed, and its folder (/usr/bin) is no place for a log file.

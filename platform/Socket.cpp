@@ -19,21 +19,21 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct AddrInfoDeleter {
+struct cAddrInfoDeleter {
     void operator()(addrinfo* list) const {
         if (list) freeaddrinfo(list);
     }
 };
-using AddrList = std::unique_ptr<addrinfo, AddrInfoDeleter>;
+using AddrList = std::unique_ptr<addrinfo, cAddrInfoDeleter>;
 
 // What a resolver thread hands back. Shared, because a resolution that takes too long is
 // left to finish on its own thread after the caller has given up on it.
-struct Resolution {
+struct cResolution {
     std::mutex lock;
     std::condition_variable done;
     bool finished = false;
     addrinfo* result = nullptr;
-    ~Resolution() {
+    ~cResolution() {
         if (result) freeaddrinfo(result);
     }
 };
@@ -52,7 +52,7 @@ AddrList Resolve(const std::string& host, uint16_t port, int timeoutMs) {
     if (getaddrinfo(host.c_str(), service.c_str(), &numericHints, &list) == 0) return AddrList(list);
 
     // getaddrinfo has no time-out of its own, so it runs on a thread of its own.
-    auto state = std::make_shared<Resolution>();
+    auto state = std::make_shared<cResolution>();
     try {
         std::thread([state, host, service, hints] {
             addrinfo* found = nullptr;
@@ -109,11 +109,11 @@ bool ConnectOne(int fd, const addrinfo& address, Clock::time_point deadline) {
 
 }  // namespace
 
-cSocket::ConnectResult cSocket::Connect(const std::string& host, uint16_t port, int resolveMs,
-                                        int connectMs) {
+cSocket::eConnectResult cSocket::Connect(const std::string& host, uint16_t port, int resolveMs,
+                                         int connectMs) {
     Close();
     AddrList addresses = Resolve(host, port, resolveMs);
-    if (!addresses) return ConnectResult::kUnresolved;
+    if (!addresses) return eConnectResult::kUnresolved;
 
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(connectMs);
     bool anySocket = false;
@@ -123,13 +123,13 @@ cSocket::ConnectResult cSocket::Connect(const std::string& host, uint16_t port, 
         anySocket = true;
         if (ConnectOne(fd, *a, deadline)) {
             m_fd = fd;
-            return ConnectResult::kConnected;
+            return eConnectResult::kConnected;
         }
         ::shutdown(fd, SHUT_RDWR);
         ::close(fd);
         if (MillisecondsLeft(deadline) == 0) break;
     }
-    return anySocket ? ConnectResult::kFailed : ConnectResult::kNoSocket;
+    return anySocket ? eConnectResult::kFailed : eConnectResult::kNoSocket;
 }
 
 bool cSocket::SendAll(std::string_view bytes, int timeoutMs) {

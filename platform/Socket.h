@@ -13,7 +13,7 @@ namespace platform {
 
 class cSocket {
 public:
-    enum class ConnectResult {
+    enum class eConnectResult {
         kConnected,
         kUnresolved,  // the name has no address, or resolving it took too long
         kNoSocket,    // no socket could be created for any address
@@ -28,7 +28,7 @@ public:
     // Resolves host (a name or a numeric address) within resolveMs and connects to its
     // addresses in the resolver's order until one accepts; all of them together get
     // connectMs. A connection already open is closed first.
-    ConnectResult Connect(const std::string& host, uint16_t port, int resolveMs, int connectMs);
+    eConnectResult Connect(const std::string& host, uint16_t port, int resolveMs, int connectMs);
 
     // Sends every byte, or gives up after timeoutMs in all. A peer that has gone away makes
     // this fail rather than raise SIGPIPE.

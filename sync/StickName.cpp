@@ -54,11 +54,11 @@ std::u16string Fitted(std::u16string stem, std::u16string_view tail) {
 // combining characters (libraries made on a Mac hold names in decomposed form) and the vowel
 // signs of Indic scripts. Unassigned code points between two ranges are folded into them to
 // keep the table short.
-struct CodePointRange {
+struct cCodePointRange {
     char32_t first;
     char32_t last;
 };
-constexpr CodePointRange kNameLetters[] = {
+constexpr cCodePointRange kNameLetters[] = {
     {0x0030, 0x0039},   {0x0041, 0x005A},   {0x0061, 0x007A},   {0x00AA, 0x00AA},   {0x00B2, 0x00B3},
     {0x00B5, 0x00B5},   {0x00B9, 0x00BA},   {0x00BC, 0x00BE},   {0x00C0, 0x00D6},   {0x00D8, 0x00F6},
     {0x00F8, 0x02C1},   {0x02C6, 0x02D1},   {0x02E0, 0x02E4},   {0x02EC, 0x02EC},   {0x02EE, 0x02EE},
@@ -127,10 +127,10 @@ bool IsLowSurrogate(char16_t c) {
 }
 
 bool IsLetterMarkOrNumber(char32_t codePoint) {
-    const CodePointRange* end = std::end(kNameLetters);
-    const CodePointRange* after =
+    const cCodePointRange* end = std::end(kNameLetters);
+    const cCodePointRange* after =
         std::upper_bound(std::begin(kNameLetters), end, codePoint,
-                         [](char32_t c, const CodePointRange& r) { return c < r.first; });
+                         [](char32_t c, const cCodePointRange& r) { return c < r.first; });
     return after != std::begin(kNameLetters) && codePoint <= (after - 1)->last;
 }
 

@@ -153,7 +153,7 @@ void cSyncManager::PrepareStick() {
     if (have != sizeOf(target) && m_run.StickStillThere()) {
         CreateFolderChain(target.c_str());
         if (platform::CopyFileWithProgress(NativePath(source), NativePath(target), nullptr) ==
-            platform::CopyResult::kCopied)
+            platform::eCopyResult::kCopied)
             platform::Files().SetMode(NativePath(target), 0755);
     }
 }
@@ -291,7 +291,7 @@ bool cSyncManager::Phase2(std::vector<std::unique_ptr<iSyncModule>>& modules) {
     SetStatusIds(sink, IDS_FREEING_SPACE, IDS_REMOVING_UNNEEDED_FILES);
     if (!Wait(100)) return false;
     const std::string root = NativePath(GetDrive());
-    platform::SpaceInfo space;
+    platform::cSpaceInfo space;
     m_run.SetClusterBytes(platform::Files().Space(root, space) == 0 ? space.clusterBytes : 0);
     int64_t sum = 0, onStick = 0;
     for (auto& module : modules) {

@@ -55,7 +55,7 @@ std::u16string_view LastPart(std::u16string_view path) {
 // never read and only skipped.
 void SkipSource(cSyncRun& run, const std::u16string& path, const cFileSearch& entry) {
     if (entry.IsLink()) {
-        platform::FileStat st;
+        platform::cFileStat st;
         int rc = platform::Files().Stat(NativePath(path), st, true);
         if (rc != 0) {
             run.AddFailure(path, rc);
@@ -95,7 +95,7 @@ bool SameFileTime(int64_t sourceNanoseconds, int64_t stickNanoseconds) {
 // Every item by its exact destination and its source, and by its destination as the stick's
 // file system compares names (items of one source share a destination: two playlists can put
 // one song in one place).
-struct iSyncModule::Index {
+struct iSyncModule::cIndex {
     std::unordered_map<std::u16string, iContainer*> byPath;
     std::unordered_map<std::u16string, std::vector<iContainer*>> byFolded;
 };
@@ -170,7 +170,7 @@ void iSyncModule::AddDropbox(cSyncRun& run, const char16_t* subfolder, const cha
     if (!search.First(folder.c_str(), FindAny, true)) {
         // Empty, or not readable: a dropbox that is not there is simply empty, but one that
         // cannot be listed (or a subfolder that was there a moment ago) holds chosen files.
-        std::vector<platform::FolderEntry> entries;
+        std::vector<platform::cFolderEntry> entries;
         int rc = platform::Files().ListFolder(NativePath(folder), entries);
         bool topLevel = std::u16string_view(subfolder).find(u'/') == std::u16string_view::npos;
         if (rc != 0 && !(rc == ENOENT && topLevel)) run.AddFailure(folder, rc);
@@ -253,7 +253,7 @@ void iSyncModule::SeparateDestinations() {
 void iSyncModule::BuildIndex() {
     DropIndex();
     SeparateDestinations();
-    m_index = new Index();
+    m_index = new cIndex();
     for (auto* item : Each<iContainer>(m_items)) {
         const char16_t* d = item->GetDestination();
         if (d && *d) {
@@ -454,9 +454,9 @@ int FolderChainError(const std::string& path) {
     for (size_t i = 1; i < path.size(); ++i) {
         if (path[i] != '/' || path[i - 1] == '/') continue;
         std::string folder = path.substr(0, i);
-        platform::FileStat st;
-        if (platform::StatPath(folder, st) && st.type == platform::FileType::kFolder) continue;
-        if (st.type != platform::FileType::kNone) return ENOTDIR;
+        platform::cFileStat st;
+        if (platform::StatPath(folder, st) && st.type == platform::eFileType::kFolder) continue;
+        if (st.type != platform::eFileType::kNone) return ENOTDIR;
         int rc = platform::Files().MakeFolder(folder, 0755);
         if (rc != 0) return rc == EEXIST ? ENOTDIR : rc;
     }
@@ -490,17 +490,17 @@ bool iSyncModule::CopyItem(cSyncRun& run, iContainer* item) {
             if (copied > 0) run.Sink().SetProgressPos(done + run.ProgressSteps(static_cast<int64_t>(copied)));
             return true;
         };
-        platform::CopyResult copied = platform::CopyFileWithProgress(from, to, progress);
+        platform::eCopyResult copied = platform::CopyFileWithProgress(from, to, progress);
         error = errno;
-        if (copied == platform::CopyResult::kCopied) {
+        if (copied == platform::eCopyResult::kCopied) {
             if (toStick) run.FileCompletedOnStick();
             return finish(true);
         }
-        if (copied == platform::CopyResult::kCancelled) {
+        if (copied == platform::eCopyResult::kCancelled) {
             Log(u" > CopyFileEx() Canceled");
             return finish(false);
         }
-        if (copied == platform::CopyResult::kSourceChanged) {
+        if (copied == platform::eCopyResult::kSourceChanged) {
             Log(u" > CopyFileEx() Failed - the source changed while it was read");
             run.AddFailureText(source, IDS_SOURCE_CHANGED_WHILE_COPIED);
             return finish(false);
@@ -511,12 +511,12 @@ bool iSyncModule::CopyItem(cSyncRun& run, iContainer* item) {
             // The same routine once more, without progress: a second chance for a passing fault.
             copied = platform::CopyFileWithProgress(from, to, nullptr);
             error = errno;
-            if (copied == platform::CopyResult::kCopied) {
+            if (copied == platform::eCopyResult::kCopied) {
                 if (toStick) run.FileCompletedOnStick();
                 return finish(true);
             }
             Log(u" > CopyFile() Failed - ", true);
-            if (copied == platform::CopyResult::kSourceChanged) {
+            if (copied == platform::eCopyResult::kSourceChanged) {
                 run.AddFailureText(source, IDS_SOURCE_CHANGED_WHILE_COPIED);
                 return finish(false);
             }

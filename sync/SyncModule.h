@@ -72,8 +72,8 @@ protected:
     core::cLinkList m_items{true};
 
 private:
-    struct Index;
-    Index* m_index = nullptr;               // destinations and sources, built on the first FindItem
+    struct cIndex;
+    cIndex* m_index = nullptr;              // destinations and sources, built on the first FindItem
     std::vector<std::u16string> m_managed;  // relative to the stick's root
     void DropIndex();
     void BuildIndex();

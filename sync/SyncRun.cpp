@@ -136,7 +136,7 @@ bool cSyncRun::RememberStick() {
     cPathInfo info;
     bool there = !root.empty() && GetPathInfo(root, info) && info.IsFolder() &&
                  DriveFileExists(root.c_str(), u"MEMSTICK.IND");
-    platform::SpaceInfo space;
+    platform::cSpaceInfo space;
     m_stickIsFat = there && platform::Files().Space(NativePath(root), space) == 0 && space.isFat;
     std::lock_guard guard(m_lock);
     m_stickRoot = root;

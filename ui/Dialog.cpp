@@ -109,7 +109,7 @@ void iDialog::FillComboFromStrings(int id, const unsigned* stringIds) {
 }
 
 void iDialog::CheckIfConfigSet(const char16_t* key, int section, int id) {
-    if (core::cConfig::Instance()->GetBool(key, static_cast<core::ConfigSection>(section), true))
+    if (core::cConfig::Instance()->GetBool(key, static_cast<core::eConfigSection>(section), true))
         Button(id).Check(true);
 }
 

@@ -245,18 +245,18 @@ cUpdateResult RunUpdateCheck(const cUpdateTimeouts& timeouts) {
     const std::u16string hostText = platform::FromUtf8(host);
 
     platform::cSocket socket;
-    platform::cSocket::ConnectResult connected = platform::cSocket::ConnectResult::kUnresolved;
+    platform::cSocket::eConnectResult connected = platform::cSocket::eConnectResult::kUnresolved;
     if (IsPlainHost(host)) connected = socket.Connect(host, port, timeouts.resolveMs, timeouts.connectMs);
     switch (connected) {
-        case platform::cSocket::ConnectResult::kConnected:
+        case platform::cSocket::eConnectResult::kConnected:
             break;
-        case platform::cSocket::ConnectResult::kUnresolved:
+        case platform::cSocket::eConnectResult::kUnresolved:
             core::LogF(u"couldn't resolve [%s]", hostText);
             return result;
-        case platform::cSocket::ConnectResult::kNoSocket:
+        case platform::cSocket::eConnectResult::kNoSocket:
             core::LogF(u"socket error when opening [%s] port [%d]", hostText, static_cast<int>(port));
             return result;
-        case platform::cSocket::ConnectResult::kFailed:
+        case platform::cSocket::eConnectResult::kFailed:
             core::LogF(u"could not connect to port [%d] of [%s]", static_cast<int>(port), hostText);
             return result;
     }

@@ -187,7 +187,7 @@ TEST_F(ConfigTest, TwoThreadsAtOnce) {
 }
 
 TEST(ConfigSections, Names) {
-    ConfigSection s;
+    eConfigSection s;
     ASSERT_TRUE(ConfigSectionFromName(u"bookmarks", s));
     EXPECT_EQ(s, kSectionBookmarks);
     EXPECT_FALSE(ConfigSectionFromName(u"Nope", s));

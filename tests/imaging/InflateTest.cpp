@@ -65,17 +65,17 @@ TEST(Inflate, DecodesWhatZlibCompresses) {
                         const Bytes zlib = Deflate(data, level, strategy, windowBits);
                         Bytes out(size + 1);
                         cInflateResult r = ZlibInflate(zlib.data(), zlib.size(), out.data(), out.size());
-                        ASSERT_EQ(r.m_status, InflateStatus::kDone);
+                        ASSERT_EQ(r.m_status, eInflateStatus::kDone);
                         ASSERT_EQ(r.m_written, size);
                         ASSERT_TRUE(std::equal(data.begin(), data.end(), out.begin()));
 
                         const Bytes raw = Deflate(data, level, strategy, -windowBits);
                         r = Inflate(raw.data(), raw.size(), out.data(), size);
-                        ASSERT_EQ(r.m_status, InflateStatus::kDone);
+                        ASSERT_EQ(r.m_status, eInflateStatus::kDone);
                         ASSERT_EQ(r.m_written, size);
                         if (size > 0) {
                             r = Inflate(raw.data(), raw.size(), out.data(), size - 1);
-                            ASSERT_EQ(r.m_status, InflateStatus::kOverflow);
+                            ASSERT_EQ(r.m_status, eInflateStatus::kOverflow);
                             ASSERT_LE(r.m_written, size - 1);
                         }
                     }
@@ -88,7 +88,7 @@ TEST(Inflate, EveryCutOfTheStreamIsTruncated) {
         Bytes out(data.size());
         for (size_t n = 0; n < raw.size(); ++n) {
             const cInflateResult r = Inflate(raw.data(), n, out.data(), out.size());
-            ASSERT_EQ(r.m_status, InflateStatus::kTruncated) << "kind " << kind << " cut at " << n;
+            ASSERT_EQ(r.m_status, eInflateStatus::kTruncated) << "kind " << kind << " cut at " << n;
             ASSERT_TRUE(
                 std::equal(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(r.m_written), data.begin()))
                 << "what came out before the cut must be right";
@@ -145,17 +145,17 @@ TEST(Inflate, HandMadeStreams) {
     struct {
         const char* what;
         Bytes stream;
-        InflateStatus status;
+        eInflateStatus status;
         std::string output;
     } cases[] = {
-        {"stored block", {0x01, 0x03, 0x00, 0xFC, 0xFF, 'a', 'b', 'c'}, InflateStatus::kDone, "abc"},
-        {"empty stored block", {0x01, 0x00, 0x00, 0xFF, 0xFF}, InflateStatus::kDone, ""},
+        {"stored block", {0x01, 0x03, 0x00, 0xFC, 0xFF, 'a', 'b', 'c'}, eInflateStatus::kDone, "abc"},
+        {"empty stored block", {0x01, 0x00, 0x00, 0xFF, 0xFF}, eInflateStatus::kDone, ""},
         {"stored length check wrong",
          {0x01, 0x03, 0x00, 0xFC, 0xFE, 'a', 'b', 'c'},
-         InflateStatus::kBadData,
+         eInflateStatus::kBadData,
          ""},
-        {"stored block cut", {0x01, 0x03, 0x00, 0xFC, 0xFF, 'a'}, InflateStatus::kTruncated, ""},
-        {"block type 3", {0x07}, InflateStatus::kBadData, ""},
+        {"stored block cut", {0x01, 0x03, 0x00, 0xFC, 0xFF, 'a'}, eInflateStatus::kTruncated, ""},
+        {"block type 3", {0x07}, eInflateStatus::kBadData, ""},
         {"fixed: match of distance 1 after a literal",
          [] {
              cBitWriter w;
@@ -163,7 +163,7 @@ TEST(Inflate, HandMadeStreams) {
              FixedLiteral(w, 'a').Code(1, 7).Code(0, 5).Code(0, 7);
              return w.Done();
          }(),
-         InflateStatus::kDone, "aaaa"},
+         eInflateStatus::kDone, "aaaa"},
         {"fixed: distance before the start",
          [] {
              cBitWriter w;
@@ -171,14 +171,14 @@ TEST(Inflate, HandMadeStreams) {
              FixedLiteral(w, 'a').Code(1, 7).Code(1, 5).Code(0, 7);  // distance 2 with one byte out
              return w.Done();
          }(),
-         InflateStatus::kBadData, ""},
+         eInflateStatus::kBadData, ""},
         {"fixed: reserved length symbol 286",
          [] {
              cBitWriter w;
              w.Bits(1, 1).Bits(1, 2).Code(0xC0 + 6, 8);
              return w.Done();
          }(),
-         InflateStatus::kBadData, ""},
+         eInflateStatus::kBadData, ""},
         {"fixed: reserved distance symbol 30",
          [] {
              cBitWriter w;
@@ -186,7 +186,7 @@ TEST(Inflate, HandMadeStreams) {
              FixedLiteral(w, 'a').Code(1, 7).Code(30, 5);
              return w.Done();
          }(),
-         InflateStatus::kBadData, ""},
+         eInflateStatus::kBadData, ""},
         {"two blocks, the first not final",
          [] {
              cBitWriter w;
@@ -196,28 +196,28 @@ TEST(Inflate, HandMadeStreams) {
              FixedLiteral(w, 'y').Code(0, 7);
              return w.Done();
          }(),
-         InflateStatus::kDone, "xy"},
+         eInflateStatus::kDone, "xy"},
         {"dynamic: single one-bit distance code",
          [] {
              cBitWriter w = SingleDistanceCodeHeader();
              w.Code(2, 2).Code(0, 1).Code(0, 1).Code(3, 2);
              return w.Done();
          }(),
-         InflateStatus::kDone, "aaaa"},
+         eInflateStatus::kDone, "aaaa"},
         {"dynamic: the distance code left unused by the single code",
          [] {
              cBitWriter w = SingleDistanceCodeHeader();
              w.Code(2, 2).Code(0, 1).Code(1, 1);
              return w.Done();
          }(),
-         InflateStatus::kBadData, ""},
+         eInflateStatus::kBadData, ""},
         {"dynamic: 287 literal/length codes",
          [] {
              cBitWriter w;
              w.Bits(1, 1).Bits(2, 2).Bits(30, 5).Bits(0, 5).Bits(0, 4);
              return w.Done();
          }(),
-         InflateStatus::kBadData, ""},
+         eInflateStatus::kBadData, ""},
         {"dynamic: over-subscribed code-length code",
          [] {
              cBitWriter w;
@@ -225,7 +225,7 @@ TEST(Inflate, HandMadeStreams) {
              for (int i = 0; i < 4; ++i) w.Bits(1, 3);  // four codes of one bit
              return w.Done();
          }(),
-         InflateStatus::kBadData, ""},
+         eInflateStatus::kBadData, ""},
         {"dynamic: repeat with nothing to repeat",
          [] {
              cBitWriter w;
@@ -234,7 +234,7 @@ TEST(Inflate, HandMadeStreams) {
              w.Code(1, 1).Bits(0, 2);                        // 16 first
              return w.Done();
          }(),
-         InflateStatus::kBadData, ""},
+         eInflateStatus::kBadData, ""},
         {"dynamic: no end-of-block code",
          [] {
              cBitWriter w;
@@ -249,13 +249,13 @@ TEST(Inflate, HandMadeStreams) {
              w.Bits(0, 16);
              return w.Done();
          }(),
-         InflateStatus::kBadData, ""},
+         eInflateStatus::kBadData, ""},
     };
     for (const auto& c : cases) {
         Bytes out(16);
         const cInflateResult r = Inflate(c.stream.data(), c.stream.size(), out.data(), out.size());
         EXPECT_EQ(r.m_status, c.status) << c.what;
-        if (c.status == InflateStatus::kDone) {
+        if (c.status == eInflateStatus::kDone) {
             EXPECT_EQ(std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(r.m_written)),
                       c.output)
                 << c.what;
@@ -387,7 +387,8 @@ TEST(Inflate, FastLoopAgreesWithTheCheckedLoop) {
             const std::string what = c.m_what + ", room " + std::to_string(outSize);
             Bytes out;
             const cInflateResult r = ExpectSameAsChecked(in, outSize, what, &out);
-            ASSERT_EQ(r.m_status, outSize >= size ? InflateStatus::kDone : InflateStatus::kOverflow) << what;
+            ASSERT_EQ(r.m_status, outSize >= size ? eInflateStatus::kDone : eInflateStatus::kOverflow)
+                << what;
             ASSERT_TRUE(std::equal(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(r.m_written),
                                    c.m_expected.begin()))
                 << what;
@@ -413,7 +414,7 @@ TEST(Inflate, FastLoopAgreesWithTheCheckedLoop) {
         for (int i = 0; i < 100; ++i) w.Literal(0);
         w.EndOfBlock();
         const cInflateResult r = ExpectSameAsChecked(w.Stream(), 4096, "distance past the start");
-        EXPECT_EQ(r.m_status, InflateStatus::kBadData);
+        EXPECT_EQ(r.m_status, eInflateStatus::kBadData);
         EXPECT_EQ(r.m_written, 100u);
     }
 
@@ -447,13 +448,13 @@ TEST(Inflate, ZlibHeaderIsChecked) {
         Bytes z = good;
         z[0] = h.cmf;
         z[1] = h.flg;
-        EXPECT_EQ(ZlibInflate(z.data(), z.size(), out.data(), out.size()).m_status, InflateStatus::kBadData)
+        EXPECT_EQ(ZlibInflate(z.data(), z.size(), out.data(), out.size()).m_status, eInflateStatus::kBadData)
             << std::hex << int{h.cmf} << " " << int{h.flg};
     }
     Bytes z = good;
     z.back() ^= 0xFF;  // Adler-32 not compared
-    EXPECT_EQ(ZlibInflate(z.data(), z.size(), out.data(), out.size()).m_status, InflateStatus::kDone);
-    EXPECT_EQ(ZlibInflate(good.data(), 1, out.data(), out.size()).m_status, InflateStatus::kTruncated);
+    EXPECT_EQ(ZlibInflate(z.data(), z.size(), out.data(), out.size()).m_status, eInflateStatus::kDone);
+    EXPECT_EQ(ZlibInflate(good.data(), 1, out.data(), out.size()).m_status, eInflateStatus::kTruncated);
 }
 
 // Random bytes as deflate data: any outcome but a read or write out of bounds, which the

@@ -459,7 +459,7 @@ TEST(Png, StepsOutOfOrderAreRefused) {
     EXPECT_FALSE(PNG_Decode(png));
     EXPECT_EQ(png.m_errorCode, kPngErrorState);
     PNG_Free(png);
-    EXPECT_EQ(png.m_state, PngState::kEmpty);
+    EXPECT_EQ(png.m_state, ePngState::kEmpty);
     EXPECT_TRUE(PNG_LoadMemory(png, file.data(), file.size()));  // usable again
     PNG_Free(png);
 }
@@ -491,7 +491,7 @@ TEST(Png, LoadsFilesByUtf8Path) {
     cPngDecoder png;
     PNG_Init(png);
     ASSERT_TRUE(PNG_LoadFile(png, path.c_str()));
-    EXPECT_EQ(png.m_sourceKind, PngSourceKind::kFileCopy);
+    EXPECT_EQ(png.m_sourceKind, ePngSourceKind::kFileCopy);
     ASSERT_TRUE(PNG_Decode(png));
     EXPECT_TRUE(PNG_CreateBitmap(png));
     PNG_Free(png);
@@ -506,7 +506,7 @@ TEST(Png, LoadsFilesByUtf8Path) {
     for (const auto& f : failures) {
         EXPECT_FALSE(PNG_LoadFile(png, f.path.c_str())) << f.path;
         EXPECT_EQ(png.m_errorCode, f.code) << f.path;
-        EXPECT_EQ(png.m_state, PngState::kEmpty);
+        EXPECT_EQ(png.m_state, ePngState::kEmpty);
         PNG_Free(png);
     }
 }
@@ -541,7 +541,7 @@ TEST(Png, ProgramPicturesLoadById) {
     cPngDecoder png;
     PNG_Init(png);
     ASSERT_TRUE(PNG_LoadResource(png, IDR_PNG_PSP));
-    EXPECT_EQ(png.m_sourceKind, PngSourceKind::kBorrowed);
+    EXPECT_EQ(png.m_sourceKind, ePngSourceKind::kBorrowed);
     ASSERT_TRUE(PNG_Decode(png));
     const BitmapPtr b = PNG_CreateBitmap(png);
     ASSERT_TRUE(b);

@@ -40,7 +40,7 @@ TEST_F(AdvancedPageTest, EverySwitchIsStoredAtOnce) {
     struct Switch {
         int id;
         const char16_t* key;
-        core::ConfigSection section;
+        core::eConfigSection section;
     };
     const Switch switches[] = {
         {IDC_ADV_SYNC_ON_MOUNT, u"SyncOnMount", core::kSectionCorvane},

@@ -26,7 +26,7 @@ void MakeInstalledLayout(const fs::path& prefix) {
         fs::create_directories(prefix / folder);
 }
 
-std::string Folder(const fs::path& programFolder, ProgramFiles kind) {
+std::string Folder(const fs::path& programFolder, eProgramFiles kind) {
     return ToUtf8(ProgramFilesFolderFor(FromUtf8(programFolder.string()), kind));
 }
 
@@ -34,16 +34,16 @@ std::string Folder(const fs::path& programFolder, ProgramFiles kind) {
 
 TEST(ProgramFiles, BesideTheProgramFirstThenTheInstalledPlaces) {
     struct Case {
-        ProgramFiles kind;
+        eProgramFiles kind;
         const char* beside;     // relative to bin/
         const char* installed;  // relative to the prefix
     };
     const Case cases[] = {
-        {ProgramFiles::kLanguages, "Lang", "share/corvane/Lang"},
-        {ProgramFiles::kTools, "Tools", "lib/corvane"},
-        {ProgramFiles::kSounds, "Sounds", "share/corvane/sounds"},
-        {ProgramFiles::kHelp, "", "share/doc/corvane"},
-        {ProgramFiles::kTranslatedHelp, "Lang", "share/doc/corvane"},
+        {eProgramFiles::kLanguages, "Lang", "share/corvane/Lang"},
+        {eProgramFiles::kTools, "Tools", "lib/corvane"},
+        {eProgramFiles::kSounds, "Sounds", "share/corvane/sounds"},
+        {eProgramFiles::kHelp, "", "share/doc/corvane"},
+        {eProgramFiles::kTranslatedHelp, "Lang", "share/doc/corvane"},
     };
     TestWorld world;
     const fs::path build = world.Root() / "build/bin", prefix = world.Root() / "usr",
@@ -76,12 +76,12 @@ TEST(ProgramFiles, EachKindIsLookedUpOnItsOwn) {
     const fs::path prefix = world.Root() / "opt";
     MakeInstalledLayout(prefix);
     fs::create_directories(prefix / "bin/Lang");
-    EXPECT_EQ(Folder(prefix / "bin", ProgramFiles::kLanguages), (prefix / "bin/Lang").string());
-    EXPECT_EQ(Folder(prefix / "bin", ProgramFiles::kHelp), (prefix / "share/doc/corvane").string());
-    EXPECT_EQ(Folder(prefix / "bin", ProgramFiles::kTools), (prefix / "lib/corvane").string());
+    EXPECT_EQ(Folder(prefix / "bin", eProgramFiles::kLanguages), (prefix / "bin/Lang").string());
+    EXPECT_EQ(Folder(prefix / "bin", eProgramFiles::kHelp), (prefix / "share/doc/corvane").string());
+    EXPECT_EQ(Folder(prefix / "bin", eProgramFiles::kTools), (prefix / "lib/corvane").string());
     // A file named like a folder is no folder.
     TestWorld::WriteFile(prefix / "bin/Tools", "not a folder");
-    EXPECT_EQ(Folder(prefix / "bin", ProgramFiles::kTools), (prefix / "lib/corvane").string());
+    EXPECT_EQ(Folder(prefix / "bin", eProgramFiles::kTools), (prefix / "lib/corvane").string());
 }
 
 TEST(ProgramFiles, TheTestProgramDoesNotRunInstalled) {

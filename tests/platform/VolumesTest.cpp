@@ -245,7 +245,7 @@ TEST_F(VolumesTest, AVolumePluggedInUnmountedIsAnArrival) {
     std::atomic<int> arrivals{0};
     platform::cDeviceMonitor monitor;
     ASSERT_TRUE(monitor.Start(
-        [&](platform::DeviceEvent e) { arrivals += e == platform::DeviceEvent::kArrival; }, 50));
+        [&](platform::eDeviceEvent e) { arrivals += e == platform::eDeviceEvent::kArrival; }, 50));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const int before = arrivals;
     Volume("/dev/fake-psp1", false, "ok");

@@ -92,7 +92,7 @@ bool FaultyFiles::IsReadOnly(const std::string& path) const {
     return Below(path, m_readOnlyPrefix);
 }
 
-int FaultyFiles::Stat(const std::string& path, platform::FileStat& out, bool followLinks) {
+int FaultyFiles::Stat(const std::string& path, platform::cFileStat& out, bool followLinks) {
     std::string p;
     {
         std::lock_guard guard(m_lock);
@@ -101,7 +101,7 @@ int FaultyFiles::Stat(const std::string& path, platform::FileStat& out, bool fol
     return m_real.Stat(p, out, followLinks);
 }
 
-int FaultyFiles::ListFolder(const std::string& path, std::vector<platform::FolderEntry>& out) {
+int FaultyFiles::ListFolder(const std::string& path, std::vector<platform::cFolderEntry>& out) {
     std::string p;
     {
         std::lock_guard guard(m_lock);
@@ -130,7 +130,7 @@ int FaultyFiles::Open(const std::string& path, unsigned flags, uint32_t mode) {
     return fd;
 }
 
-int FaultyFiles::StatOpen(int fd, platform::FileStat& out) {
+int FaultyFiles::StatOpen(int fd, platform::cFileStat& out) {
     return m_real.StatOpen(fd, out);
 }
 
@@ -183,7 +183,7 @@ int FaultyFiles::FlushRange(int fd, uint64_t from, uint64_t length, bool wait) {
     return m_real.FlushRange(fd, from, length, wait);
 }
 
-int FaultyFiles::SetTimes(int fd, const platform::FileStat& times) {
+int FaultyFiles::SetTimes(int fd, const platform::cFileStat& times) {
     return m_real.SetTimes(fd, times);
 }
 
@@ -241,7 +241,7 @@ int FaultyFiles::CanWrite(const std::string& folder) {
 
 #undef FAULTY_CHANGE
 
-int FaultyFiles::Space(const std::string& path, platform::SpaceInfo& out) {
+int FaultyFiles::Space(const std::string& path, platform::cSpaceInfo& out) {
     std::string p;
     uint64_t left = UINT64_MAX;
     {

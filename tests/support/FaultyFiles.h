@@ -43,14 +43,14 @@ public:
     int FilesCreated() const;
     bool Vanished() const;
 
-    int Stat(const std::string& path, platform::FileStat& out, bool followLinks) override;
-    int ListFolder(const std::string& path, std::vector<platform::FolderEntry>& out) override;
+    int Stat(const std::string& path, platform::cFileStat& out, bool followLinks) override;
+    int ListFolder(const std::string& path, std::vector<platform::cFolderEntry>& out) override;
     int Open(const std::string& path, unsigned flags, uint32_t mode) override;
-    int StatOpen(int fd, platform::FileStat& out) override;
+    int StatOpen(int fd, platform::cFileStat& out) override;
     ssize_t Read(int fd, void* buffer, size_t size) override;
     ssize_t Write(int fd, const void* data, size_t size) override;
     int FlushRange(int fd, uint64_t from, uint64_t length, bool wait) override;
-    int SetTimes(int fd, const platform::FileStat& times) override;
+    int SetTimes(int fd, const platform::cFileStat& times) override;
     int Close(int fd) override;
     int Rename(const std::string& from, const std::string& to) override;
     int Unlink(const std::string& path) override;
@@ -58,7 +58,7 @@ public:
     int RemoveFolder(const std::string& path) override;
     int SetMode(const std::string& path, uint32_t mode) override;
     int CanWrite(const std::string& folder) override;
-    int Space(const std::string& path, platform::SpaceInfo& out) override;
+    int Space(const std::string& path, platform::cSpaceInfo& out) override;
     int FlushFileSystem(const std::string& path) override;
 
 private:

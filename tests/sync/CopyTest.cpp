@@ -42,7 +42,7 @@ TEST(Copy, OverwritesKeepsTimeAndReportsProgress) {
                                        seen.push_back(done);
                                        return true;
                                    }),
-              CopyResult::kCopied);
+              eCopyResult::kCopied);
     EXPECT_EQ(TestWorld::ReadFile(dst), bytes);
     struct stat st {};
     stat(dst.c_str(), &st);
@@ -60,7 +60,7 @@ TEST(Copy, CancelStopsWithinABlockAndLeavesNothing) {
     TestWorld::WriteFile(src, std::string(16 << 20, 'x'));
     int calls = 0;
     EXPECT_EQ(CopyFileWithProgress(src, dst, [&](uint64_t, uint64_t) { return ++calls < 2; }),
-              CopyResult::kCancelled);
+              eCopyResult::kCancelled);
     EXPECT_EQ(calls, 2);
     EXPECT_FALSE(fs::exists(dst));
     EXPECT_TRUE(NoTemporaryIn(world.Root()));
@@ -69,11 +69,11 @@ TEST(Copy, CancelStopsWithinABlockAndLeavesNothing) {
 TEST(Copy, FailuresLeaveNoFile) {
     TestWorld world;
     fs::path dst = world.Root() / "dst.bin";
-    EXPECT_EQ(CopyFileWithProgress((world.Root() / "missing").string(), dst, nullptr), CopyResult::kFailed);
-    EXPECT_EQ(CopyFileWithProgress(world.Root().string(), dst, nullptr), CopyResult::kFailed);  // a folder
+    EXPECT_EQ(CopyFileWithProgress((world.Root() / "missing").string(), dst, nullptr), eCopyResult::kFailed);
+    EXPECT_EQ(CopyFileWithProgress(world.Root().string(), dst, nullptr), eCopyResult::kFailed);  // a folder
     EXPECT_EQ(CopyFileWithProgress((world.Root() / "missing").string(),
                                    (world.Root() / "no/such/dir/x").string(), nullptr),
-              CopyResult::kFailed);
+              eCopyResult::kFailed);
     EXPECT_FALSE(fs::exists(dst));
 }
 
@@ -86,7 +86,7 @@ TEST(Copy, FullDiskFailsCleanly) {
     fs::path src = world.Root() / "big.bin";
     TestWorld::WriteFile(src, std::string(3 << 20, 'z'));
     TestWorld::WriteFile(mnt / "keep.txt", "old");
-    EXPECT_EQ(CopyFileWithProgress(src, mnt / "big.bin", nullptr), CopyResult::kFailed);
+    EXPECT_EQ(CopyFileWithProgress(src, mnt / "big.bin", nullptr), eCopyResult::kFailed);
     EXPECT_EQ(errno, ENOSPC);
     EXPECT_FALSE(fs::exists(mnt / "big.bin"));
     EXPECT_TRUE(NoTemporaryIn(mnt));
@@ -105,7 +105,7 @@ TEST(Copy, NamesUpToTheFileSystemLimitCopy) {
     for (size_t length : {241u, 250u, 255u}) {
         std::string name(length - 4, 'n');
         name += ".mp3";
-        EXPECT_EQ(CopyFileWithProgress(src, world.Root() / name, nullptr), CopyResult::kCopied) << length;
+        EXPECT_EQ(CopyFileWithProgress(src, world.Root() / name, nullptr), eCopyResult::kCopied) << length;
         EXPECT_EQ(TestWorld::ReadFile(world.Root() / name), "song");
     }
     EXPECT_TRUE(NoTemporaryIn(world.Root()));
@@ -119,7 +119,7 @@ TEST(Copy, SourcesThatAreNotRegularFilesFailAtOnce) {
     TestWorld world;
     fs::path fifo = world.Root() / "pipe.mp3", dst = world.Root() / "dst.mp3";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-    EXPECT_EQ(CopyFileWithProgress(fifo, dst, nullptr), CopyResult::kFailed);
+    EXPECT_EQ(CopyFileWithProgress(fifo, dst, nullptr), eCopyResult::kFailed);
     EXPECT_FALSE(fs::exists(dst));
     EXPECT_TRUE(NoTemporaryIn(world.Root()));
 }
@@ -131,7 +131,7 @@ TEST(Copy, SourceChangedDuringTheCopyIsNotKept) {
     TestWorld::WriteFile(src, std::string(8 << 20, 's'));
     TestWorld::WriteFile(dst, "old");
     bool cut = false;
-    CopyOptions options;
+    cCopyOptions options;
     options.flushEvery = 1 << 20;
     EXPECT_EQ(CopyFileWithProgress(
                   src, dst,
@@ -141,7 +141,7 @@ TEST(Copy, SourceChangedDuringTheCopyIsNotKept) {
                       return true;
                   },
                   options),
-              CopyResult::kSourceChanged);
+              eCopyResult::kSourceChanged);
     EXPECT_EQ(TestWorld::ReadFile(dst), "old");
     EXPECT_TRUE(NoTemporaryIn(world.Root()));
 }
@@ -168,10 +168,10 @@ TEST(Copy, DeviceFaultsFailCleanly) {
         testsupport::FaultyFiles faulty;
         c.arrange(faulty, stick, src);
         faulty.Install();
-        CopyResult result = CopyFileWithProgress(src, stick / "dst.bin", nullptr);
+        eCopyResult result = CopyFileWithProgress(src, stick / "dst.bin", nullptr);
         int error = errno;
         faulty.Uninstall();
-        EXPECT_NE(result, CopyResult::kCopied) << c.what;
+        EXPECT_NE(result, eCopyResult::kCopied) << c.what;
         EXPECT_EQ(error, c.error) << c.what;
         EXPECT_EQ(TestWorld::ReadFile(stick / "dst.bin"), "old") << c.what;
         EXPECT_TRUE(NoTemporaryIn(stick)) << c.what;

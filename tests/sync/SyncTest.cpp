@@ -126,7 +126,7 @@ class SizedStick : public testsupport::FaultyFiles {
 public:
     SizedStick(std::string root, uint64_t freeBytes, uint64_t clusterBytes)
         : m_root(std::move(root)), m_free(freeBytes), m_cluster(clusterBytes) {}
-    int Space(const std::string& path, platform::SpaceInfo& out) override {
+    int Space(const std::string& path, platform::cSpaceInfo& out) override {
         int rc = FaultyFiles::Space(path, out);
         if (rc == 0 && path.compare(0, m_root.size(), m_root) == 0) {
             out.freeBytes = m_free;

@@ -309,17 +309,17 @@ void EmptyQueue() {
 // Game saves with one to three backup sets each, as the backup module files them.
 void WriteSaves() {
     const fs::path saves = Native(GameSavesFolder());
-    struct Set {
+    struct cSet {
         int32_t time;
         const char* detail;  // what the Restore dialog shows of each backup
     };
-    struct Save {
+    struct cSave {
         const char* directory;
         const char* title;
         const char* saveTitle;  // the page's line under the title
-        std::vector<Set> sets;
+        std::vector<cSet> sets;
     };
-    const Save list[] = {
+    const cSave list[] = {
         {"ULUS10041",
          "Star Racer GT",
          "Championship",
@@ -331,8 +331,8 @@ void WriteSaves() {
         {"ULJM05001", "Island Golf", "18 holes, 4 under par", {{1719500000, "Coral Bay course"}}},
     };
     int seed = 0;
-    for (const Save& save : list) {
-        for (const Set& set : save.sets) {
+    for (const cSave& save : list) {
+        for (const cSet& set : save.sets) {
             const fs::path folder = saves / save.directory / std::to_string(set.time) / save.directory;
             WriteText(folder / "PARAM.SFO",
                       sfo::SaveSfo(save.title, save.directory, set.detail, save.saveTitle));

@@ -8,7 +8,7 @@
 
 namespace sfo {
 
-struct SfoEntry {
+struct cSfoEntry {
     std::string key;
     std::string value;
     uint8_t format = 0x02;    // high byte of the value format
@@ -19,11 +19,11 @@ inline void PutLe(std::string& out, size_t at, uint32_t v, int width) {
     for (int i = 0; i < width; ++i) out[at + i] = static_cast<char>(v >> (8 * i));
 }
 
-inline std::string MakeSfo(const std::vector<SfoEntry>& entries) {
+inline std::string MakeSfo(const std::vector<cSfoEntry>& entries) {
     std::string keys, data;
     std::string index(entries.size() * 16, '\0');
     for (size_t i = 0; i < entries.size(); ++i) {
-        const SfoEntry& e = entries[i];
+        const cSfoEntry& e = entries[i];
         PutLe(index, i * 16, static_cast<uint32_t>(keys.size()), 2);
         index[i * 16 + 2] = 0x04;
         index[i * 16 + 3] = static_cast<char>(e.format);
