@@ -35,6 +35,11 @@
 
 using namespace core;
 using namespace ui;
+using namespace syncing;
+using namespace media;
+using namespace update;
+
+namespace app {
 
 namespace {
 
@@ -523,3 +528,5 @@ void cCorvCore::MountHandling() {
     }
     if (profiles && m_mainWindow) Send(m_mainWindow, UM_PROFILE_CHANGED);
 }
+
+}  // namespace app

@@ -20,11 +20,13 @@
 class QObject;
 class QSocketNotifier;
 
+namespace app {
+
 // Timer of the core window that drives the tray animation while a sync runs.
 inline constexpr unsigned kAnimationTimer = 6;
 inline constexpr int kAnimationMilliseconds = 100;
 
-class cCorvCore : public iStatusSink, public ui::iCoreLink {
+class cCorvCore : public syncing::iStatusSink, public ui::iCoreLink {
 public:
     cCorvCore();
     ~cCorvCore() override;
@@ -110,3 +112,5 @@ private:
     std::u16string m_statusLine;
     bool m_running = false;  // inside Run's event loop
 };
+
+}  // namespace app

@@ -5,6 +5,8 @@
 #include "platform/ProgramFiles.h"
 #include "ui/Window.h"
 
+namespace app {
+
 namespace {
 
 // The Lang setting names a file: anything but a plain name is not taken.
@@ -31,3 +33,5 @@ void ShowHelp() {
     }
     ui::OpenPath(help);
 }
+
+}  // namespace app

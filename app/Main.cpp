@@ -7,6 +7,10 @@
 #include "core/Singleton.h"
 #include "media/ProcessObjects.h"
 
+using namespace syncing;
+using namespace media;
+using namespace app;
+
 int main(int argc, char** argv) {
     // The engine's objects outlive the application object: windows that Qt deletes as it ends
     // may still read the settings. The core uses Qt and ends while the application object

@@ -15,6 +15,8 @@
 #include "platform/Text.h"
 #include "resources/StringIds.h"
 
+namespace app {
+
 namespace {
 
 constexpr char kOpenRequest[] = "open\n";
@@ -129,3 +131,5 @@ void cSingleInstance::TellAlreadyRunning() {
     std::printf("%s\n", platform::ToUtf8(text.TextOrEmpty()).c_str());
     std::fflush(stdout);
 }
+
+}  // namespace app

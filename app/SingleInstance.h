@@ -9,6 +9,8 @@
 
 class QLocalServer;
 
+namespace app {
+
 class cSingleInstance {
 public:
     cSingleInstance();
@@ -32,3 +34,5 @@ private:
     std::unique_ptr<QLocalServer> m_server;
     std::function<void()> m_onOpen;
 };
+
+}  // namespace app

@@ -12,6 +12,8 @@
 #include "ui/LanguageTexts.h"
 #include "ui/Window.h"
 
+namespace app {
+
 namespace {
 std::atomic<int> g_availableOverride{-1};
 
@@ -178,3 +180,5 @@ void cTrayIcon::Remove() {
         m_tip.clear();
     });
 }
+
+}  // namespace app

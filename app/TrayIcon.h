@@ -15,6 +15,8 @@ class QMenu;
 class QSystemTrayIcon;
 class QAction;
 
+namespace app {
+
 inline constexpr int kTrayStateCount = 15;
 inline constexpr int kTrayNotConnected = 0;
 inline constexpr int kTrayConnected = 1;
@@ -63,3 +65,5 @@ private:
     int m_state = -1;
     QString m_tip;
 };
+
+}  // namespace app

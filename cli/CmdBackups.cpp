@@ -13,6 +13,9 @@
 #include "resources/StringIds.h"
 #include "sync/SyncManager.h"
 
+using namespace syncing;
+using namespace media;
+
 namespace {
 
 // The PARAM.SFO kept in a set, read; false when it cannot be.

@@ -9,6 +9,9 @@
 #include "media/Bookmarks.h"
 #include "platform/KnownFolders.h"
 
+using namespace syncing;
+using namespace media;
+
 namespace {
 
 int List() {

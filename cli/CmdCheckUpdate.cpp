@@ -5,6 +5,8 @@
 #include "cli/Cli.h"
 #include "update/UpdateCheck.h"
 
+using namespace update;
+
 namespace {
 
 class cTerminalUpdateUi : public iUpdateUi {

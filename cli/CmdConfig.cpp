@@ -8,6 +8,8 @@
 #include "platform/Ini.h"
 #include "sync/SyncManager.h"
 
+using namespace syncing;
+
 namespace {
 
 // A named section wins; else the settings table's section, and Profile for a key it does not know.

@@ -7,6 +7,8 @@
 #include "sync/StickKind.h"
 #include "sync/SyncManager.h"
 
+using namespace syncing;
+
 namespace cli {
 
 void MountPresentPsp() {

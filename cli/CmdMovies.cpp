@@ -21,6 +21,9 @@
 #include "platform/Terminal.h"
 #include "resources/StringIds.h"
 
+using namespace syncing;
+using namespace media;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -8,6 +8,9 @@
 #include "platform/CurrentFolder.h"
 #include "platform/Files.h"
 
+using namespace syncing;
+using namespace media;
+
 namespace {
 
 constexpr const char* kUsage =

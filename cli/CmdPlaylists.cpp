@@ -9,6 +9,9 @@
 #include "media/Music.h"
 #include "media/Track.h"
 
+using namespace syncing;
+using namespace media;
+
 namespace {
 
 const char* KindName(uint32_t kind) {

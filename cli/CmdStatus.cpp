@@ -8,6 +8,8 @@
 #include "sync/StickKind.h"
 #include "sync/SyncManager.h"
 
+using namespace syncing;
+
 namespace {
 
 int RunStatus(cli::cContext& context) {

@@ -10,6 +10,8 @@
 #include "sync/StickKind.h"
 #include "sync/SyncManager.h"
 
+using namespace syncing;
+
 namespace {
 
 void OnInterrupt(int) {

@@ -8,6 +8,10 @@
 #include "platform/Terminal.h"
 #include "update/UpdateCheck.h"
 
+using namespace syncing;
+using namespace media;
+using namespace update;
+
 namespace {
 
 void PrintHelp(std::FILE* to) {

@@ -17,6 +17,9 @@
 #include "platform/Text.h"
 #include "sync/SyncManager.h"
 
+using namespace syncing;
+using namespace media;
+
 namespace cli {
 
 namespace {

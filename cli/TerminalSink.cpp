@@ -7,6 +7,8 @@
 #include "core/TextBuffer.h"
 #include "resources/StringIds.h"
 
+using namespace syncing;
+
 namespace cli {
 namespace {
 

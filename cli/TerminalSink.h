@@ -7,6 +7,6 @@ namespace cli {
 
 // The status sink of the terminal: every main status line on a line of its own; on a
 // terminal, a progress bar with the current item's name; questions asked at the prompt.
-iStatusSink* TerminalSink(const cContext& context);
+syncing::iStatusSink* TerminalSink(const cContext& context);
 
 }  // namespace cli

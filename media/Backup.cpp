@@ -18,6 +18,9 @@
 #include "sync/SyncRun.h"
 
 using namespace core;
+using namespace syncing;
+
+namespace media {
 
 namespace {
 
@@ -446,3 +449,5 @@ bool cSyncBackup::RemoveBackups(const char16_t* name) {
         for (const cSetFolder& set : ListSets({}, name)) DiscardSet(folder, set.name);
     return RemoveFolderTree(folder);
 }
+
+}  // namespace media

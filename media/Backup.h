@@ -18,7 +18,9 @@
 #include "sync/SyncModule.h"
 #include "sync/SyncRun.h"
 
-class cSaveFile : public iContainer {
+namespace media {
+
+class cSaveFile : public syncing::iContainer {
 public:
     cSaveFile() { m_needsCopy = false; }
 
@@ -35,31 +37,31 @@ public:
     core::cString m_saveDirectory;
 };
 
-class cSyncBackup : public iSyncModule {
+class cSyncBackup : public syncing::iSyncModule {
 public:
     // Also removes the unfinished sets an earlier run left behind.
-    void Load(cSyncRun& run) override;
+    void Load(syncing::cSyncRun& run) override;
     // Sums what must be copied; nothing on the stick is ever deleted.
-    void Prepare(cSyncRun& run) override;
+    void Prepare(syncing::cSyncRun& run) override;
     unsigned GetStatusTextId() override;
     // Copies as the base does, and notes each save of which a file did not arrive (a failure
     // of the run while a sync runs).
-    void Transfer(cSyncRun& run) override;
+    void Transfer(syncing::cSyncRun& run) override;
     // Numbers each new set whose files all arrived and removes the others; for each save that
     // got a new set, also removes the sets beyond BackupsToKeep.
-    void Finish(cSyncRun& run) override;
+    void Finish(syncing::cSyncRun& run) override;
 
     // Backs up first (never removing an old set), then copies the files of the set that are
     // missing from the stick's save folder; files already there are left untouched. False when
     // the name is refused, no stick is known, the set does not exist or is incomplete, or a
     // file could not be copied (RestoreFailures names each). The run is one of its own
     // (cSyncManager::RunForRestore), never a sync's.
-    bool Restore(cSyncRun& run, const char16_t* saveDirectory, int32_t backupTime);
+    bool Restore(syncing::cSyncRun& run, const char16_t* saveDirectory, int32_t backupTime);
     // Deletes every set of the save. False when the name is refused.
     bool RemoveBackups(const char16_t* name);
 
     // The stick files the last Restore could not write, with the reasons.
-    const std::vector<cSyncFailure>& RestoreFailures() const { return m_restoreFailures; }
+    const std::vector<syncing::cSyncFailure>& RestoreFailures() const { return m_restoreFailures; }
 
     int32_t GetBackupTime() const { return m_backupTime; }
     // Test hook: the backup time the next Load takes, instead of the clock (0 = the clock).
@@ -67,14 +69,14 @@ public:
 
 private:
     bool NeedsBackup(cSaveFile& item);
-    void CompleteSets(cSyncRun& run, bool prune);
+    void CompleteSets(syncing::cSyncRun& run, bool prune);
     void PruneSets(const std::u16string& saveDirectory, int keep);
     void RemoveUnfinishedSets();
 
     int32_t m_backupTime = 0;
     int32_t m_fixedTime = 0;
     std::u16string m_saves;  // the run's GameSavesFolder, from Load on
-    std::vector<cSyncFailure> m_restoreFailures;
+    std::vector<syncing::cSyncFailure> m_restoreFailures;
     std::set<std::u16string> m_incomplete;       // saves of which a copy failed
     std::map<std::u16string, int32_t> m_newest;  // save -> its newest complete set
 };
@@ -106,3 +108,5 @@ int SetsToKeep(int32_t backupsToKeep);
 // A set folder's name read as a decimal number (leading blanks and a sign allowed, digits up to
 // the first other character); 0 when it does not start with a number.
 int64_t ReadSetNumber(std::u16string_view name);
+
+}  // namespace media

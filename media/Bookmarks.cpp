@@ -16,6 +16,9 @@
 #include "sync/SyncRun.h"
 
 using namespace core;
+using namespace syncing;
+
+namespace media {
 
 namespace {
 
@@ -323,3 +326,5 @@ bool cBookmarksLoader::IsChosenGroup(cLinkList& chosen, const char16_t* name) {
         if (group->m_name.View() == wanted) return true;
     return false;
 }
+
+}  // namespace media

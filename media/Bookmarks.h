@@ -9,11 +9,13 @@
 #include "core/String.h"
 #include "sync/SyncModule.h"
 
-class cSyncBookmarks : public iSyncModule {
+namespace media {
+
+class cSyncBookmarks : public syncing::iSyncModule {
 public:
-    void Load(cSyncRun& run) override;
+    void Load(syncing::cSyncRun& run) override;
     // Mirrors the browser folder only when Load has a copy to put there.
-    void Prepare(cSyncRun& run) override;
+    void Prepare(syncing::cSyncRun& run) override;
     unsigned GetStatusTextId() override;
 };
 
@@ -39,7 +41,7 @@ class cBookmarksLoader : public iLoader {
 public:
     // With a run, the chosen groups and the documents folder are the run's and a copy that
     // cannot be written is a failure of it; without one (the pages), the settings' own.
-    explicit cBookmarksLoader(cSyncRun* run = nullptr);
+    explicit cBookmarksLoader(syncing::cSyncRun* run = nullptr);
     ~cBookmarksLoader() override;
 
     // One group per folder and per shortcut directly in Favorites, ticked when its name is
@@ -76,7 +78,7 @@ private:
     std::u16string CopyPath() const;
     void CopyFailed(const char16_t* line, const std::u16string& path, int error);
 
-    cSyncRun* m_run;
+    syncing::cSyncRun* m_run;
 
     int m_fd = -1;    // the copy being written, a descriptor of platform::Files()
     int m_error = 0;  // the first failed write's errno
@@ -91,3 +93,5 @@ std::u16string BookmarksCopyPath();
 // Folders of Favorites nested deeper than this are not entered, so that a link that leads
 // back up the tree cannot make the walk endless.
 inline constexpr int kMaxBookmarkDepth = 32;
+
+}  // namespace media

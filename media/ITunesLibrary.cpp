@@ -11,6 +11,10 @@
 #include "platform/KnownFolders.h"
 #include "platform/Text.h"
 
+using namespace syncing;
+
+namespace media {
+
 namespace {
 
 // Texts are read through these limits (in bytes), as iTunes' own fields never come near them.
@@ -420,3 +424,5 @@ std::unique_ptr<cTrack> cITunesLibrary::FindTrack(std::string_view id) {
     if (!located) return nullptr;
     return track;
 }
+
+}  // namespace media

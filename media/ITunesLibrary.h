@@ -13,6 +13,8 @@
 #include "core/LinkList.h"
 #include "core/String.h"
 
+namespace media {
+
 class cTrack;
 
 // A reader lives for one use: made (which parses the whole file), asked, destroyed. The objects
@@ -63,3 +65,5 @@ private:
     std::unordered_map<std::string_view, pugi::xml_node> m_trackIndex;
     bool m_indexed = false;
 };
+
+}  // namespace media

@@ -9,6 +9,10 @@
 #include "media/Photos.h"
 #include "sync/SyncManager.h"
 
+using namespace syncing;
+
+namespace media {
+
 namespace {
 template <class T>
 std::unique_ptr<iSyncModule> Make() {
@@ -23,3 +27,5 @@ void RegisterMediaModules() {
     RegisterSyncModule(kModuleBackup, &Make<cSyncBackup>);
     RegisterSyncModule(kModuleMovies, &Make<cSyncMovies>);
 }
+
+}  // namespace media

@@ -20,6 +20,8 @@
 
 using namespace core;
 
+namespace media {
+
 namespace {
 
 constexpr const char16_t* kQueueStatus = u"Queue";
@@ -609,3 +611,5 @@ void cMovieConvert::Convert(std::unique_ptr<cMovieConvertItem> item) {
     Log(u"Done Converting");
     if (m_finished) m_finished(id, exitCode, filedAs);
 }
+
+}  // namespace media

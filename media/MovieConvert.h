@@ -19,6 +19,8 @@
 #include "core/Singleton.h"
 #include "core/String.h"
 
+namespace media {
+
 class cMovieConvertItem : public core::iLinkable {
 public:
     ~cMovieConvertItem() override = default;
@@ -177,3 +179,5 @@ private:
     std::mutex m_scriptLock;
     std::string m_scriptPath;
 };
+
+}  // namespace media

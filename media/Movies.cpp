@@ -11,6 +11,9 @@
 #include "sync/SyncRun.h"
 
 using namespace core;
+using namespace syncing;
+
+namespace media {
 
 namespace {
 
@@ -171,3 +174,5 @@ std::vector<cLibraryMovie> ListLibraryMovies() {
               [](const cLibraryMovie& a, const cLibraryMovie& b) { return a.outputName < b.outputName; });
     return movies;
 }
+
+}  // namespace media

@@ -11,8 +11,10 @@
 #include "sync/Container.h"
 #include "sync/SyncModule.h"
 
+namespace media {
+
 // One file of a converted movie, found in the library by its output name.
-class cMovieFile : public iContainer {
+class cMovieFile : public syncing::iContainer {
 public:
     cMovieFile(const char16_t* outputName, const char16_t* extension);
     ~cMovieFile() override = default;
@@ -39,9 +41,9 @@ private:
     core::cString m_extension;
 };
 
-class cSyncMovies : public iSyncModule {
+class cSyncMovies : public syncing::iSyncModule {
 public:
-    void Load(cSyncRun& run) override;
+    void Load(syncing::cSyncRun& run) override;
     unsigned GetStatusTextId() override;
 };
 
@@ -70,3 +72,5 @@ struct cLibraryMovie {
 };
 // Every output-name folder of the library that has a title folder, sorted by output name.
 std::vector<cLibraryMovie> ListLibraryMovies();
+
+}  // namespace media

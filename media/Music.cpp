@@ -7,6 +7,10 @@
 #include "media/ITunesLibrary.h"
 #include "resources/StringIds.h"
 
+using namespace syncing;
+
+namespace media {
+
 using core::cConfig;
 using core::cString;
 using core::cTextBuffer;
@@ -45,3 +49,5 @@ void SaveChosenPlaylists(core::cLinkList& list) {
         core::settings::kPlaylist.Set(index++, std::u16string(name->View()));
     }
 }
+
+}  // namespace media

@@ -6,9 +6,11 @@
 #include "media/Track.h"
 #include "sync/SyncModule.h"
 
-class cSyncMusic : public iSyncModule {
+namespace media {
+
+class cSyncMusic : public syncing::iSyncModule {
 public:
-    void Load(cSyncRun& run) override;
+    void Load(syncing::cSyncRun& run) override;
     unsigned GetStatusTextId() override;
 };
 
@@ -17,3 +19,5 @@ public:
 unsigned LoadChosenPlaylists(core::cLinkList& list);
 // Replaces the whole section with the list's non-empty cString entries, numbered from 0.
 void SaveChosenPlaylists(core::cLinkList& list);
+
+}  // namespace media

@@ -9,6 +9,8 @@
 #include "platform/Files.h"
 #include "platform/Text.h"
 
+namespace media {
+
 namespace {
 
 constexpr uint8_t kSignature[4] = {0x00, 'P', 'S', 'F'};
@@ -75,3 +77,5 @@ bool cParamSfo::ReadBytes(uint8_t* bytes, size_t size) {
     }
     return true;
 }
+
+}  // namespace media

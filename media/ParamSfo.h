@@ -6,6 +6,8 @@
 
 #include "core/String.h"
 
+namespace media {
+
 class cParamSfo {
 public:
     // Reads the four texts of the file at path. True when the file was read and is a
@@ -32,3 +34,5 @@ private:
 // The largest PARAM.SFO that is read: a real one is a few kilobytes, so anything far bigger is
 // not one and is refused rather than loaded whole.
 inline constexpr uint32_t kParamSfoMaxSize = 1u << 20;
+
+}  // namespace media

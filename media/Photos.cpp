@@ -16,6 +16,9 @@
 #include "sync/SyncRun.h"
 
 using namespace core;
+using namespace syncing;
+
+namespace media {
 
 namespace {
 
@@ -197,3 +200,5 @@ bool IsSafeAlbumName(std::u16string_view name) {
     if (name.empty() || name == u"." || name == u"..") return false;
     return name.find_first_of(std::u16string_view(u"/\\\0", 3)) == std::u16string_view::npos;
 }
+
+}  // namespace media

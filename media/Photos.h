@@ -10,9 +10,11 @@
 #include "sync/Container.h"
 #include "sync/SyncModule.h"
 
-class cSyncPhotos : public iSyncModule {
+namespace media {
+
+class cSyncPhotos : public syncing::iSyncModule {
 public:
-    void Load(cSyncRun& run) override;
+    void Load(syncing::cSyncRun& run) override;
     unsigned GetStatusTextId() override;
 };
 
@@ -31,7 +33,7 @@ struct cPhotosDir : public core::iLinkable {
     core::cString m_name;
 };
 
-class cPhotoFile : public iContainer {
+class cPhotoFile : public syncing::iContainer {
 public:
     // folder/file name, built on first request (empty when either is missing).
     const char16_t* GetSource() override;
@@ -54,9 +56,11 @@ bool IsPhotoFile(const char16_t* fileName);
 bool IsPhotoFile(const char16_t* fileName, int32_t firmwareVersion);
 // Appends one cPhotoFile per picture directly in the folder, for the run's firmware and stick;
 // a chosen folder that cannot be read is a failure of the run.
-void AddPhotos(cSyncRun& run, const cPhotosDir& folder, core::cLinkList& items);
+void AddPhotos(syncing::cSyncRun& run, const cPhotosDir& folder, core::cLinkList& items);
 // The file name as the stick gets it: the extension lower-cased, jpeg as jpg, tiff as tif.
 std::u16string NormalizePhotoName(std::u16string_view name);
 // An album name becomes one folder below PSP/PHOTO: it must not be empty, "." or "..", nor
 // hold a separator, so that no stored name can lead a copy anywhere else.
 bool IsSafeAlbumName(std::u16string_view name);
+
+}  // namespace media

@@ -10,6 +10,8 @@
 #include "media/MovieConvert.h"
 #include "sync/SyncManager.h"
 
+namespace media {
+
 class cProcessObjects {
 public:
     cProcessObjects() = default;
@@ -19,6 +21,8 @@ public:
 private:
     // Members are made in this order and destroyed in the reverse one.
     core::cLifetime<core::cConfig> m_config;
-    core::cLifetime<cSyncManager> m_syncManager;
+    core::cLifetime<syncing::cSyncManager> m_syncManager;
     core::cLifetime<cMovieConvert> m_movieConvert;
 };
+
+}  // namespace media

@@ -10,6 +10,10 @@
 #include "sync/StickName.h"
 #include "sync/SyncRun.h"
 
+using namespace syncing;
+
+namespace media {
+
 using core::cString;
 using core::cTextBuffer;
 
@@ -158,3 +162,5 @@ const char16_t* cTrack::GetDestination() {
 cPlaylist::cPlaylist(const char* utf8Name, uint32_t kind, uint32_t count) : m_kind(kind), m_count(count) {
     if (utf8Name) m_name.Set(std::u16string_view(platform::FromUtf8(utf8Name)));
 }
+
+}  // namespace media

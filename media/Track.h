@@ -9,9 +9,11 @@
 #include "core/String.h"
 #include "sync/Container.h"
 
+namespace media {
+
 // One song of a playlist. Its path on the stick is built from its tags on first request and then
 // kept, so a change of the settings during a sync does not move a track already placed.
-class cTrack : public iContainer {
+class cTrack : public syncing::iContainer {
 public:
     cTrack() = default;
     ~cTrack() override = default;
@@ -73,3 +75,5 @@ private:
     uint32_t m_count;
     core::cString m_name;
 };
+
+}  // namespace media

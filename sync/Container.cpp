@@ -3,6 +3,8 @@
 #include "core/FileSystem.h"
 #include "sync/SyncRun.h"
 
+namespace syncing {
+
 const char16_t* iContainer::GetName() {
     if (m_name.Length() == 0) {
         const char16_t* destination = GetDestination();
@@ -49,3 +51,5 @@ cBookmarksFile::cBookmarksFile(const cSyncRun& run) {
     std::u16string root = run.GetDrive();
     SetDestination(core::JoinPath({root, u"PSP", u"SYSTEM", u"BROWSER", u"bookmarks.html"}).c_str());
 }
+
+}  // namespace syncing

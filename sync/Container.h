@@ -6,6 +6,8 @@
 #include "core/LinkList.h"
 #include "core/String.h"
 
+namespace syncing {
+
 class cSyncRun;
 
 class iContainer : public core::iLinkable {
@@ -53,3 +55,5 @@ class cBookmarksFile : public iContainer {
 public:
     explicit cBookmarksFile(const cSyncRun& run);
 };
+
+}  // namespace syncing

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace syncing {
+
 class iStatusSink {
 public:
     virtual ~iStatusSink() = default;
@@ -41,3 +43,5 @@ public:
     bool ShowMessage(unsigned, unsigned, bool okOnly) override { return okOnly; }
     bool ShowMessageText(unsigned, const char16_t*, bool okOnly) override { return okOnly; }
 };
+
+}  // namespace syncing

@@ -13,6 +13,8 @@
 
 using namespace core;
 
+namespace syncing {
+
 bool AcceptOtherSticks() {
     return settings::kAcceptOtherSticks.Get();
 }
@@ -111,3 +113,5 @@ cEjectReport EjectStick(const std::u16string& root) {
     LogAlways(line);
     return report;
 }
+
+}  // namespace syncing

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace syncing {
+
 enum class eStickKind {
     kFolder,      // a plain folder (an ExtraStick folder that is no drive of its own)
     kOtherDrive,  // a removable or USB drive that is not a PSP
@@ -46,3 +48,5 @@ struct cEjectReport {
 cEjectReport EjectStick(const std::u16string& root);
 // Whether root can be ejected at all: the eject action is greyed out when not.
 bool CanEjectStick(const std::u16string& root);
+
+}  // namespace syncing

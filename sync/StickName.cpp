@@ -6,6 +6,8 @@
 
 #include "platform/Text.h"
 
+namespace syncing {
+
 using core::cTextBuffer;
 
 namespace {
@@ -223,3 +225,5 @@ std::u16string NumberedName(std::u16string_view path, int n) {
         u" (" + platform::FromUtf8(std::to_string(n)) + u")" + std::u16string(name.substr(dot));
     return std::u16string(folder) + Fitted(std::u16string(name.substr(0, dot)), tail);
 }
+
+}  // namespace syncing

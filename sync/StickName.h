@@ -7,6 +7,8 @@
 
 #include "core/TextBuffer.h"
 
+namespace syncing {
+
 // A file or folder name as the stick's FAT file system takes it and keeps it: valid UTF-8 (raw
 // bytes of a name that is not UTF-8 become U+FFFD), none of the characters FAT refuses (control
 // characters and \ : * ? < > | become "_", a double quote a single one), no dots or blanks at
@@ -35,3 +37,5 @@ const char16_t* MakeStickName(const char16_t* text, core::cTextBuffer& buffer);
 bool IsStickNameChar(char16_t character);
 // The same test for a whole code point, planes beyond the BMP included.
 bool IsStickNameCodePoint(char32_t codePoint);
+
+}  // namespace syncing

@@ -19,6 +19,8 @@
 
 using namespace core;
 
+namespace syncing {
+
 namespace {
 
 // The modules' factories, by eModuleKind; the settings say which a sync creates.
@@ -369,3 +371,5 @@ bool cSyncManager::Phase4(std::vector<std::unique_ptr<iSyncModule>>& modules) {
     }
     return true;
 }
+
+}  // namespace syncing

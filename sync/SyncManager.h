@@ -15,6 +15,8 @@
 #include "sync/StatusSink.h"
 #include "sync/SyncRun.h"
 
+namespace syncing {
+
 class iSyncModule;
 
 using ModuleFactory = std::unique_ptr<iSyncModule> (*)();
@@ -127,3 +129,5 @@ private:
     std::thread m_thread;
     double m_waitScale = 1.0;
 };
+
+}  // namespace syncing

@@ -19,6 +19,8 @@
 
 using namespace core;
 
+namespace syncing {
+
 namespace {
 
 constexpr int64_t kNanosecondsPerSecond = 1'000'000'000;
@@ -571,3 +573,5 @@ void RevealDropboxes(const char16_t* kind) {
     parent.pop_back();  // no trailing separator
     if (open) open(parent.c_str());
 }
+
+}  // namespace syncing

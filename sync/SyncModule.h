@@ -13,6 +13,8 @@
 #include "sync/Container.h"
 #include "sync/SyncRun.h"
 
+namespace syncing {
+
 // A file on the stick is current when its size is the source's and its modification time the
 // source's within 2 seconds, or within 2 seconds of a whole-hour offset of up to 13 hours
 // (FAT keeps local time, so a time-zone or daylight-saving change shifts every file).
@@ -94,3 +96,5 @@ void RevealDropboxes(const char16_t* kind);
 // one given.
 std::u16string DropboxFolder(const char16_t* kind);
 std::u16string DropboxFolderIn(std::u16string_view documentsFolder, const char16_t* kind);
+
+}  // namespace syncing

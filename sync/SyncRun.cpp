@@ -14,6 +14,8 @@
 
 using namespace core;
 
+namespace syncing {
+
 namespace {
 
 namespace st = core::settings;
@@ -201,3 +203,5 @@ bool cSyncRun::IsOnStick(std::u16string_view path) const {
     if (root.empty() || path.size() <= root.size() || path.compare(0, root.size(), root) != 0) return false;
     return root.back() == u'/' || path[root.size()] == u'/';
 }
+
+}  // namespace syncing

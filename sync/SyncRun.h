@@ -13,6 +13,8 @@
 
 #include "sync/StatusSink.h"
 
+namespace syncing {
+
 // The five modules in the order a sync creates them.
 enum eModuleKind {
     kModuleMusic = 0,
@@ -159,3 +161,5 @@ private:
     cNullStatusSink m_nullSink;
     cRunSettings m_settings;
 };
+
+}  // namespace syncing

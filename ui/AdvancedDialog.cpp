@@ -23,6 +23,9 @@
 #include "ui/UpdateUi.h"
 #include "update/UpdateCheck.h"
 
+using namespace syncing;
+using namespace update;
+
 namespace ui {
 namespace {
 

@@ -16,6 +16,9 @@
 #include "ui/MessageBox.h"
 #include "ui/RestoreDialog.h"
 
+using namespace syncing;
+using namespace media;
+
 namespace ui {
 namespace {
 

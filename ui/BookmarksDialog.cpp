@@ -7,6 +7,9 @@
 #include "resources/dialogs/BookmarksIds.h"
 #include "sync/SyncManager.h"
 
+using namespace syncing;
+using namespace media;
+
 namespace ui {
 namespace {
 

@@ -13,6 +13,8 @@
 #include "ui/CoreLink.h"
 #include "ui/Pages.h"
 
+using namespace syncing;
+
 namespace ui {
 namespace {
 

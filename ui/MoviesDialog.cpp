@@ -20,6 +20,9 @@
 #include "ui/MessageBox.h"
 #include "ui/MovieOptions.h"
 
+using namespace syncing;
+using namespace media;
+
 namespace ui {
 namespace {
 

@@ -16,6 +16,9 @@
 #include "sync/SyncModule.h"
 #include "ui/MusicOptions.h"
 
+using namespace syncing;
+using namespace media;
+
 namespace ui {
 namespace {
 

@@ -6,6 +6,8 @@
 #include "resources/dialogs/MusicIds.h"
 #include "sync/SyncManager.h"
 
+using namespace syncing;
+
 namespace ui {
 namespace {
 

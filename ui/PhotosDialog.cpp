@@ -12,6 +12,9 @@
 #include "sync/SyncModule.h"
 #include "ui/FileDialogs.h"
 
+using namespace syncing;
+using namespace media;
+
 namespace ui {
 namespace {
 

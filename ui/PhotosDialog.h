@@ -7,7 +7,9 @@
 #include "core/LinkList.h"
 #include "ui/Dialog.h"
 
+namespace media {
 struct cPhotosDir;
+}
 
 namespace ui {
 
@@ -28,7 +30,7 @@ public:
     bool AddBrowsedFolder(const std::u16string& path);
 
 private:
-    void AddRow(const cPhotosDir& folder, int index, bool forceChecked);
+    void AddRow(const media::cPhotosDir& folder, int index, bool forceChecked);
     void StoreState();
     void RemoveSelected();
     void BuildDefaultList();

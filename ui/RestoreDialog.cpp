@@ -12,6 +12,9 @@
 #include "sync/SyncManager.h"
 #include "ui/MessageBox.h"
 
+using namespace syncing;
+using namespace media;
+
 namespace ui {
 namespace {
 

@@ -5,6 +5,8 @@
 #include "sync/SyncManager.h"
 #include "ui/CoreLink.h"
 
+using namespace syncing;
+
 namespace ui {
 
 bool cStatusDialog::OnInitDialog(LParam) {

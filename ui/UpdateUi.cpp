@@ -6,6 +6,8 @@
 
 #include "ui/CoreLink.h"
 
+using namespace update;
+
 namespace ui {
 namespace {
 

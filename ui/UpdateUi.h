@@ -13,7 +13,7 @@
 
 namespace ui {
 
-class cUpdateBoxes : public iUpdateUi {
+class cUpdateBoxes : public update::iUpdateUi {
 public:
     explicit cUpdateBoxes(Window owner) : m_owner(owner) {}
     bool Ask(unsigned titleId, const std::u16string& text, unsigned okId, unsigned cancelId) override {

@@ -12,6 +12,8 @@
 #include "platform/Text.h"
 #include "resources/StringIds.h"
 
+namespace update {
+
 namespace {
 
 // A header line is read into this many bytes; the rest of a longer line is counted, not kept.
@@ -326,3 +328,5 @@ void ReportUpdate(iUpdateUi& ui, const cUpdateResult& result, bool notifyWhenNew
     text.FormatString(IDS_DOWNLOAD_NOT_WEB_FMT, shown);
     ui.Tell(IDS_DOWNLOAD_FAILED_TITLE, std::u16string(text.View()));
 }
+
+}  // namespace update

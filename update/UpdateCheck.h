@@ -12,6 +12,8 @@
 // full version sent in the User-Agent (kFullVersion).
 #include "resources/Version.h"
 
+namespace update {
+
 inline constexpr const char* kUpdateRequestPath = "/index/update/com.halvorn.Corvane.win.plist/";
 // Where the check goes unless the settings name another server (UpdateHost; the port is the
 // UpdatePort setting, whose default is the server's).
@@ -111,3 +113,5 @@ cReplyInfo EvaluateReplyBody(std::string_view body);
 // http:// or https:// (any letter case) with a host after it, and no blank or control
 // character anywhere: the only addresses handed to the desktop's opener.
 bool IsSafePageUrl(std::u16string_view url);
+
+}  // namespace update

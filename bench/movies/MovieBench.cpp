@@ -16,6 +16,9 @@
 #include "platform/Process.h"
 #include "platform/Text.h"
 
+using namespace syncing;
+using namespace media;
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 

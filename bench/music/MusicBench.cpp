@@ -31,6 +31,9 @@
 #include "platform/Text.h"
 #include "sync/SyncManager.h"
 
+using namespace syncing;
+using namespace media;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -19,6 +19,8 @@
 #include "sync/SyncManager.h"
 #include "sync/SyncModule.h"
 
+using namespace syncing;
+
 namespace fs = std::filesystem;
 
 namespace {

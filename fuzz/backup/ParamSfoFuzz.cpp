@@ -10,6 +10,8 @@
 #include "media/ParamSfo.h"
 #include "platform/Text.h"
 
+using namespace media;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> bytes(data, data + size);
     cParamSfo memory;

@@ -9,6 +9,9 @@
 #include "platform/Ini.h"
 #include "platform/Text.h"
 
+using namespace syncing;
+using namespace media;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static std::string path;
     if (path.empty()) {

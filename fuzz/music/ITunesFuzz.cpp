@@ -9,6 +9,9 @@
 #include "media/Music.h"
 #include "media/ProcessObjects.h"
 
+using namespace syncing;
+using namespace media;
+
 namespace {
 std::unique_ptr<cProcessObjects> g_objects;
 }  // namespace

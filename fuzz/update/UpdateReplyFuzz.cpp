@@ -9,6 +9,8 @@
 
 #include "update/UpdateCheck.h"
 
+using namespace update;
+
 namespace {
 
 class cMemorySource : public iReplySource {

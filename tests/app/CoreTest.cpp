@@ -35,6 +35,10 @@
 #include "ui/StatusDialog.h"
 #include "ui/UpdateUi.h"
 
+using namespace syncing;
+using namespace update;
+using namespace app;
+
 namespace fs = std::filesystem;
 using namespace ui;
 using testsupport::PumpUntil;

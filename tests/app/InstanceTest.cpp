@@ -21,6 +21,8 @@
 #include "tests/support/TestWorld.h"
 #include "tests/ui/QtSupport.h"
 
+using namespace app;
+
 extern char** environ;
 
 namespace {

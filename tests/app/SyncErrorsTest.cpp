@@ -19,6 +19,9 @@
 #include "ui/Controls.h"
 #include "ui/MessageBox.h"
 
+using namespace syncing;
+using namespace app;
+
 namespace fs = std::filesystem;
 using namespace ui;
 using testsupport::PumpUntil;

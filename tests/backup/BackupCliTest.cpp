@@ -12,6 +12,9 @@
 #include "tests/support/TestWorld.h"
 #include "tools/sfo/SfoBuilder.h"
 
+using namespace syncing;
+using namespace media;
+
 namespace fs = std::filesystem;
 using testsupport::RunCli;
 using testsupport::TestWorld;

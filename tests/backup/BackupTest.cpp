@@ -22,6 +22,9 @@
 #include "tests/support/TestWorld.h"
 #include "tools/sfo/SfoBuilder.h"
 
+using namespace syncing;
+using namespace media;
+
 namespace fs = std::filesystem;
 using sfo::SaveSfo;
 using testsupport::TestWorld;

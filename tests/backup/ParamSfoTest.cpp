@@ -8,6 +8,8 @@
 #include "tests/support/TestWorld.h"
 #include "tools/sfo/SfoBuilder.h"
 
+using namespace media;
+
 namespace fs = std::filesystem;
 using sfo::MakeSfo;
 using sfo::PutLe;

@@ -14,6 +14,9 @@
 #include "tests/support/TestWorld.h"
 #include "tools/sfo/SfoBuilder.h"
 
+using namespace syncing;
+using namespace media;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -28,6 +28,8 @@
 #include "tools/sfo/SfoBuilder.h"
 #include "update/UpdateCheck.h"
 
+using namespace update;
+
 namespace fs = std::filesystem;
 using testsupport::TestWorld;
 

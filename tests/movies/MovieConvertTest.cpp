@@ -6,6 +6,8 @@
 
 using namespace movietest;
 using namespace std::chrono_literals;
+using namespace syncing;
+using namespace media;
 
 namespace {
 

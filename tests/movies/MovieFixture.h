@@ -73,12 +73,12 @@ protected:
         m_stick = m_world.Root() / "stick";
         testsupport::TestWorld::WriteFile(m_stick / "MEMSTICK.IND", "");
         fs::create_directories(m_stick / "PSP");
-        cSyncManager::Instance()->SetDrive(platform::FromUtf8(m_stick.string()));
-        cSyncManager::Instance()->SetConnected(true);
+        syncing::cSyncManager::Instance()->SetDrive(platform::FromUtf8(m_stick.string()));
+        syncing::cSyncManager::Instance()->SetConnected(true);
     }
     void TearDown() override { core::SetLogPath("log.txt"); }
 
-    fs::path Library() const { return core::NativePath(MovieLibraryFolder()); }
+    fs::path Library() const { return core::NativePath(media::MovieLibraryFolder()); }
     std::string LogText() const { return testsupport::TestWorld::ReadFile(m_world.Root() / "log.txt"); }
 
     // A one-second clip (MPEG-4 video, MP2 audio) at path.

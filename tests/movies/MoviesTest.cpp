@@ -4,6 +4,8 @@
 #include "tests/support/ModuleRun.h"
 
 using namespace movietest;
+using namespace syncing;
+using namespace media;
 
 namespace {
 

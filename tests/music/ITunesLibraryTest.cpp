@@ -12,6 +12,8 @@
 #include "tests/support/TestWorld.h"
 
 using namespace musictest;
+using namespace syncing;
+using namespace media;
 using core::cConfig;
 using core::cLinkList;
 using core::cString;

@@ -21,6 +21,7 @@
 
 using namespace pagetest;
 using namespace ui;
+using namespace syncing;
 
 namespace {
 

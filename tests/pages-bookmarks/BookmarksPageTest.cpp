@@ -9,6 +9,7 @@
 
 using namespace pagetest;
 using namespace ui;
+using namespace syncing;
 
 namespace {
 

@@ -10,6 +10,8 @@
 
 using namespace pagetest;
 using namespace ui;
+using namespace syncing;
+using namespace media;
 
 namespace {
 

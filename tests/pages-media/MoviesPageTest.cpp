@@ -14,6 +14,8 @@
 using namespace pagetest;
 using namespace ui;
 using namespace std::chrono_literals;
+using namespace syncing;
+using namespace media;
 
 namespace {
 

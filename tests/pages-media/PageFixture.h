@@ -43,8 +43,8 @@ protected:
         m_stick = m_world.Root() / "stick";
         testsupport::TestWorld::WriteFile(m_stick / "MEMSTICK.IND", "");
         fs::create_directories(m_stick / "PSP" / "SAVEDATA");
-        cSyncManager::Instance()->SetDrive(Utf16(m_stick.string()));
-        cSyncManager::Instance()->SetConnected(true);
+        syncing::cSyncManager::Instance()->SetDrive(Utf16(m_stick.string()));
+        syncing::cSyncManager::Instance()->SetConnected(true);
         ui::SetOpenHook([this](const std::u16string& target) {
             m_opened.push_back(target);
             return true;
@@ -53,7 +53,7 @@ protected:
     void TearDown() override {
         ui::SetOpenHook(nullptr);
         core::SetLogPath("log.txt");
-        cSyncManager::Instance()->SetConnected(false);
+        syncing::cSyncManager::Instance()->SetConnected(false);
     }
 
     std::string LogText() const { return testsupport::TestWorld::ReadFile(m_world.Root() / "log.txt"); }

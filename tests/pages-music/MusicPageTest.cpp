@@ -16,6 +16,8 @@
 using namespace musictest;
 using namespace pagetest;
 using namespace ui;
+using namespace syncing;
+using namespace media;
 
 namespace {
 

@@ -72,7 +72,7 @@ class PageTest : public ::testing::Test {
 protected:
     void SetUp() override {
         core::cConfig::Instance()->Reload();
-        cSyncManager::Instance()->SetConnected(false);
+        syncing::cSyncManager::Instance()->SetConnected(false);
         ui::SetCoreLink(&m_link);
     }
     void TearDown() override {
@@ -99,14 +99,14 @@ protected:
 
 // Holds a real sync running: the stick is a folder of the world, and the sync thread waits in
 // its first report until Release.
-class cHeldSync : public cNullStatusSink {
+class cHeldSync : public syncing::cNullStatusSink {
 public:
     bool Start(const std::filesystem::path& stick) {
         std::filesystem::create_directories(stick / "PSP");
         std::filesystem::create_directories(stick / ".corvane");
         testsupport::TestWorld::WriteFile(stick / "MEMSTICK.IND", "");
         core::cConfig::Instance()->SetBool(u"FirstSync", core::kSectionCorvane, false);
-        cSyncManager* sync = cSyncManager::Instance();
+        syncing::cSyncManager* sync = syncing::cSyncManager::Instance();
         sync->SetWaitScale(0);
         sync->SetDrive(stick.u16string());
         sync->SetConnected(true);
@@ -119,7 +119,7 @@ public:
             m_released = true;
         }
         m_wake.notify_all();
-        cSyncManager* sync = cSyncManager::Instance();
+        syncing::cSyncManager* sync = syncing::cSyncManager::Instance();
         sync->WaitForSync();
         sync->SetStatusSink(nullptr);
         sync->SetConnected(false);

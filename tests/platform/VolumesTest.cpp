@@ -17,6 +17,8 @@
 #include "sync/StickKind.h"
 #include "tests/support/TestWorld.h"
 
+using namespace syncing;
+
 namespace fs = std::filesystem;
 using testsupport::TestWorld;
 

@@ -8,9 +8,9 @@
 
 namespace testsupport {
 
-inline cSyncRun& ModuleRun() {
-    cSyncRun& run = cSyncManager::Instance()->Run();
-    run.SetSettings(ReadRunSettings());
+inline syncing::cSyncRun& ModuleRun() {
+    syncing::cSyncRun& run = syncing::cSyncManager::Instance()->Run();
+    run.SetSettings(syncing::ReadRunSettings());
     return run;
 }
 

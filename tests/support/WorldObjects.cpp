@@ -24,15 +24,15 @@ namespace {
 
 struct cWorldObjects {
 #if CORVANE_WORLD_OBJECTS >= 3
-    cProcessObjects engine;
+    media::cProcessObjects engine;
 #else
     core::cLifetime<core::cConfig> config;
 #if CORVANE_WORLD_OBJECTS >= 2
-    core::cLifetime<cSyncManager> syncManager;
+    core::cLifetime<syncing::cSyncManager> syncManager;
 #endif
 #endif
 #if CORVANE_WORLD_OBJECTS >= 4
-    core::cLifetime<cCorvCore> corvCore;
+    core::cLifetime<app::cCorvCore> corvCore;
 #endif
 };
 

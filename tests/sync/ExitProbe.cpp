@@ -4,6 +4,8 @@
 #include "core/Singleton.h"
 #include "sync/SyncManager.h"
 
+using namespace syncing;
+
 int main() {
     core::cLifetime<core::cConfig> config;
     core::cLifetime<cSyncManager> manager;

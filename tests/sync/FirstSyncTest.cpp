@@ -12,6 +12,8 @@
 #include "sync/SyncManager.h"
 #include "tests/support/TestWorld.h"
 
+using namespace syncing;
+
 namespace fs = std::filesystem;
 using testsupport::TestWorld;
 

@@ -8,6 +8,8 @@
 #include "sync/SyncManager.h"
 #include "tests/support/TestWorld.h"
 
+using namespace syncing;
+
 using testsupport::TestWorld;
 
 namespace {
@@ -16,7 +18,7 @@ TEST(LifetimeTest, AskingForAnObjectThatWasNotMadeStopsNamingItsType) {
     ASSERT_EQ(core::cConfig::Existing(), nullptr);
     ASSERT_EQ(cSyncManager::Existing(), nullptr);
     EXPECT_DEATH(core::cConfig::Instance(), "process-wide core::cConfig does not exist");
-    EXPECT_DEATH(cSyncManager::Instance(), "process-wide cSyncManager does not exist");
+    EXPECT_DEATH(cSyncManager::Instance(), "process-wide syncing::cSyncManager does not exist");
     // Making one twice is the same kind of mistake.
     EXPECT_DEATH(
         {

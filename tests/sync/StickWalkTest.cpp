@@ -28,6 +28,9 @@
 #include "tests/support/ModuleRun.h"
 #include "tests/support/TestWorld.h"
 
+using namespace syncing;
+using namespace media;
+
 namespace fs = std::filesystem;
 using testsupport::TestWorld;
 

@@ -10,6 +10,8 @@
 #include "sync/SyncRun.h"
 #include "tests/support/TestWorld.h"
 
+using namespace syncing;
+
 namespace fs = std::filesystem;
 using testsupport::TestWorld;
 

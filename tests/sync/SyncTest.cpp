@@ -22,6 +22,8 @@
 #include "tests/support/FaultyFiles.h"
 #include "tests/support/TestWorld.h"
 
+using namespace syncing;
+
 namespace fs = std::filesystem;
 using core::cPathInfo;
 using testsupport::TestWorld;

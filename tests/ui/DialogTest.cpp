@@ -23,6 +23,7 @@
 #include "ui/UpdateUi.h"
 
 using namespace ui;
+using namespace update;
 using testsupport::Pump;
 using testsupport::PumpUntil;
 

@@ -24,6 +24,8 @@
 #include "tests/support/TestWorld.h"
 #include "update/UpdateCheck.h"
 
+using namespace update;
+
 using testsupport::TestWorld;
 
 namespace {

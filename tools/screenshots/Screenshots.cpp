@@ -57,6 +57,10 @@
 #include "ui/RestoreDialog.h"
 #include "ui/Window.h"
 
+using namespace syncing;
+using namespace media;
+using namespace app;
+
 namespace fs = std::filesystem;
 using namespace ui;
 
