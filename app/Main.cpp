@@ -7,7 +7,6 @@
 #include "core/Singleton.h"
 #include "media/ProcessObjects.h"
 
-using namespace syncing;
 using namespace media;
 using namespace app;
 
