@@ -217,6 +217,7 @@ cITunesLibrary::cITunesLibrary(std::u16string_view path) {
 
 cITunesLibrary::cITunesLibrary(const void* data, size_t size) {
     if (!data && size) return;
+    cParseArena::cScope scope(m_arena);
     m_loaded = m_document.load_buffer(data, size, kParseOptions, pugi::encoding_auto);
     if (!m_loaded) m_document.reset();
 }
@@ -226,6 +227,7 @@ cITunesLibrary::~cITunesLibrary() = default;
 bool cITunesLibrary::LoadFile(const std::string& nativePath) {
     // Only a regular file of sane size: a FIFO would block the read, a device never end it.
     // The bytes are parsed where they lie, so the document costs no second copy.
+    cParseArena::cScope scope(m_arena);
     m_loaded = false;
     m_document.reset();
     m_bytes.clear();

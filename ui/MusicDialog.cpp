@@ -10,6 +10,7 @@
 #include "media/ITunesLibrary.h"
 #include "media/Music.h"
 #include "media/Track.h"
+#include "platform/Memory.h"
 #include "resources/StringIds.h"
 #include "resources/dialogs/MusicIds.h"
 #include "sync/SyncManager.h"
@@ -19,9 +20,18 @@
 namespace ui {
 namespace {
 
+// The library is read, asked for its playlists and destroyed before the page sees them: the
+// page keeps only the names and counts it lists. Its document went back to the system with the
+// reader; what else the read freed (the file's bytes, the loader's heap) is handed back too, so
+// a visit to the page leaves the program no larger than it was.
 bool ReadITunesPlaylists(core::cLinkList& playlists) {
-    cITunesLibrary library;
-    return library.IsLoaded() && library.GetPlaylists(playlists);
+    bool read = false;
+    {
+        cITunesLibrary library;
+        read = library.IsLoaded() && library.GetPlaylists(playlists);
+    }
+    platform::ReturnFreeMemory();
+    return read;
 }
 
 std::atomic<cMusicDialog::PlaylistReader> g_reader{&ReadITunesPlaylists};
