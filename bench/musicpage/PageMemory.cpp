@@ -173,9 +173,10 @@ int RunPage(int argc, char** argv, const char* home) {
         Settle();
         figure = StatusMB("VmRSS");
     }
-    std::printf("playlists listed %d\nresident before %.1f MB, after one visit %.1f MB, after two %.1f MB; "
-                "peak %.1f MB\nafter two / before %.2f\n",
-                rows, before, after[0], after[1], StatusMB("VmHWM"), after[1] / before);
+    std::printf(
+        "playlists listed %d\nresident before %.1f MB, after one visit %.1f MB, after two %.1f MB; "
+        "peak %.1f MB\nafter two / before %.2f\n",
+        rows, before, after[0], after[1], StatusMB("VmHWM"), after[1] / before);
     ui::DestroyWindow(main);
     ui::SetCoreLink(nullptr);
     return 0;
@@ -207,6 +208,7 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "page") == 0) return RunPage(argc, argv, argv[2]);
     if (argc == 3 && (std::strcmp(argv[1], "reader") == 0 || std::strcmp(argv[1], "pugixml") == 0))
         return RunAlone(argv[1], argv[2]);
-    std::fprintf(stderr, "usage: bench_music_page write FILE [TRACKS] | page HOME | reader FILE | pugixml FILE\n");
+    std::fprintf(stderr,
+                 "usage: bench_music_page write FILE [TRACKS] | page HOME | reader FILE | pugixml FILE\n");
     return 2;
 }

@@ -23,7 +23,8 @@ namespace {
 
 std::string BigLibrary(int tracks) {
     std::string songs;
-    for (int id = 1; id <= tracks; ++id) songs += Song(id, "Song " + std::to_string(id), std::to_string(id) + ".mp3");
+    for (int id = 1; id <= tracks; ++id)
+        songs += Song(id, "Song " + std::to_string(id), std::to_string(id) + ".mp3");
     return Library(songs, Playlist("Library", {1, 2, 3}, "<key>Master</key><true/>") + Playlist("Mix", {2}));
 }
 
