@@ -9,6 +9,7 @@
 #include "media/Track.h"
 #include "platform/Files.h"
 #include "platform/KnownFolders.h"
+#include "platform/Memory.h"
 #include "platform/Text.h"
 
 namespace {
@@ -222,7 +223,16 @@ cITunesLibrary::cITunesLibrary(const void* data, size_t size) {
     if (!m_loaded) m_document.reset();
 }
 
-cITunesLibrary::~cITunesLibrary() = default;
+cITunesLibrary::~cITunesLibrary() {
+    // The document's blocks go back to the system with the arena. The file's bytes and the
+    // index come from the heap, which keeps what is freed: they go first, and the heap is
+    // then asked to hand its free memory back, so that neither a visit to the Music page nor
+    // a sync leaves the program holding a library's worth of memory.
+    m_trackIndex = {};
+    m_document.reset();
+    std::string().swap(m_bytes);
+    platform::ReturnFreeMemory();
+}
 
 bool cITunesLibrary::LoadFile(const std::string& nativePath) {
     // Only a regular file of sane size: a FIFO would block the read, a device never end it.

@@ -10,6 +10,17 @@
 
 #include "platform/Memory.h"
 
+// The sanitizer does not see memory that does not come from malloc: a block's uncut bytes are
+// marked unusable, so that an overrun of an allocation is reported as it would be on the heap.
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define ARENA_POISON(address, size) ASAN_POISON_MEMORY_REGION(address, size)
+#define ARENA_UNPOISON(address, size) ASAN_UNPOISON_MEMORY_REGION(address, size)
+#else
+#define ARENA_POISON(address, size) ((void)(address), (void)(size))
+#define ARENA_UNPOISON(address, size) ((void)(address), (void)(size))
+#endif
+
 namespace {
 
 // An ordinary block holds many of the parser's 32 KB pages; a larger request gets a block of
@@ -118,6 +129,7 @@ void* cParseArena::AllocateHere(size_t size) {
         void* pages = platform::MapPages(bytes);
         if (!pages) return nullptr;
         block = new (pages) cBlock{this, bytes, kHeaderBytes, 0};
+        ARENA_POISON(static_cast<unsigned char*>(pages) + kHeaderBytes, bytes - kHeaderBytes);
         registry.blocks.emplace(reinterpret_cast<uintptr_t>(pages), block);
         registry.mappedBytes += bytes;
         ++m_blocks;
@@ -126,6 +138,7 @@ void* cParseArena::AllocateHere(size_t size) {
         if (!own) m_current = block;
     }
     void* pointer = reinterpret_cast<unsigned char*>(block) + block->used;
+    ARENA_UNPOISON(pointer, size);
     block->used += need;
     ++block->live;
     ++m_live;
@@ -163,5 +176,7 @@ void cParseArena::Release(cBlock* block) {
     --m_blocks;
     m_mappedBytes -= bytes;
     if (m_current == block) m_current = nullptr;
+    // The marks stay with the addresses, which a later mapping may reuse.
+    ARENA_UNPOISON(block, bytes);
     platform::UnmapPages(block, bytes);
 }

@@ -10,7 +10,6 @@
 #include "media/ITunesLibrary.h"
 #include "media/Music.h"
 #include "media/Track.h"
-#include "platform/Memory.h"
 #include "resources/StringIds.h"
 #include "resources/dialogs/MusicIds.h"
 #include "sync/SyncManager.h"
@@ -21,17 +20,11 @@ namespace ui {
 namespace {
 
 // The library is read, asked for its playlists and destroyed before the page sees them: the
-// page keeps only the names and counts it lists. Its document went back to the system with the
-// reader; what else the read freed (the file's bytes, the loader's heap) is handed back too, so
-// a visit to the page leaves the program no larger than it was.
+// page keeps only the names and counts it lists, and the reader gives its memory back to the
+// system as it goes.
 bool ReadITunesPlaylists(core::cLinkList& playlists) {
-    bool read = false;
-    {
-        cITunesLibrary library;
-        read = library.IsLoaded() && library.GetPlaylists(playlists);
-    }
-    platform::ReturnFreeMemory();
-    return read;
+    cITunesLibrary library;
+    return library.IsLoaded() && library.GetPlaylists(playlists);
 }
 
 std::atomic<cMusicDialog::PlaylistReader> g_reader{&ReadITunesPlaylists};
