@@ -45,6 +45,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kPlaylists = 200;
+constexpr unsigned kSongBytes = 1500;  // each song of a world to sync
 
 // The reader's parse options (media/ITunesLibrary.cpp): kept equal by hand, so that the peer
 // parses exactly as the reader does.
@@ -73,6 +74,8 @@ bool WriteLibrary(const fs::path& path, int tracks, const std::string& musicRoot
            "\t<key>Music "
            "Folder</key><string>file://localhost/home/user/Music/iTunes/iTunes%20Music/</string>\n"
            "\t<key>Tracks</key>\n\t<dict>\n";
+    // A world's songs are small files, and the sync weighs what it copies by the library's sizes.
+    auto SongSize = [world](unsigned drawn) { return world ? kSongBytes : drawn; };
     const char* kinds[] = {"MPEG audio file", "AAC audio file", "Apple Lossless audio file",
                            "WAV audio file"};
     const char* extensions[] = {"mp3", "m4a", "m4a", "wav"};
@@ -90,7 +93,7 @@ bool WriteLibrary(const fs::path& path, int tracks, const std::string& musicRoot
             << "\t\t\t<key>Album</key><string>Album " << album << "</string>\n"
             << "\t\t\t<key>Genre</key><string>Genre " << album % 23 << "</string>\n"
             << "\t\t\t<key>Kind</key><string>" << kinds[kind] << "</string>\n"
-            << "\t\t\t<key>Size</key><integer>" << 2000000 + rng() % 9000000 << "</integer>\n"
+            << "\t\t\t<key>Size</key><integer>" << SongSize(2000000 + rng() % 9000000) << "</integer>\n"
             << "\t\t\t<key>Total Time</key><integer>" << 120000 + rng() % 300000 << "</integer>\n"
             << "\t\t\t<key>Disc Number</key><integer>1</integer>\n\t\t\t<key>Disc "
                "Count</key><integer>1</integer>\n"
@@ -137,7 +140,7 @@ bool WriteLibrary(const fs::path& path, int tracks, const std::string& musicRoot
     if (!world) return true;
     // The same draws again, for the file of each track.
     std::mt19937 files(7);
-    std::string bytes(1500, 'm');
+    std::string bytes(kSongBytes, 'm');
     for (int id = 1; id <= tracks; ++id) {
         const int artist = static_cast<int>(files() % 800), album = static_cast<int>(files() % 2000);
         if (files() % 10 >= 7) files();
