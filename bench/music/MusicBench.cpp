@@ -332,7 +332,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double megabytes = static_cast<double>(fs::file_size(file)) / (1024.0 * 1024.0);
-    std::printf("library: %d tracks, %d playlists, %.1f MB; %d rounds, each run in its own process\n\n",
+    std::printf("library: %d tracks, %d playlists, %.1f MiB; %d rounds, each run in its own process\n\n",
                 tracks, kPlaylists, megabytes, rounds);
     std::fflush(stdout);
 
@@ -358,7 +358,7 @@ int main(int argc, char** argv) {
     const Run none = Measure("none", file, stick);
 
     const Spread rt = Of(readerTimes);
-    std::printf("%-52s %22s %10s %10s\n", "", "time s: median (range)", "peak MB", "peak/file");
+    std::printf("%-52s %22s %10s %10s\n", "", "time s: median (range)", "peak MiB", "peak/file");
     std::printf("%-52s %8.3f (%.3f-%.3f) %10.1f %10.2f\n", "reader: parse, playlists, tracks, destinations",
                 rt.median, rt.min, rt.max, readerPeak, readerPeak / megabytes);
     for (int p = 0; p < 3; ++p) {
@@ -379,7 +379,7 @@ int main(int argc, char** argv) {
     if (noIndex) {
         const Run linear = Measure("linear", file, stick);
         std::printf(
-            "pugixml + a Tracks walk per entry (one run): %.1f s, %.1f MB, found %ld; reader / it %.4f\n",
+            "pugixml + a Tracks walk per entry (one run): %.1f s, %.1f MiB, found %ld; reader / it %.4f\n",
             linear.seconds, linear.peakMB, linear.count, rt.median / linear.seconds);
     }
     if (ownFolder) fs::remove_all(work);

@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     ui::Window main = ui::cCorvaneDialog::CreateModeless(0, IDD_MAIN, 0);
     if (!main) return 1;
     Idle(500);
-    std::printf("main window open, before the Music page: %.1f MB resident\n", StatusMB("VmRSS:"));
+    std::printf("main window open, before the Music page: %.1f MiB resident\n", StatusMB("VmRSS:"));
     for (int visit = 1; visit <= visits; ++visit) {
         const auto start = std::chrono::steady_clock::now();
         ui::cToolBar(main, IDC_TOOLBAR).Press(IDC_PAGE_MUSIC);
@@ -98,11 +98,11 @@ int main(int argc, char** argv) {
         const double open = StatusMB("VmRSS:");
         ui::cToolBar(main, IDC_TOOLBAR).Press(IDC_PAGE_STATUS);
         Idle(1000);
-        std::printf("visit %d: listed in %.2f s, %.1f MB while open, %.1f MB after it was closed\n", visit,
+        std::printf("visit %d: listed in %.2f s, %.1f MiB while open, %.1f MiB after it was closed\n", visit,
                     seconds, open, StatusMB("VmRSS:"));
         std::fflush(stdout);
     }
-    std::printf("peak: %.1f MB\n", StatusMB("VmHWM:"));
+    std::printf("peak: %.1f MiB\n", StatusMB("VmHWM:"));
     ui::DestroyWindow(main);
     ui::SetCoreLink(nullptr);
     return 0;

@@ -153,7 +153,7 @@ int Check(const fs::path& source, const fs::path& target) {
                      source.c_str(), target.c_str(), missing, extra, wrongSize, wrongBytes, sampled);
         return 1;
     }
-    std::printf("check: %ld files, %.1f MB arrived, %ld compared byte for byte\n", files, bytes / 1e6,
+    std::printf("check: %ld files, %.1f MiB arrived, %ld compared byte for byte\n", files, bytes / 1e6,
                 sampled);
     return 0;
 }
@@ -250,9 +250,9 @@ int Pairs(int argc, char** argv) {
             }
             if (!Untimed(side == 0 ? "--check-a" : "--check-b", side == 0 ? checkA : checkB)) return 1;
         }
-        std::printf("%s pair %d: A %.3f s %.1f MB, B %.3f s %.1f MB, A/B %.3f\n", counted ? "   " : "warm-up",
-                    counted ? i - warmup + 1 : i + 1, runs[0].seconds, runs[0].peakMB, runs[1].seconds,
-                    runs[1].peakMB, runs[0].seconds / runs[1].seconds);
+        std::printf("%s pair %d: A %.3f s %.1f MiB, B %.3f s %.1f MiB, A/B %.3f\n",
+                    counted ? "   " : "warm-up", counted ? i - warmup + 1 : i + 1, runs[0].seconds,
+                    runs[0].peakMB, runs[1].seconds, runs[1].peakMB, runs[0].seconds / runs[1].seconds);
         std::fflush(stdout);
         if (!counted) continue;
         timesA.push_back(runs[0].seconds);
@@ -263,8 +263,8 @@ int Pairs(int argc, char** argv) {
     }
     const Spread ta = Of(timesA), tb = Of(timesB), r = Of(ratios);
     std::printf("A: %s\nB: %s\n", a.c_str(), b.c_str());
-    std::printf("A seconds %.3f (%.3f-%.3f), peak %.1f MB\n", ta.median, ta.min, ta.max, peakA);
-    std::printf("B seconds %.3f (%.3f-%.3f), peak %.1f MB\n", tb.median, tb.min, tb.max, peakB);
+    std::printf("A seconds %.3f (%.3f-%.3f), peak %.1f MiB\n", ta.median, ta.min, ta.max, peakA);
+    std::printf("B seconds %.3f (%.3f-%.3f), peak %.1f MiB\n", tb.median, tb.min, tb.max, peakB);
     std::printf("RESULT | %s | %.2f | %.2f-%.2f | %.3f | %.3f | %.1f | %.1f | %d\n", label.c_str(), r.median,
                 r.min, r.max, ta.median, tb.median, peakA, peakB, pairs);
     return 0;
