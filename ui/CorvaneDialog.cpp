@@ -88,6 +88,8 @@ bool cCorvaneDialog::OnInitDialog(LParam) {
     }
     ShowPage(IDC_PAGE_STATUS);
 
+    // The core offers the eject once it has the window.
+    Button(IDC_EJECT).Enable(false);
     if (sync->IsConnected()) {
         if (sync->IsSyncing()) {
             core::cTextBuffer text(64);
@@ -216,6 +218,11 @@ bool cCorvaneDialog::OnDestroy() {
 }
 
 bool cCorvaneDialog::OnCommand(int, int id, Window) {
+    if (id == IDC_EJECT) {
+        // The core runs the eject aside and shows how it went.
+        Post(CoreLink().CoreWindow(), WM_COMMAND, MakeWParam(ID_TRAY_EJECT, 0));
+        return true;
+    }
     if (id == IDC_SYNC_NOW) {
         cSyncManager* sync = cSyncManager::Instance();
         if (sync->IsSyncing()) {
@@ -284,6 +291,9 @@ LResult cCorvaneDialog::HandleMessage(Window window, unsigned message, WParam w,
             return 1;
         case UM_STATUS_TEXT:
             Static(IDC_STATUS_TEXT).SetText(reinterpret_cast<const char16_t*>(w));
+            return 1;
+        case UM_ENABLE_EJECT:
+            Button(IDC_EJECT).Enable(l != 0);
             return 1;
         case UM_ENABLE_BUTTON:
             ToolBar().EnableButton(unsigned(w), l != 0);
