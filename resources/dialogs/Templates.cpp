@@ -21,6 +21,7 @@ constexpr uint32_t kPageStyle = 0x40080048;  // child page, shown by its class o
 
 const cControlTemplate kMainControls[] = {
     {IDC_BANNER, kControlPicture, u"", kChildVisible | 0x0E, 0, 34, 242, 21},
+    // The eject shows only while it is offered; the status line takes its room otherwise.
     {IDC_STATUS_TEXT, kControlStatic, u"No PSP Connected", kChildVisible | 0x0C, 5, 40, 129, 10},
     {IDC_EJECT, kControlButton, u"Eject", kChildVisible | WS_TABSTOP, 136, 38, 48, 13},
     {IDC_SYNC_NOW, kControlButton, u"Sync Now", kChildVisible | WS_TABSTOP, 188, 38, 48, 13},
