@@ -607,6 +607,7 @@ void cCorvCore::EjectStickNow(bool afterSync) {
         return;
     }
     m_ejecting = true;
+    m_ejectAsked = !afterSync;
     UpdateEjectItems();
     if (m_ejectThread.joinable()) m_ejectThread.join();
     const std::u16string root = sync->GetDrive();
@@ -647,6 +648,9 @@ void cCorvCore::EjectDone() {
         m_tray.EnableItem(ID_TRAY_EJECT, false);
         if (m_mainWindow) Send(m_mainWindow, UM_ENABLE_EJECT, 0, 0);
         m_lastEjectText = shown;
+        // Asked for, the answer is a box, read whole and seen without the window; after a sync
+        // the status lines say it.
+        if (m_ejectAsked) ShowMessageText(IDS_EJECT_PSP, shown.c_str(), true);
         return;
     }
     if (!report.detail.empty()) shown += u"\n\n" + report.detail;

@@ -133,7 +133,8 @@ private:
     // time; Shutdown joins them (each is bounded by the volume calls' time-outs).
     std::thread m_ejectThread;
     std::atomic<bool> m_ejecting{false};
-    std::mutex m_ejectLock;  // guards the report while the worker writes it
+    bool m_ejectAsked = false;  // by the user (not after a sync)
+    std::mutex m_ejectLock;     // guards the report while the worker writes it
     std::u16string m_ejectRoot;
     cEjectReport m_ejectReport;
     std::thread m_mountThread;

@@ -104,7 +104,20 @@ protected:
             PumpUntil([&] { return !sync->IsSyncing() && sync->LastResult() != eSyncResult::kNone; }, 20000));
     }
 
+    // Answers every message box with OK, keeping the text of the last one.
+    void AnswerBoxes() {
+        QObject::connect(&boxes, &QTimer::timeout, [this] {
+            if (cMessageBoxDialog* box = cMessageBoxDialog::Instance()) {
+                shown = box->Static(IDC_MESSAGE_TEXT).GetText();
+                box->Button(IDOK).Click();
+            }
+        });
+        boxes.start(5);
+    }
+
     TestWorld world;
+    QTimer boxes;
+    std::u16string shown;
     fs::path stick = world.Root() / "stick";
     std::string control = (world.Root() / "volumes.txt").string();
     std::string lines;
@@ -139,15 +152,17 @@ TEST_F(VolumesUiTest, EjectFromTheTrayRunsAsideAndReports) {
     PspVolume("ok");
     Start();
     ASSERT_TRUE(EjectOffered());
+    AnswerBoxes();
     core->Tray().TriggerItem(ID_TRAY_EJECT);
     EXPECT_TRUE(core->IsEjecting());
     EXPECT_TRUE(EjectGreyed());  // one eject at a time
-    ASSERT_TRUE(PumpUntil([&] { return !core->IsEjecting(); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return !core->IsEjecting() && !shown.empty(); }, 10000));
     EXPECT_EQ(Log(), "unmount /dev/fake-psp1\nstop /dev/fake-psp1\n");
-    EXPECT_NE(core->LastEjectText().find(u"was ejected: the PSP can be unplugged"), std::u16string::npos);
+    EXPECT_NE(shown.find(u"was ejected: the PSP can be unplugged"), std::u16string::npos);
+    EXPECT_EQ(core->LastEjectText(), shown);
     // The window shows the stick as gone.
     EXPECT_EQ(cStatic(core->MainWindow(), IDC_STATUS_TEXT).GetText(), u"No PSP Connected");
-    EXPECT_EQ(cStatic(core->StatusWindow(), IDC_STATUS_TEXT).GetText(), core->LastEjectText());
+    EXPECT_EQ(cStatic(core->StatusWindow(), IDC_STATUS_TEXT).GetText(), shown);
     EXPECT_EQ(core->Tray().State(), kTrayNotConnected);
     EXPECT_FALSE(core->Tray().IsItemEnabled(ID_TRAY_SYNC_NOW));
     EXPECT_TRUE(EjectGreyed());
@@ -157,15 +172,7 @@ TEST_F(VolumesUiTest, AFailedEjectFromTheWindowSaysWhyInABox) {
     PspVolume("busy");
     Start();
     ASSERT_TRUE(EjectOffered());
-    std::u16string shown;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&shown] {
-        if (cMessageBoxDialog* box = cMessageBoxDialog::Instance()) {
-            shown = box->Static(IDC_MESSAGE_TEXT).GetText();
-            box->Button(IDOK).Click();
-        }
-    });
-    timer.start(5);
+    AnswerBoxes();
     cButton(core->MainWindow(), IDC_EJECT).Click();
     ASSERT_TRUE(PumpUntil([&] { return !shown.empty(); }, 10000));
     EXPECT_NE(shown.find(u"files on it are still open"), std::u16string::npos);
