@@ -233,6 +233,17 @@ ui::LResult cCorvCore::OnMessage(Window window, unsigned message, WParam w, LPar
             UpdateEjectItems(true);
             if (w && CanEjectNow(true)) EjectStickNow(true);
             return 1;
+        case UM_MOUNT_FAILED: {
+            std::u16string device;
+            {
+                std::lock_guard guard(m_ejectLock);
+                device = m_mountFailed;
+            }
+            cTextBuffer text(256);
+            text.FormatString(IDS_MOUNT_FAILED_FMT, device.c_str());
+            if (!cSyncManager::Instance()->IsConnected()) SetStatus(nullptr, text.TextOrEmpty());
+            return 1;
+        }
         case UM_SHOW_REFUSED_STICKS:
             ShowRefusedSticks();
             return 1;
@@ -250,6 +261,7 @@ void cCorvCore::OnCreate() {
     m_tray.EnableItem(ID_TRAY_SYNC_NOW, connected);
     UpdateEjectItems();
     if (!connected && MountPspOnConnect()) StartMounting();
+    if (!connected && !AcceptOtherSticks()) Post(m_coreWindow, UM_SHOW_REFUSED_STICKS);
     bool noWindow = false;
     for (const std::string& arg : m_args) noWindow |= arg.find("nowindow") != std::string::npos;
     // Without a tray there would be nothing to open the window from: it opens anyway.
@@ -541,6 +553,7 @@ void cCorvCore::MountHandling() {
     UpdateWatchedFolders();
     sync->Rescan();
     if (sync->IsConnected()) {
+        m_ejectedText.clear();
         m_tray.EnableItem(ID_TRAY_SYNC_NOW, true);
         if (settings::kOpenOnMount.Get()) ShowMainWindow(true);
         ShowFreeSpace();
@@ -552,6 +565,8 @@ void cCorvCore::MountHandling() {
     } else {
         m_tray.EnableItem(ID_TRAY_SYNC_NOW, false);
         SetStatusIds(IDS_NO_PSP_CONNECTED, IDS_CONNECT_PSP_TO_SYNC);
+        // The unmount that an eject brings about keeps the line saying the PSP may go.
+        if (!m_ejectedText.empty()) SetStatus(nullptr, m_ejectedText.c_str());
         m_tray.SetIcon(kTrayNotConnected);
         if (config->IsUsingProfiles()) EnablePageButtons(false);
         if (m_mainWindow) cButton(m_mainWindow, IDC_SYNC_NOW).Enable(false);
@@ -568,8 +583,14 @@ void cCorvCore::StartMounting() {
     if (m_mounting.exchange(true)) return;
     if (m_mountThread.joinable()) m_mountThread.join();  // the last one has ended
     m_mountThread = std::thread([this] {
-        MountPresentPsps();
+        cMountReport report = MountPresentPsps();
+        // A mount that worked is seen as an arrival; one that failed is said on the strip.
+        if (!report.failed.empty()) {
+            std::lock_guard guard(m_ejectLock);
+            m_mountFailed = report.failed.front();
+        }
         m_mounting = false;
+        if (!report.failed.empty()) Post(m_coreWindow, UM_MOUNT_FAILED);
     });
 }
 
@@ -647,7 +668,7 @@ void cCorvCore::EjectDone() {
         if (m_mainWindow) cButton(m_mainWindow, IDC_SYNC_NOW).Enable(false);
         m_tray.EnableItem(ID_TRAY_EJECT, false);
         if (m_mainWindow) Send(m_mainWindow, UM_ENABLE_EJECT, 0, 0);
-        m_lastEjectText = shown;
+        m_lastEjectText = m_ejectedText = shown;
         // Asked for, the answer is a box, read whole and seen without the window; after a sync
         // the status lines say it.
         if (m_ejectAsked) ShowMessageText(IDS_EJECT_PSP, shown.c_str(), true);

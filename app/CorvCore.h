@@ -134,7 +134,7 @@ private:
     std::thread m_ejectThread;
     std::atomic<bool> m_ejecting{false};
     bool m_ejectAsked = false;  // by the user (not after a sync)
-    std::mutex m_ejectLock;     // guards the report while the worker writes it
+    std::mutex m_ejectLock;     // guards the reports while a worker writes them
     std::u16string m_ejectRoot;
     cEjectReport m_ejectReport;
     std::thread m_mountThread;
@@ -142,4 +142,6 @@ private:
     // The drives already named as not being PSPs this session: each is told about once.
     std::vector<std::u16string> m_refusedShown;
     std::u16string m_lastEjectText;
+    std::u16string m_ejectedText;  // since the last eject, until a stick connects
+    std::u16string m_mountFailed;  // the device the last mounting could not mount
 };

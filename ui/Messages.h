@@ -58,6 +58,8 @@ inline constexpr unsigned UM_EJECT_AFTER_SYNC = WM_APP + 0x73;
 inline constexpr unsigned UM_SHOW_REFUSED_STICKS = WM_APP + 0x74;
 // To the main window: offer the eject button (l 1) or grey it out (l 0).
 inline constexpr unsigned UM_ENABLE_EJECT = WM_APP + 0x75;
+// To the core window: a present PSP could not be mounted (the device is with the core).
+inline constexpr unsigned UM_MOUNT_FAILED = WM_APP + 0x76;
 
 // WM_ACTIVATE states.
 inline constexpr int WA_INACTIVE = 0;

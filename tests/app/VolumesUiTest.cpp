@@ -166,6 +166,10 @@ TEST_F(VolumesUiTest, EjectFromTheTrayRunsAsideAndReports) {
     EXPECT_EQ(core->Tray().State(), kTrayNotConnected);
     EXPECT_FALSE(core->Tray().IsItemEnabled(ID_TRAY_SYNC_NOW));
     EXPECT_TRUE(EjectGreyed());
+    // The unmount's own device change keeps saying the PSP may be unplugged.
+    fs::remove(stick / "MEMSTICK.IND");
+    Send(core->CoreWindow(), WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE);
+    EXPECT_EQ(cStatic(core->StatusWindow(), IDC_STATUS_TEXT).GetText(), shown);
 }
 
 TEST_F(VolumesUiTest, AFailedEjectFromTheWindowSaysWhyInABox) {
@@ -214,6 +218,20 @@ TEST_F(VolumesUiTest, APresentPspIsMountedOnlyWhenTheSettingIsOn) {
         core->Shutdown();
         started = false;
     }
+}
+
+TEST_F(VolumesUiTest, APspThatCannotBeMountedIsSaidSo) {
+    fs::remove(stick / "MEMSTICK.IND");
+    lines = "/dev/fake-psp3\tpsp3\t" + (world.Root() / "mnt-psp3").string() + "\t0\tdenied\n";
+    TestWorld::WriteFile(control, lines);
+    Start();
+    ASSERT_NE(core->StatusWindow(), 0u);
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            return cStatic(core->StatusWindow(), IDC_STATUS_TEXT).GetText() ==
+                   u"The PSP /dev/fake-psp3 could not be mounted.";
+        },
+        5000));
 }
 
 }  // namespace
