@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QSocketNotifier>
 #include <QThread>
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <thread>
@@ -173,6 +174,11 @@ void cCorvCore::Shutdown() {
     }
     if (sync) sync->WaitForSync();
     m_monitor.Stop();
+    // Neither worker waits on this thread: each only posts its end.
+    if (m_ejectThread.joinable()) m_ejectThread.join();
+    if (m_mountThread.joinable()) m_mountThread.join();
+    m_ejecting = false;
+    m_mounting = false;
     m_signals.reset();
     platform::StopWatchingTerminationSignals();
     if (m_accelerators) qApp->removeEventFilter(m_accelerators.get());
@@ -225,6 +231,27 @@ ui::LResult cCorvCore::OnMessage(Window window, unsigned message, WParam w, LPar
         case UM_SHOW_SYNC_FAILURES:
             ShowSyncFailures();
             return 1;
+        case UM_EJECT_DONE:
+            EjectDone();
+            return 1;
+        case UM_EJECT_AFTER_SYNC:
+            UpdateEjectItems(true);
+            if (w && CanEjectNow(true)) EjectStickNow(true);
+            return 1;
+        case UM_MOUNT_FAILED: {
+            std::u16string device;
+            {
+                std::lock_guard guard(m_ejectLock);
+                device = m_mountFailed;
+            }
+            cTextBuffer text(256);
+            text.FormatString(IDS_MOUNT_FAILED_FMT, device.c_str());
+            if (!cSyncManager::Instance()->IsConnected()) SetStatus(nullptr, text.TextOrEmpty());
+            return 1;
+        }
+        case UM_SHOW_REFUSED_STICKS:
+            ShowRefusedSticks();
+            return 1;
         default:
             return 0;
     }
@@ -237,6 +264,9 @@ void cCorvCore::OnCreate() {
     bool connected = sync->IsConnected();
     m_tray.Create(m_coreWindow, connected ? kTrayConnected : kTrayNotConnected, IDR_TRAY_MENU);
     m_tray.EnableItem(ID_TRAY_SYNC_NOW, connected);
+    UpdateEjectItems();
+    if (!connected && MountPspOnConnect()) StartMounting();
+    if (!connected && !AcceptOtherSticks()) Post(m_coreWindow, UM_SHOW_REFUSED_STICKS);
     bool noWindow = false;
     for (const std::string& arg : m_args) noWindow |= arg.find("nowindow") != std::string::npos;
     // Without a tray there would be nothing to open the window from: it opens anyway.
@@ -264,6 +294,9 @@ void cCorvCore::OnCommand(unsigned code, unsigned id) {
         case ID_TRAY_SYNC_NOW:
         case ID_ACCEL_SYNC:
             cSyncManager::Instance()->StartSync();
+            break;
+        case ID_TRAY_EJECT:
+            EjectStickNow();
             break;
         case ID_TRAY_ABOUT:
             cAboutCorvane::CreateModeless(m_coreWindow, IDD_ABOUT, 0);
@@ -308,6 +341,7 @@ Window cCorvCore::ShowMainWindow(bool create) {
     if (!create || !m_coreWindow) return 0;
     Window window = cCorvaneDialog::CreateModeless(m_coreWindow, IDD_MAIN, 0);
     if (window) m_mainWindow = window;
+    UpdateEjectItems();
     return window;
 }
 
@@ -355,10 +389,18 @@ std::u16string cCorvCore::StatusLine() {
 
 void cCorvCore::ShowFreeSpace() {
     if (!m_mainWindow) return;
+    cSyncManager* sync = cSyncManager::Instance();
     char16_t size[64];
-    FormatSize(static_cast<int64_t>(cSyncManager::Instance()->FreeSpace()), size, 64);
+    FormatSize(static_cast<int64_t>(sync->FreeSpace()), size, 64);
     cTextBuffer text(96);
-    text.FormatString(IDS_SPACE_AVAILABLE_FMT, static_cast<const char16_t*>(size));
+    // A PSP is named as such; a folder or another drive keeps the plain line.
+    if (StickKindAt(sync->GetDrive()) == eStickKind::kPsp) {
+        cTextBuffer kind(64);
+        kind.LoadString(IDS_STICK_KIND_PSP);
+        text.FormatString(IDS_STICK_SPACE_FMT, kind.TextOrEmpty(), static_cast<const char16_t*>(size));
+    } else {
+        text.FormatString(IDS_SPACE_AVAILABLE_FMT, static_cast<const char16_t*>(size));
+    }
     SetStatus(text.TextOrEmpty(), nullptr);
 }
 
@@ -379,6 +421,8 @@ void cCorvCore::SyncStarted() {
     if (m_mainWindow) Send(m_mainWindow, UM_SYNC_STATE, 0, 1);
     m_tray.EnableItem(ID_TRAY_SYNC_NOW, false);
     m_tray.EnableItem(ID_TRAY_QUIT, false);
+    m_tray.EnableItem(ID_TRAY_EJECT, false);
+    if (m_mainWindow) Send(m_mainWindow, UM_ENABLE_EJECT, 0, 0);
 }
 
 void cCorvCore::SyncFinished() {
@@ -390,6 +434,9 @@ void cCorvCore::SyncFinished() {
     m_tray.EnableItem(ID_TRAY_QUIT, true);
     // Posted, so the sync thread ends now rather than when the user closes the list.
     if (withErrors) Post(m_coreWindow, UM_SHOW_SYNC_FAILURES);
+    // Only a run that synced everything takes the PSP off; the eject items come back either way.
+    const bool eject = cSyncManager::Instance()->LastResult() == eSyncResult::kSuccessful && EjectAfterSync();
+    Post(m_coreWindow, UM_EJECT_AFTER_SYNC, eject ? 1 : 0);
 }
 
 void cCorvCore::ShowSyncFailures() {
@@ -511,6 +558,7 @@ void cCorvCore::MountHandling() {
     UpdateWatchedFolders();
     sync->Rescan();
     if (sync->IsConnected()) {
+        m_ejectedText.clear();
         m_tray.EnableItem(ID_TRAY_SYNC_NOW, true);
         if (settings::kOpenOnMount.Get()) ShowMainWindow(true);
         ShowFreeSpace();
@@ -522,11 +570,119 @@ void cCorvCore::MountHandling() {
     } else {
         m_tray.EnableItem(ID_TRAY_SYNC_NOW, false);
         SetStatusIds(IDS_NO_PSP_CONNECTED, IDS_CONNECT_PSP_TO_SYNC);
+        // The unmount that an eject brings about keeps the line saying the PSP may go.
+        if (!m_ejectedText.empty()) SetStatus(nullptr, m_ejectedText.c_str());
         m_tray.SetIcon(kTrayNotConnected);
         if (config->IsUsingProfiles()) EnablePageButtons(false);
         if (m_mainWindow) cButton(m_mainWindow, IDC_SYNC_NOW).Enable(false);
+        // Without an automounter a plugged-in PSP is a volume nobody mounted: mounting it
+        // changes the mount table, which brings this handling round again.
+        if (MountPspOnConnect()) StartMounting();
+        if (!AcceptOtherSticks()) Post(m_coreWindow, UM_SHOW_REFUSED_STICKS);
     }
+    UpdateEjectItems();
     if (profiles && m_mainWindow) Send(m_mainWindow, UM_PROFILE_CHANGED);
+}
+
+void cCorvCore::StartMounting() {
+    if (m_mounting.exchange(true)) return;
+    if (m_mountThread.joinable()) m_mountThread.join();  // the last one has ended
+    m_mountThread = std::thread([this] {
+        cMountReport report = MountPresentPsps();
+        // A mount that worked is seen as an arrival; one that failed is said on the strip.
+        if (!report.failed.empty()) {
+            std::lock_guard guard(m_ejectLock);
+            m_mountFailed = report.failed.front();
+        }
+        m_mounting = false;
+        if (!report.failed.empty()) Post(m_coreWindow, UM_MOUNT_FAILED);
+    });
+}
+
+void cCorvCore::ShowRefusedSticks() {
+    for (const std::u16string& root : RefusedSticks()) {
+        if (std::find(m_refusedShown.begin(), m_refusedShown.end(), root) != m_refusedShown.end()) continue;
+        m_refusedShown.push_back(root);
+        cTextBuffer text(512);
+        text.FormatString(IDS_STICK_NOT_PSP_FMT, platform::WithoutRawBytes(root).c_str());
+        ShowMessageText(IDS_WARNING, text.TextOrEmpty(), true);
+    }
+}
+
+// --- eject ------------------------------------------------------------------------------------
+
+bool cCorvCore::CanEjectNow(bool syncEnded) {
+    cSyncManager* sync = cSyncManager::Instance();
+    if (m_ejecting || !sync->IsConnected() || (!syncEnded && sync->IsSyncing())) return false;
+    return CanEjectStick(sync->GetDrive());
+}
+
+void cCorvCore::UpdateEjectItems(bool syncEnded) {
+    const bool can = CanEjectNow(syncEnded);
+    m_tray.EnableItem(ID_TRAY_EJECT, can);
+    if (m_mainWindow) Send(m_mainWindow, UM_ENABLE_EJECT, 0, can ? 1 : 0);
+}
+
+void cCorvCore::EjectStickNow(bool afterSync) {
+    cSyncManager* sync = cSyncManager::Instance();
+    if (m_ejecting || !sync->IsConnected()) return;
+    // A sync that runs is never cut short; the one that has just ended may not yet have
+    // marked itself done, and the worker waits for that.
+    if (sync->IsSyncing() && !afterSync) {
+        ShowMessage(IDS_EJECT_PSP, IDS_EJECT_WHILE_SYNCING, true);
+        return;
+    }
+    m_ejecting = true;
+    m_ejectAsked = !afterSync;
+    UpdateEjectItems();
+    if (m_ejectThread.joinable()) m_ejectThread.join();
+    const std::u16string root = sync->GetDrive();
+    m_ejectThread = std::thread([this, root, sync] {
+        for (int i = 0; i < 500 && sync->IsSyncing(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        cEjectReport report = EjectStick(root);
+        {
+            std::lock_guard guard(m_ejectLock);
+            m_ejectRoot = root;
+            m_ejectReport = std::move(report);
+        }
+        Post(m_coreWindow, UM_EJECT_DONE);
+    });
+}
+
+void cCorvCore::EjectDone() {
+    if (m_ejectThread.joinable()) m_ejectThread.join();
+    std::u16string root;
+    cEjectReport report;
+    {
+        std::lock_guard guard(m_ejectLock);
+        root = m_ejectRoot;
+        report = m_ejectReport;
+    }
+    m_ejecting = false;
+    cTextBuffer text(512);
+    text.FormatString(report.textId, platform::WithoutRawBytes(root).c_str());
+    std::u16string shown = text.TextOrEmpty();
+    if (report.ok) {
+        // The stick is gone for the window at once; the change of the mount table that
+        // follows brings the usual rescan.
+        m_tray.EnableItem(ID_TRAY_SYNC_NOW, false);
+        m_tray.SetIcon(kTrayNotConnected);
+        SetStatusIds(IDS_NO_PSP_CONNECTED, 0);
+        SetStatus(nullptr, shown.c_str());
+        if (m_mainWindow) cButton(m_mainWindow, IDC_SYNC_NOW).Enable(false);
+        m_tray.EnableItem(ID_TRAY_EJECT, false);
+        if (m_mainWindow) Send(m_mainWindow, UM_ENABLE_EJECT, 0, 0);
+        m_lastEjectText = m_ejectedText = shown;
+        // Asked for, the answer is a box, read whole and seen without the window; after a sync
+        // the status lines say it.
+        if (m_ejectAsked) ShowMessageText(IDS_EJECT_PSP, shown.c_str(), true);
+        return;
+    }
+    if (!report.detail.empty()) shown += u"\n\n" + report.detail;
+    m_lastEjectText = shown;
+    UpdateEjectItems();
+    ShowMessageText(IDS_EJECT_PSP, shown.c_str(), true);
 }
 
 }  // namespace app

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/SingleInstance.h"
@@ -14,6 +15,7 @@
 #include "core/Singleton.h"
 #include "platform/DeviceMonitor.h"
 #include "sync/StatusSink.h"
+#include "sync/StickKind.h"
 #include "ui/CoreLink.h"
 #include "ui/Messages.h"
 
@@ -76,6 +78,18 @@ public:
     void ShowBusy();
     void HideBusy();
 
+    // Ejects the connected stick on a worker thread (it may wait a minute for the system's
+    // password prompt); the outcome is shown when it reports. Nothing happens while a sync runs
+    // (the user is told) or while another eject is under way.
+    void EjectStickNow(bool afterSync = false);
+    bool IsEjecting() const { return m_ejecting; }
+    // What the last eject reported, as shown (for tests and the screenshots).
+    std::u16string LastEjectText() const { return m_lastEjectText; }
+    bool IsMounting() const { return m_mounting; }
+    // Whether the tray's and the window's eject is offered now: a stick is connected, can be
+    // ejected, and neither a sync nor an eject is running.
+    bool CanEjectNow(bool syncEnded = false);
+
     // How often the device monitor looks at the ExtraStick folders (tests make it quick).
     void SetDevicePollInterval(int milliseconds) { m_pollMilliseconds = milliseconds; }
     // The program folder (where Lang/, Tools/ and the sound are); set by Init.
@@ -91,6 +105,11 @@ private:
     void EndOnSignal();
     void DeviceChange(ui::WParam event);
     void MountHandling();
+    void StartMounting();
+    // syncEnded: called as a sync ends, before the run has marked itself as done.
+    void UpdateEjectItems(bool syncEnded = false);
+    void EjectDone();
+    void ShowRefusedSticks();
     void UpdateWatchedFolders();
     void DailyUpdateCheck();
 
@@ -111,6 +130,22 @@ private:
     mutable std::mutex m_statusLock;  // the sync thread sets the line while a window reads it
     std::u16string m_statusLine;
     bool m_running = false;  // inside Run's event loop
+
+    // The eject and the mounting of present PSPs run on threads of their own, one of each at a
+    // time; Shutdown joins them (each is bounded by the volume calls' time-outs).
+    std::thread m_ejectThread;
+    std::atomic<bool> m_ejecting{false};
+    bool m_ejectAsked = false;  // by the user (not after a sync)
+    std::mutex m_ejectLock;     // guards the reports while a worker writes them
+    std::u16string m_ejectRoot;
+    syncing::cEjectReport m_ejectReport;
+    std::thread m_mountThread;
+    std::atomic<bool> m_mounting{false};
+    // The drives already named as not being PSPs this session: each is told about once.
+    std::vector<std::u16string> m_refusedShown;
+    std::u16string m_lastEjectText;
+    std::u16string m_ejectedText;  // since the last eject, until a stick connects
+    std::u16string m_mountFailed;  // the device the last mounting could not mount
 };
 
 }  // namespace app

@@ -9,6 +9,7 @@
 #include "media/Track.h"
 #include "platform/Files.h"
 #include "platform/KnownFolders.h"
+#include "platform/Memory.h"
 #include "platform/Text.h"
 
 using namespace syncing;
@@ -221,15 +222,26 @@ cITunesLibrary::cITunesLibrary(std::u16string_view path) {
 
 cITunesLibrary::cITunesLibrary(const void* data, size_t size) {
     if (!data && size) return;
+    cParseArena::cScope scope(m_arena);
     m_loaded = m_document.load_buffer(data, size, kParseOptions, pugi::encoding_auto);
     if (!m_loaded) m_document.reset();
 }
 
-cITunesLibrary::~cITunesLibrary() = default;
+cITunesLibrary::~cITunesLibrary() {
+    // The document's blocks go back to the system with the arena. The file's bytes and the
+    // index come from the heap, which keeps what is freed: they go first, and the heap is
+    // then asked to hand its free memory back, so that neither a visit to the Music page nor
+    // a sync leaves the program holding a library's worth of memory.
+    m_trackIndex = {};
+    m_document.reset();
+    std::string().swap(m_bytes);
+    platform::ReturnFreeMemory();
+}
 
 bool cITunesLibrary::LoadFile(const std::string& nativePath) {
     // Only a regular file of sane size: a FIFO would block the read, a device never end it.
     // The bytes are parsed where they lie, so the document costs no second copy.
+    cParseArena::cScope scope(m_arena);
     m_loaded = false;
     m_document.reset();
     m_bytes.clear();

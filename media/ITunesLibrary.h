@@ -12,13 +12,16 @@
 
 #include "core/LinkList.h"
 #include "core/String.h"
+#include "media/ParseArena.h"
 
 namespace media {
 
 class cTrack;
 
 // A reader lives for one use: made (which parses the whole file), asked, destroyed. The objects
-// it hands out belong to the caller's lists and outlive it. One thread per reader.
+// it hands out belong to the caller's lists and outlive it. One thread per reader; readers on
+// different threads do not share anything. The document's memory is the reader's own arena,
+// given back to the system when the reader goes.
 class cITunesLibrary {
 public:
     // Parses {Music}/iTunes/iTunes Music Library.xml, else
@@ -45,6 +48,9 @@ public:
     // (no playable Location for the stick, or an Apple Lossless Kind).
     std::unique_ptr<cTrack> FindTrack(std::string_view id);
 
+    // Where the document lives; its counters show what the reader holds.
+    const cParseArena& Arena() const { return m_arena; }
+
 private:
     bool LoadFile(const std::string& nativePath);
     pugi::xml_node LibraryValue(const char* key, const char* valueName);
@@ -52,6 +58,8 @@ private:
     pugi::xml_node Playlists();
     void BuildTrackIndex();
 
+    // First, so that it goes last: the document gives its memory back into it as it goes.
+    cParseArena m_arena;
     std::string m_bytes;  // the file as read; the document points into it
     pugi::xml_document m_document;
     bool m_loaded = false;

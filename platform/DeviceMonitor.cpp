@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <map>
 #include <mutex>
 #include <set>
@@ -46,6 +47,9 @@ struct cDeviceMonitor::cState {
     std::map<std::string, bool> folders;
     std::set<std::string> mounts;
     std::atomic<bool> running{false};
+    // Set once the thread holds GIO's shared volume monitor: whichever thread first asks for
+    // that monitor ties its signals to its own context, so this thread must be first.
+    std::promise<void> started;
 
     void Emit(eDeviceEvent event) {
         if (callback) callback(event);
@@ -103,6 +107,7 @@ struct cDeviceMonitor::cState {
             // table: its arrival is what lets the program mount it.
             g_signal_connect(volumeMonitor, "volume-added", G_CALLBACK(OnVolumeAdded), this);
         }
+        started.set_value();
         GSource* poll = g_timeout_source_new(static_cast<guint>(pollMilliseconds));
         g_source_set_callback(poll, OnPoll, this, nullptr);
         g_source_attach(poll, context);
@@ -133,7 +138,10 @@ bool cDeviceMonitor::Start(Callback callback, int pollMilliseconds) {
     m_state->context = g_main_context_new();
     m_state->loop = g_main_loop_new(m_state->context, FALSE);
     m_state->running = true;
+    m_state->started = std::promise<void>();
+    std::future<void> started = m_state->started.get_future();
     m_state->thread = std::thread([state = m_state.get()] { state->Run(); });
+    started.wait();
     return true;
 }
 

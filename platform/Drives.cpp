@@ -8,20 +8,6 @@
 namespace platform {
 namespace {
 
-// Mount points in mountinfo escape blanks and backslashes as octal (\040).
-std::string Unescape(const std::string& s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '3') {
-            out.push_back(static_cast<char>((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0')));
-            i += 3;
-        } else {
-            out.push_back(s[i]);
-        }
-    }
-    return out;
-}
-
 bool ReadFlag(const std::string& path) {
     std::ifstream in(path);
     int v = 0;
@@ -52,7 +38,7 @@ std::vector<std::string> RemovableMountsFrom(const std::string& mountinfo,
         std::string id, parent, device, root, point;
         if (!(fields >> id >> parent >> device >> root >> point)) continue;
         if (device.rfind("0:", 0) == 0) continue;  // virtual file systems
-        if (isRemovable(device)) mounts.push_back(Unescape(point));
+        if (isRemovable(device)) mounts.push_back(UnescapeMountField(point));
     }
     return mounts;
 }
@@ -62,6 +48,19 @@ std::vector<std::string> RemovableMounts() {
     std::stringstream text;
     text << in.rdbuf();
     return RemovableMountsFrom(text.str(), &IsRemovableDevice);
+}
+
+std::string UnescapeMountField(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '3') {
+            out.push_back(static_cast<char>((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0')));
+            i += 3;
+        } else {
+            out.push_back(s[i]);
+        }
+    }
+    return out;
 }
 
 }  // namespace platform

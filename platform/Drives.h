@@ -17,4 +17,8 @@ std::vector<std::string> RemovableMountsFrom(const std::string& mountinfo,
 
 bool IsRemovableDevice(const std::string& majorMinor);
 
+// A field of the mount table as it is: mountinfo escapes blanks, tabs, newlines and
+// backslashes in octal (\040).
+std::string UnescapeMountField(const std::string& field);
+
 }  // namespace platform

@@ -66,29 +66,16 @@ struct cMountLine {
     std::string majorMinor, point, source;
 };
 
-std::string Unescape(const std::string& s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '3') {
-            out.push_back(static_cast<char>((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0')));
-            i += 3;
-        } else {
-            out.push_back(s[i]);
-        }
-    }
-    return out;
-}
-
 bool ParseMountLine(const std::string& line, cMountLine& out) {
     std::istringstream fields(line);
     std::string id, parent, root, field;
     if (!(fields >> id >> parent >> out.majorMinor >> root >> out.point)) return false;
-    out.point = Unescape(out.point);
+    out.point = UnescapeMountField(out.point);
     while (fields >> field && field != "-") {
     }
     std::string type;
     fields >> type >> out.source;
-    out.source = Unescape(out.source);
+    out.source = UnescapeMountField(out.source);
     return true;
 }
 

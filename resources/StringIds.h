@@ -156,3 +156,5 @@ inline constexpr unsigned IDS_EJECT_NOT_A_VOLUME_FMT = 454;
 inline constexpr unsigned IDS_EJECT_WHILE_SYNCING = 455;
 inline constexpr unsigned IDS_MOUNTED_PSP_FMT = 456;
 inline constexpr unsigned IDS_MOUNT_FAILED_FMT = 457;
+// The connected line for a PSP: the kind of stick (IDS_STICK_KIND_PSP), then its free space.
+inline constexpr unsigned IDS_STICK_SPACE_FMT = 458;

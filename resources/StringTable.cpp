@@ -188,6 +188,7 @@ constexpr StringEntry kStrings[] = {
      u"A sync is running: wait for it to end before ejecting the PSP."},
     {IDS_MOUNTED_PSP_FMT, "IDS_MOUNTED_PSP_FMT", u"The PSP was mounted at %s."},
     {IDS_MOUNT_FAILED_FMT, "IDS_MOUNT_FAILED_FMT", u"The PSP %s could not be mounted."},
+    {IDS_STICK_SPACE_FMT, "IDS_STICK_SPACE_FMT", u"%s, %s free"},
 };
 
 constexpr bool SortedById() {

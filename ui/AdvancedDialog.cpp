@@ -43,10 +43,15 @@ struct cSwitch {
     const core::iSetting<bool>* setting;
 };
 const cSwitch kSwitches[] = {
-    {IDC_ADV_SYNC_ON_MOUNT, &settings::kSyncOnMount},     {IDC_ADV_FORMAT_WARNING, &settings::kFormatWarning},
-    {IDC_ADV_DEBUG_MODE, &settings::kDebugMode},          {IDC_ADV_SYNC_SOUND, &settings::kPlaySyncSound},
-    {IDC_ADV_CHECK_UPDATES, &settings::kCheckForUpdates}, {IDC_ADV_SYNC_DROPBOXES, &settings::kSyncDropboxes},
+    {IDC_ADV_SYNC_ON_MOUNT, &settings::kSyncOnMount},
+    {IDC_ADV_FORMAT_WARNING, &settings::kFormatWarning},
+    {IDC_ADV_DEBUG_MODE, &settings::kDebugMode},
+    {IDC_ADV_SYNC_SOUND, &settings::kPlaySyncSound},
+    {IDC_ADV_CHECK_UPDATES, &settings::kCheckForUpdates},
+    {IDC_ADV_SYNC_DROPBOXES, &settings::kSyncDropboxes},
     {IDC_ADV_OPEN_ON_MOUNT, &settings::kOpenOnMount},
+    {IDC_ADV_MOUNT_PSP, &settings::kMountPsp},
+    {IDC_ADV_EJECT_AFTER_SYNC, &settings::kEjectAfterSync},
 };
 
 const unsigned kFirmwareNames[] = {IDS_FIRMWARE_1XX, IDS_FIRMWARE_2XX, 0};
@@ -91,6 +96,9 @@ bool cAdvancedDialog::OnInitDialog(LParam) {
     CheckIfConfigSet(settings::kCheckForUpdates, IDC_ADV_CHECK_UPDATES);
     CheckIfConfigSet(settings::kFormatWarning, IDC_ADV_FORMAT_WARNING);
     CheckIfConfigSet(settings::kDebugMode, IDC_ADV_DEBUG_MODE);
+    CheckIfConfigSet(settings::kMountPsp, IDC_ADV_MOUNT_PSP);
+    CheckIfConfigSet(settings::kEjectAfterSync, IDC_ADV_EJECT_AFTER_SYNC);
+    CheckIfConfigSet(settings::kAcceptOtherSticks, IDC_ADV_ACCEPT_OTHER);
 
     FillComboFromStrings(IDC_ADV_FIRMWARE, kFirmwareNames);
     Combo(IDC_ADV_FIRMWARE).SetSelection(settings::kFirmwareVersion.Get());
@@ -99,7 +107,8 @@ bool cAdvancedDialog::OnInitDialog(LParam) {
     if (!core::PathExists(log.c_str())) Button(IDC_ADV_VIEW_LOG).Enable(false);
 
     for (int id : {IDC_ADV_USE_PROFILES, IDC_ADV_START_ON_LOGIN, IDC_ADV_OPEN_ON_MOUNT, IDC_ADV_SYNC_ON_MOUNT,
-                   IDC_ADV_SYNC_SOUND, IDC_ADV_CHECK_UPDATES, IDC_ADV_FORMAT_WARNING, IDC_ADV_DEBUG_MODE})
+                   IDC_ADV_SYNC_SOUND, IDC_ADV_CHECK_UPDATES, IDC_ADV_FORMAT_WARNING, IDC_ADV_DEBUG_MODE,
+                   IDC_ADV_MOUNT_PSP, IDC_ADV_EJECT_AFTER_SYNC, IDC_ADV_ACCEPT_OTHER})
         FitCheckBox(m_window, id);
     ShowWindow(m_window);
     return true;
@@ -126,6 +135,11 @@ bool cAdvancedDialog::OnCommand(int code, int id, Window) {
     switch (id) {
         case IDC_ADV_USE_PROFILES:
             UseProfilesChanged();
+            return true;
+        case IDC_ADV_ACCEPT_OTHER:
+            // Which drives count has changed: the core looks at them again.
+            settings::kAcceptOtherSticks.Set(Button(id).IsChecked());
+            Post(CoreLink().CoreWindow(), WM_DEVICECHANGE, DBT_DEVICEARRIVAL);
             return true;
         case IDC_ADV_START_ON_LOGIN:
             StartOnLoginChanged();

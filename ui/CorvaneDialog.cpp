@@ -57,6 +57,9 @@ bool cCorvaneDialog::OnInitDialog(LParam) {
     core::cConfig* config = core::cConfig::Instance();
 
     m_templateWidth = GetClientRect(m_window).right;
+    // The banner's spacing as the template gives it, before any text widens the window.
+    m_buttonGap = Button(IDC_SYNC_NOW).Rect().left - Button(IDC_EJECT).Rect().right;
+    m_lineGap = Button(IDC_EJECT).Rect().left - Static(IDC_STATUS_TEXT).Rect().right;
     // The tool bar of pages, in one check group.
     CreateToolBar(m_window, IDC_TOOLBAR);
     cToolBar bar = ToolBar();
@@ -90,6 +93,8 @@ bool cCorvaneDialog::OnInitDialog(LParam) {
     }
     ShowPage(IDC_PAGE_STATUS);
 
+    // The core offers the eject once it has the window.
+    ShowEject(false);
     if (sync->IsConnected()) {
         if (sync->IsSyncing()) {
             core::cTextBuffer text(64);
@@ -132,6 +137,28 @@ bool cCorvaneDialog::OnInitDialog(LParam) {
     return true;
 }
 
+void cCorvaneDialog::ShowEject(bool offered) {
+    m_ejectOffered = offered;
+    LayoutBanner();
+    Button(IDC_EJECT).Enable(offered);
+    Button(IDC_EJECT).Show(offered);
+}
+
+void cCorvaneDialog::LayoutBanner() {
+    // The eject keeps its place beside Sync Now, which follows the window's right edge; the
+    // button shows only while it can be used, so that the long lines of a sync (when it never
+    // can) keep the banner's whole width.
+    const cButton eject = Button(IDC_EJECT);
+    const cStatic line = Static(IDC_STATUS_TEXT);
+    const cRect syncNow = Button(IDC_SYNC_NOW).Rect();
+    const cRect place = eject.Rect();
+    const cRect text = line.Rect();
+    const int left = syncNow.left - m_buttonGap - (place.right - place.left);
+    eject.Move(left, place.top);
+    const int right = (m_ejectOffered ? left : syncNow.left) - m_lineGap;
+    line.Resize(right - text.left, text.bottom - text.top);
+}
+
 void cCorvaneDialog::ShowPage(unsigned command) {
     if (m_currentPage) {
         ShowWindow(m_currentPage, false);
@@ -153,6 +180,7 @@ void cCorvaneDialog::ShowPage(unsigned command) {
         // A page narrower than the window stretches to it, as its lists and lines reach its edge.
         if (GetClientRect(m_currentPage).right < width) SetDialogWidth(m_currentPage, width);
         SetFixedHeight(m_window, GetWindowRect(m_currentPage).bottom + 2 * kBorderHeight);
+        LayoutBanner();
         KeepOnScreen(m_window);
     }
 }
@@ -218,6 +246,11 @@ bool cCorvaneDialog::OnDestroy() {
 }
 
 bool cCorvaneDialog::OnCommand(int, int id, Window) {
+    if (id == IDC_EJECT) {
+        // The core runs the eject aside and shows how it went.
+        Post(CoreLink().CoreWindow(), WM_COMMAND, MakeWParam(ID_TRAY_EJECT, 0));
+        return true;
+    }
     if (id == IDC_SYNC_NOW) {
         cSyncManager* sync = cSyncManager::Instance();
         if (sync->IsSyncing()) {
@@ -286,6 +319,9 @@ LResult cCorvaneDialog::HandleMessage(Window window, unsigned message, WParam w,
             return 1;
         case UM_STATUS_TEXT:
             Static(IDC_STATUS_TEXT).SetText(reinterpret_cast<const char16_t*>(w));
+            return 1;
+        case UM_ENABLE_EJECT:
+            ShowEject(l != 0);
             return 1;
         case UM_ENABLE_BUTTON:
             ToolBar().EnableButton(unsigned(w), l != 0);

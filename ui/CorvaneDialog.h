@@ -25,6 +25,9 @@ public:
 
 private:
     void ShowPage(unsigned command);
+    // Shows the eject button beside Sync Now, or hides it and gives its room to the status line.
+    void ShowEject(bool offered);
+    void LayoutBanner();
     void ProfileChanging();
     void ProfileChanged();
     // The next (step 1) or previous (step -1) page whose button is enabled, round the bar.
@@ -36,6 +39,9 @@ private:
     unsigned m_currentCommand = 0;
     // The page closed for a change of profile, opened again once its button is enabled.
     unsigned m_pageToReopen = 0;
+    bool m_ejectOffered = false;
+    int m_buttonGap = 0;      // between the eject and Sync Now
+    int m_lineGap = 0;        // between the status line and the button right of it
     int m_templateWidth = 0;  // the window's width before any page widened it
     // Ctrl+Tab, Ctrl+PgDn and the Alt+letter keys of the pages are watched in the whole window.
     std::vector<int> m_pageLetters;  // per page button, the key of its Alt letter (0: none)

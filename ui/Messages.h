@@ -50,6 +50,16 @@ inline constexpr unsigned UM_TRAY_MENU_OPENING = WM_APP + 0x6D;
 // page stores its choices where they came from and closes) or has changed (it opens again).
 inline constexpr unsigned UM_PROFILE_CHANGING = WM_APP + 0x70;
 inline constexpr unsigned UM_PROFILE_CHANGED = WM_APP + 0x71;
+// To the core window: the eject worker has ended (its report is with the core).
+inline constexpr unsigned UM_EJECT_DONE = WM_APP + 0x72;
+// To the core window: a sync ended successfully and the stick is to be ejected.
+inline constexpr unsigned UM_EJECT_AFTER_SYNC = WM_APP + 0x73;
+// To the core window: a drive holding MEMSTICK.IND was left out, as it is not a PSP.
+inline constexpr unsigned UM_SHOW_REFUSED_STICKS = WM_APP + 0x74;
+// To the main window: offer the eject button (l 1) or grey it out (l 0).
+inline constexpr unsigned UM_ENABLE_EJECT = WM_APP + 0x75;
+// To the core window: a present PSP could not be mounted (the device is with the core).
+inline constexpr unsigned UM_MOUNT_FAILED = WM_APP + 0x76;
 
 // WM_ACTIVATE states.
 inline constexpr int WA_INACTIVE = 0;

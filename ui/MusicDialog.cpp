@@ -22,6 +22,9 @@ using namespace media;
 namespace ui {
 namespace {
 
+// The library is read, asked for its playlists and destroyed before the page sees them: the
+// page keeps only the names and counts it lists, and the reader gives its memory back to the
+// system as it goes.
 bool ReadITunesPlaylists(core::cLinkList& playlists) {
     cITunesLibrary library;
     return library.IsLoaded() && library.GetPlaylists(playlists);

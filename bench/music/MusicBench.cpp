@@ -1,12 +1,22 @@
-// Speed and memory of the iTunes library reader on a large library, measured in one run:
-//   (a) the reader: parse, list the playlists, take the tracks of every playlist and work out
-//       each track's path on the stick;
-//   (b) TinyXML alone loading the same file;
-//   (c) pugixml alone loading it;
-//   (d) pugixml plus a walk of the Tracks dict for every playlist entry, which is what looking
-//       tracks up without an index costs (run once: it takes about two minutes).
-// Each measurement runs in a fresh child process, so its peak resident memory is its own.
-// Usage: bench_music [WORK_FOLDER]   (default: a new folder under /tmp, removed afterwards)
+// Speed and memory of the iTunes library reader on a large library, against the XML parsers:
+//   reader          parse, list the playlists, take the tracks of every playlist and work out
+//                   each track's path on the stick (what the Music page and the sync do);
+//   pugixml-options pugixml alone, with the reader's own parse options, on the file read whole
+//                   into memory as the reader reads it: the reader's cost beyond this is its
+//                   lookups and its tracks, not the parse;
+//   pugixml         pugixml's load_file with its default options;
+//   tinyxml         TinyXML's LoadFile (the parser the reader replaced);
+//   linear          (only with --no-index) pugixml plus a walk of the Tracks dict for every
+//                   playlist entry: what looking tracks up without an index costs (minutes).
+// Every run is a fresh child process, so its peak resident memory is its own; the modes run in
+// turn (reader, then each peer, again and again) and each ratio is the reader's time divided by
+// the peer's within the same round, so below 1 means the reader is faster.
+//   bench_music [--tracks N] [--runs N] [--no-index] [WORK_FOLDER]
+//       (default 100,000 tracks, 7 rounds, a new folder under /tmp removed afterwards)
+//   bench_music library FILE TRACKS [MUSIC_ROOT]
+//       writes the library only; with MUSIC_ROOT every track is an MP3 whose Location lies
+//       there, and a small file is made for each (a world to sync)
+//   bench_music --child MODE FILE STICK   one measured run (used by the above and by bench/run)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,9 +48,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kTracks = 20000;
 constexpr int kPlaylists = 200;
-constexpr int kRepeats = 3;
+constexpr unsigned kSongBytes = 1500;  // each song of a world to sync
+
+// The reader's parse options (media/ITunesLibrary.cpp): kept equal by hand, so that the peer
+// parses exactly as the reader does.
+constexpr unsigned kReaderParseOptions = pugi::parse_default | pugi::parse_declaration | pugi::parse_doctype |
+                                         pugi::parse_pi | pugi::parse_comments |
+                                         pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata;
 
 double Seconds(const std::chrono::steady_clock::time_point& start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -48,8 +63,12 @@ double Seconds(const std::chrono::steady_clock::time_point& start) {
 
 // A library shaped as iTunes writes one: every track with its two dozen keys, a Master playlist
 // with every track, and 199 playlists of a few hundred entries each.
-void WriteLibrary(const fs::path& path) {
+// With a music root, every track is an MP3 under it and gets a small file of its own.
+bool WriteLibrary(const fs::path& path, int tracks, const std::string& musicRoot = "") {
     std::ofstream out(path, std::ios::binary);
+    const bool world = !musicRoot.empty();
+    const std::string locationRoot = world ? "file://localhost" + musicRoot + "/"
+                                           : "file://localhost/home/user/Music/iTunes/iTunes%20Music/";
     std::mt19937 rng(7);
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<!DOCTYPE plist PUBLIC \"-//Apple Computer//DTD PLIST 1.0//EN\" "
@@ -59,12 +78,15 @@ void WriteLibrary(const fs::path& path) {
            "\t<key>Music "
            "Folder</key><string>file://localhost/home/user/Music/iTunes/iTunes%20Music/</string>\n"
            "\t<key>Tracks</key>\n\t<dict>\n";
+    // A world's songs are small files, and the sync weighs what it copies by the library's sizes.
+    auto SongSize = [world](unsigned drawn) { return world ? kSongBytes : drawn; };
     const char* kinds[] = {"MPEG audio file", "AAC audio file", "Apple Lossless audio file",
                            "WAV audio file"};
     const char* extensions[] = {"mp3", "m4a", "m4a", "wav"};
-    for (int id = 1; id <= kTracks; ++id) {
+    for (int id = 1; id <= tracks; ++id) {
         const int artist = static_cast<int>(rng() % 800), album = static_cast<int>(rng() % 2000);
-        const int kind = rng() % 10 < 7 ? 0 : static_cast<int>(rng() % 4);
+        const int drawn = rng() % 10 < 7 ? 0 : static_cast<int>(rng() % 4);
+        const int kind = world ? 0 : drawn;
         const std::string title = "Song " + std::to_string(id) + (id % 7 == 0 ? " (Caf\xC3\xA9 Live)" : "");
         out << "\t\t<key>" << id << "</key>\n\t\t<dict>\n"
             << "\t\t\t<key>Track ID</key><integer>" << id << "</integer>\n"
@@ -75,7 +97,7 @@ void WriteLibrary(const fs::path& path) {
             << "\t\t\t<key>Album</key><string>Album " << album << "</string>\n"
             << "\t\t\t<key>Genre</key><string>Genre " << album % 23 << "</string>\n"
             << "\t\t\t<key>Kind</key><string>" << kinds[kind] << "</string>\n"
-            << "\t\t\t<key>Size</key><integer>" << 2000000 + rng() % 9000000 << "</integer>\n"
+            << "\t\t\t<key>Size</key><integer>" << SongSize(2000000 + rng() % 9000000) << "</integer>\n"
             << "\t\t\t<key>Total Time</key><integer>" << 120000 + rng() % 300000 << "</integer>\n"
             << "\t\t\t<key>Disc Number</key><integer>1</integer>\n\t\t\t<key>Disc "
                "Count</key><integer>1</integer>\n"
@@ -93,10 +115,8 @@ void WriteLibrary(const fs::path& path) {
             << "\t\t\t<key>Persistent ID</key><string>" << std::hex << 0x1A2B3C4D00000000ull + id << std::dec
             << "</string>\n"
             << "\t\t\t<key>Track Type</key><string>File</string>\n"
-            << "\t\t\t<key>Location</key><string>file://localhost/home/user/Music/iTunes/iTunes%20Music/"
-               "Artist%20"
-            << artist << "/Album%20" << album << "/" << id % 14 << "%20Song%20" << id << "."
-            << extensions[kind] << "</string>\n"
+            << "\t\t\t<key>Location</key><string>" << locationRoot << "Artist%20" << artist << "/Album%20"
+            << album << "/" << id % 14 << "%20Song%20" << id << "." << extensions[kind] << "</string>\n"
             << "\t\t\t<key>File Folder Count</key><integer>4</integer>\n"
             << "\t\t\t<key>Library Folder Count</key><integer>1</integer>\n\t\t</dict>\n";
     }
@@ -110,15 +130,34 @@ void WriteLibrary(const fs::path& path) {
             << std::dec
             << "</string>\n\t\t\t<key>All Items</key><true/>\n\t\t\t<key>Playlist "
                "Items</key>\n\t\t\t<array>\n";
-        const int entries = p == 0 ? kTracks : 100 + static_cast<int>(rng() % 700);
+        const int entries = p == 0 ? tracks : 100 + static_cast<int>(rng() % 700);
         for (int e = 0; e < entries; ++e) {
-            const int id = p == 0 ? e + 1 : 1 + static_cast<int>(rng() % kTracks);
+            const int id = p == 0 ? e + 1 : 1 + static_cast<int>(rng() % tracks);
             out << "\t\t\t\t<dict>\n\t\t\t\t\t<key>Track ID</key><integer>" << id
                 << "</integer>\n\t\t\t\t</dict>\n";
         }
         out << "\t\t\t</array>\n\t\t</dict>\n";
     }
     out << "\t</array>\n</dict>\n</plist>\n";
+    out.close();
+    if (!out) return false;
+    if (!world) return true;
+    // The same draws again, for the file of each track.
+    std::mt19937 files(7);
+    std::string bytes(kSongBytes, 'm');
+    for (int id = 1; id <= tracks; ++id) {
+        const int artist = static_cast<int>(files() % 800), album = static_cast<int>(files() % 2000);
+        if (files() % 10 >= 7) files();
+        for (int skip = 0; skip < 4; ++skip) files();  // Size, Total Time, Play Count, Rating
+        const fs::path folder =
+            fs::path(musicRoot) / ("Artist " + std::to_string(artist)) / ("Album " + std::to_string(album));
+        fs::create_directories(folder);
+        std::ofstream song(folder / (std::to_string(id % 14) + " Song " + std::to_string(id) + ".mp3"),
+                           std::ios::binary);
+        song.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!song) return false;
+    }
+    return true;
 }
 
 // The measured work of each mode; returns a count that shows the work was done.
@@ -137,6 +176,17 @@ long RunTinyXml(const char* file) {
     TiXmlDocument document;
     if (!document.LoadFile(file)) return -1;
     return document.RootElement() != nullptr;
+}
+
+long RunPugixmlReaderOptions(const char* file) {
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    std::vector<char> bytes(static_cast<size_t>(in.tellg()));
+    in.seekg(0);
+    if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return -1;
+    pugi::xml_document document;
+    if (!document.load_buffer_inplace(bytes.data(), bytes.size(), kReaderParseOptions, pugi::encoding_auto))
+        return -1;
+    return document.child("plist") ? 1 : 0;
 }
 
 long RunPugixml(const char* file) {
@@ -183,6 +233,7 @@ int Child(const char* mode, const char* file, const char* stick) {
     if (std::strcmp(mode, "reader") == 0) count = RunReader(file);
     if (std::strcmp(mode, "tinyxml") == 0) count = RunTinyXml(file);
     if (std::strcmp(mode, "pugixml") == 0) count = RunPugixml(file);
+    if (std::strcmp(mode, "pugixml-options") == 0) count = RunPugixmlReaderOptions(file);
     if (std::strcmp(mode, "linear") == 0) count = RunLinearLookups(file);
     if (std::strcmp(mode, "none") == 0) count = 0;
     std::printf("%.6f %ld\n", Seconds(start), count);
@@ -190,62 +241,88 @@ int Child(const char* mode, const char* file, const char* stick) {
     return count < 0 ? 1 : 0;
 }
 
-struct Result {
-    double seconds = 0;  // median of the runs
-    double peakMB = 0;   // largest of the runs
+struct Run {
+    double seconds = 0;
+    double peakMB = 0;  // the child's peak resident memory
     long count = 0;
 };
 
-// Runs this program as a child in mode, kRepeats times.
-Result Measure(const char* mode, const std::string& file, const std::string& stick, int repeats = kRepeats) {
-    std::vector<double> times;
-    Result result;
-    for (int i = 0; i < repeats; ++i) {
-        int fds[2];
-        if (pipe(fds) != 0) std::exit(1);
-        pid_t pid = fork();
-        if (pid == 0) {
-            dup2(fds[1], STDOUT_FILENO);
-            close(fds[0]);
-            close(fds[1]);
-            execl("/proc/self/exe", "bench_music", "--child", mode, file.c_str(), stick.c_str(),
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        char buf[128] = {};
-        ssize_t n = read(fds[0], buf, sizeof buf - 1);
+// One run of this program as a child in mode.
+Run Measure(const char* mode, const std::string& file, const std::string& stick) {
+    int fds[2];
+    if (pipe(fds) != 0) std::exit(1);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], STDOUT_FILENO);
         close(fds[0]);
-        int status = 0;
-        rusage usage{};
-        wait4(pid, &status, 0, &usage);
-        double seconds = 0;
-        if (n <= 0 || std::sscanf(buf, "%lf %ld", &seconds, &result.count) != 2 || !WIFEXITED(status) ||
-            WEXITSTATUS(status) != 0) {
-            std::fprintf(stderr, "%s: the child failed\n", mode);
-            std::exit(1);
-        }
-        times.push_back(seconds);
-        result.peakMB = std::max(result.peakMB, usage.ru_maxrss / 1024.0);  // ru_maxrss is in KiB
+        close(fds[1]);
+        execl("/proc/self/exe", "bench_music", "--child", mode, file.c_str(), stick.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
     }
-    std::sort(times.begin(), times.end());
-    result.seconds = times[times.size() / 2];
-    return result;
+    close(fds[1]);
+    char buf[128] = {};
+    ssize_t n = read(fds[0], buf, sizeof buf - 1);
+    close(fds[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    Run run;
+    if (n <= 0 || std::sscanf(buf, "%lf %ld", &run.seconds, &run.count) != 2 || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s: the child failed\n", mode);
+        std::exit(1);
+    }
+    run.peakMB = usage.ru_maxrss / 1024.0;  // ru_maxrss is in KiB
+    return run;
+}
+
+struct Spread {
+    double min = 0, median = 0, max = 0;
+};
+
+Spread Of(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return {values.front(), n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2, values.back()};
+}
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: bench_music [--tracks N] [--runs N] [--no-index] [WORK_FOLDER]\n"
+                 "       bench_music library FILE TRACKS [MUSIC_ROOT]\n");
+    return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 5 && std::strcmp(argv[1], "--child") == 0) return Child(argv[2], argv[3], argv[4]);
-    if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
-        std::fprintf(stderr, "usage: bench_music [WORK_FOLDER]\n");
-        return 2;
+    if (argc >= 2 && std::strcmp(argv[1], "library") == 0) {
+        if (argc < 4 || argc > 5 || std::atoi(argv[3]) < 1) return Usage();
+        return WriteLibrary(argv[2], std::atoi(argv[3]), argc == 5 ? argv[4] : "") ? 0 : 1;
     }
+    int tracks = 100000, rounds = 7;
+    bool noIndex = false;
+    const char* folder = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--tracks") == 0 && i + 1 < argc)
+            tracks = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
+            rounds = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--no-index") == 0)
+            noIndex = true;
+        else if (argv[i][0] != '-' && !folder)
+            folder = argv[i];
+        else
+            return Usage();
+    }
+    if (tracks < 1 || rounds < 1) return Usage();
 
-    const bool ownFolder = argc < 2;
+    const bool ownFolder = !folder;
     fs::path work = ownFolder
                         ? fs::temp_directory_path() / ("corvane-bench-music-" + std::to_string(getpid()))
-                        : fs::path(argv[1]);
+                        : fs::path(folder);
     fs::create_directories(work / "home");
     // The children read settings; keep them away from the user's own.
     setenv("HOME", (work / "home").c_str(), 1);
@@ -253,34 +330,61 @@ int main(int argc, char** argv) {
     const std::string file = (work / "iTunes Music Library.xml").string();
     const std::string stick = (work / "stick").string();
 
-    WriteLibrary(file);
+    if (!WriteLibrary(file, tracks)) {
+        std::fprintf(stderr, "bench_music: cannot write %s\n", file.c_str());
+        return 1;
+    }
     const double megabytes = static_cast<double>(fs::file_size(file)) / (1024.0 * 1024.0);
-    std::printf("library: %d tracks, %d playlists, %.1f MB; median of %d runs, each in its own process\n\n",
-                kTracks, kPlaylists, megabytes, kRepeats);
+    std::printf("library: %d tracks, %d playlists, %.1f MiB; %d rounds, each run in its own process\n\n",
+                tracks, kPlaylists, megabytes, rounds);
     std::fflush(stdout);
 
-    const Result none = Measure("none", file, stick);
-    const Result reader = Measure("reader", file, stick);
-    const Result tiny = Measure("tinyxml", file, stick);
-    const Result pugi = Measure("pugixml", file, stick);
-    const Result linear = Measure("linear", file, stick, 1);
+    const char* peers[] = {"pugixml-options", "pugixml", "tinyxml"};
+    const char* titles[] = {"pugixml, the reader's parse options, from memory", "pugixml load_file, defaults",
+                            "TinyXML LoadFile"};
+    std::vector<double> readerTimes, peerTimes[3], ratios[3];
+    double readerPeak = 0, peerPeak[3] = {};
+    long handedOut = 0;
+    Measure("reader", file, stick);  // a warm-up round: the file into the page cache
+    for (int r = 0; r < rounds; ++r) {
+        const Run reader = Measure("reader", file, stick);
+        readerTimes.push_back(reader.seconds);
+        readerPeak = std::max(readerPeak, reader.peakMB);
+        handedOut = reader.count;
+        for (int p = 0; p < 3; ++p) {
+            const Run peer = Measure(peers[p], file, stick);
+            peerTimes[p].push_back(peer.seconds);
+            ratios[p].push_back(reader.seconds / peer.seconds);
+            peerPeak[p] = std::max(peerPeak[p], peer.peakMB);
+        }
+    }
+    const Run none = Measure("none", file, stick);
 
-    std::printf("%-52s %10s %12s\n", "", "time (s)", "peak (MB)");
-    std::printf("%-52s %10.3f %12.1f\n", "(a) reader: parse, playlists, tracks, destinations", reader.seconds,
-                reader.peakMB);
-    std::printf("%-52s %10.3f %12.1f\n", "(b) TinyXML LoadFile", tiny.seconds, tiny.peakMB);
-    std::printf("%-52s %10.3f %12.1f\n", "(c) pugixml load_file", pugi.seconds, pugi.peakMB);
-    std::printf("%-52s %10.3f %12.1f\n", "(d) pugixml + a Tracks walk per entry (one run)", linear.seconds,
-                linear.peakMB);
-    std::printf("%-52s %10s %12.1f\n", "    empty child process", "", none.peakMB);
-    std::printf("\n(a) handed out %ld tracks with destinations; (d) found %ld entries\n", reader.count,
-                linear.count);
-    std::printf("TinyXML load / whole reader:  time %.2fx, memory %.2fx\n", tiny.seconds / reader.seconds,
-                tiny.peakMB / reader.peakMB);
-    std::printf("TinyXML load / pugixml load:  time %.2fx, memory %.2fx\n", tiny.seconds / pugi.seconds,
-                tiny.peakMB / pugi.peakMB);
-    std::printf("no-index walk / whole reader: time %.1fx\n", linear.seconds / reader.seconds);
-
+    const Spread rt = Of(readerTimes);
+    std::printf("%-52s %22s %10s %10s\n", "", "time s: median (range)", "peak MiB", "peak/file");
+    std::printf("%-52s %8.3f (%.3f-%.3f) %10.1f %10.2f\n", "reader: parse, playlists, tracks, destinations",
+                rt.median, rt.min, rt.max, readerPeak, readerPeak / megabytes);
+    for (int p = 0; p < 3; ++p) {
+        const Spread t = Of(peerTimes[p]);
+        std::printf("%-52s %8.3f (%.3f-%.3f) %10.1f %10.2f\n", titles[p], t.median, t.min, t.max, peerPeak[p],
+                    peerPeak[p] / megabytes);
+    }
+    std::printf("%-52s %22s %10.1f\n", "empty child process", "", none.peakMB);
+    std::printf("\nreader handed out %ld tracks with destinations\n", handedOut);
+    std::printf("reader time / peer time, median (range) of %d rounds; peak memory reader / peer:\n", rounds);
+    for (int p = 0; p < 3; ++p) {
+        const Spread q = Of(ratios[p]);
+        std::printf("  / %-48s %6.2f (%.2f-%.2f)   memory %.2f\n", titles[p], q.median, q.min, q.max,
+                    readerPeak / peerPeak[p]);
+        std::printf("RESULT | %s | %.2f | %.2f-%.2f | %.1f | %.1f | %d\n", peers[p], q.median, q.min, q.max,
+                    readerPeak, peerPeak[p], rounds);
+    }
+    if (noIndex) {
+        const Run linear = Measure("linear", file, stick);
+        std::printf(
+            "pugixml + a Tracks walk per entry (one run): %.1f s, %.1f MiB, found %ld; reader / it %.4f\n",
+            linear.seconds, linear.peakMB, linear.count, rt.median / linear.seconds);
+    }
     if (ownFolder) fs::remove_all(work);
     return 0;
 }

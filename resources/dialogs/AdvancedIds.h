@@ -19,3 +19,6 @@ inline constexpr int IDC_ADV_REVEAL_DROPBOXES = 1097;
 inline constexpr int IDC_ADV_OPEN_ON_MOUNT = 1099;
 inline constexpr int IDC_ADV_ABOUT = 1111;
 inline constexpr int IDC_ADV_FIRMWARE = 1118;
+inline constexpr int IDC_ADV_EJECT_AFTER_SYNC = 1121;
+inline constexpr int IDC_ADV_MOUNT_PSP = 1122;
+inline constexpr int IDC_ADV_ACCEPT_OTHER = 1123;

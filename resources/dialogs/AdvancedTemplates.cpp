@@ -47,9 +47,15 @@ const cControlTemplate kAdvancedControls[] = {
      10},
     {IDC_ADV_DEBUG_MODE, kControlCheckBox, u"Use detailed logging (debug mode)", kCheck, 7, 198, 127, 10},
     {-1, kControlEtchedLine, u"", kLine, 0, 210, 241, 1},
-    {IDC_ADV_ABOUT, kControlButton, u"About Corvane...", kPush, 7, 218, 74, 14},
-    {IDC_ADV_UPDATE_NOW, kControlButton, u"Check For Updates...", kPush, 102, 218, 77, 14},
-    {IDC_ADV_VIEW_LOG, kControlButton, u"View Log...", kPush, 186, 218, 50, 14},
+    {IDC_ADV_MOUNT_PSP, kControlCheckBox, u"Mount the PSP when it is connected", kCheck, 7, 214, 140, 10},
+    {IDC_ADV_EJECT_AFTER_SYNC, kControlCheckBox, u"Eject the PSP after a successful sync", kCheck, 7, 226,
+     150, 10},
+    {IDC_ADV_ACCEPT_OTHER, kControlCheckBox, u"Use other USB drives as a Memory Stick", kCheck, 7, 238, 155,
+     10},
+    {-1, kControlEtchedLine, u"", kLine, 0, 250, 241, 1},
+    {IDC_ADV_ABOUT, kControlButton, u"About Corvane...", kPush, 7, 258, 74, 14},
+    {IDC_ADV_UPDATE_NOW, kControlButton, u"Check For Updates...", kPush, 102, 258, 77, 14},
+    {IDC_ADV_VIEW_LOG, kControlButton, u"View Log...", kPush, 186, 258, 50, 14},
 };
 const size_t kAdvancedControlCount = std::size(kAdvancedControls);
 

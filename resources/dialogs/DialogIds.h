@@ -35,6 +35,7 @@ inline constexpr int IDC_STATUS_TEXT = 1011;  // the main window's status line a
 inline constexpr int IDC_BANNER = 1021;
 inline constexpr int IDC_TOOLBAR = 1072;
 inline constexpr int IDC_BUSY_BAR = 1079;
+inline constexpr int IDC_EJECT = 1120;
 
 // Status strip.
 inline constexpr int IDC_SYNC_PROGRESS = 1012;
@@ -56,6 +57,7 @@ inline constexpr unsigned ID_TRAY_QUIT = 32782;
 inline constexpr unsigned ID_TRAY_SYNC_NOW = 32783;
 inline constexpr unsigned ID_TRAY_ABOUT = 32786;
 inline constexpr unsigned ID_TRAY_HELP = 32791;
+inline constexpr unsigned ID_TRAY_EJECT = 32792;
 inline constexpr unsigned ID_ACCEL_SYNC = 32788;
 inline constexpr unsigned ID_ACCEL_HELP = 32795;
 

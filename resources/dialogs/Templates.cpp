@@ -21,7 +21,9 @@ constexpr uint32_t kPageStyle = 0x40080048;  // child page, shown by its class o
 
 const cControlTemplate kMainControls[] = {
     {IDC_BANNER, kControlPicture, u"", kChildVisible | 0x0E, 0, 34, 242, 21},
-    {IDC_STATUS_TEXT, kControlStatic, u"No PSP Connected", kChildVisible | 0x0C, 5, 40, 177, 10},
+    // The eject shows only while it is offered; the status line takes its room otherwise.
+    {IDC_STATUS_TEXT, kControlStatic, u"No PSP Connected", kChildVisible | 0x0C, 5, 40, 129, 10},
+    {IDC_EJECT, kControlButton, u"Eject", kChildVisible | WS_TABSTOP, 136, 38, 48, 13},
     {IDC_SYNC_NOW, kControlButton, u"Sync Now", kChildVisible | WS_TABSTOP, 188, 38, 48, 13},
     {IDC_BUSY_BAR, kControlProgress, u"", WS_CHILD | PBS_SMOOTH, 79, 67, 80, 10},
     {-1, kControlEtchedLine, u"", kChildVisible | 0x10, 0, 55, 242, 1},
@@ -65,7 +67,7 @@ const cDialogTemplate kTemplates[] = {
     {IDD_RESTORE, u"Restore", 0x90C808C8, 0, 0, 250, 144, kRestoreControls, kRestoreControlCount},
     {IDD_BACKUP_OPTIONS, u"Backup Options", 0x80C808C8, 0, 0, 154, 49, kBackupOptionsControls,
      kBackupOptionsControlCount},
-    {IDD_ADVANCED, u"", kPageStyle, 0, 57, 242, 236, kAdvancedControls, kAdvancedControlCount},
+    {IDD_ADVANCED, u"", kPageStyle, 0, 57, 242, 276, kAdvancedControls, kAdvancedControlCount},
     {IDD_ABOUT, u"About Corvane", 0x90C80AC8, 0, 0, 175, 113, kAboutControls, std::size(kAboutControls)},
     {IDD_MESSAGE_BOX, u"Corvane", 0x80C808C8, 0, 0, 230, 80, kMessageBoxControls,
      std::size(kMessageBoxControls)},
@@ -73,9 +75,13 @@ const cDialogTemplate kTemplates[] = {
 };
 
 const cMenuItem kTrayMenu[] = {
-    {ID_TRAY_ABOUT, u"About Corvane...", false}, {0, nullptr, false},
-    {ID_TRAY_SYNC_NOW, u"&Sync Now", true},      {ID_TRAY_OPEN, u"&Open Corvane...", false},
-    {ID_TRAY_HELP, u"Corvane &Help", false},     {0, nullptr, false},
+    {ID_TRAY_ABOUT, u"About Corvane...", false},
+    {0, nullptr, false},
+    {ID_TRAY_SYNC_NOW, u"&Sync Now", true},
+    {ID_TRAY_EJECT, u"&Eject the PSP", true},
+    {ID_TRAY_OPEN, u"&Open Corvane...", false},
+    {ID_TRAY_HELP, u"Corvane &Help", false},
+    {0, nullptr, false},
     {ID_TRAY_QUIT, u"&Quit Corvane", false},
 };
 

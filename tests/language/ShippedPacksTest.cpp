@@ -35,6 +35,7 @@ struct DialogText {
 constexpr DialogText kDialogTexts[] = {
     {129, 1011, 0, u"No PSP Connected"},
     {129, 1002, 0, u"Sync Now"},
+    {129, 1120, 0, u"Eject"},
     {132, 1011, 0, u"Last Synced: Never"},
     {142, 1016, 0, u"Sync the following iTunes playlists to the PSP:"},
     {142, 1073, 0, u"Options..."},
@@ -63,6 +64,9 @@ constexpr DialogText kDialogTexts[] = {
     {148, 1063, 0, u"Check for a new version of Corvane on startup"},
     {148, 1060, 0, u"Warn about unformatted Memory Sticks"},
     {148, 1061, 0, u"Use detailed logging (debug mode)"},
+    {148, 1122, 0, u"Mount the PSP when it is connected"},
+    {148, 1121, 0, u"Eject the PSP after a successful sync"},
+    {148, 1123, 0, u"Use other USB drives as a Memory Stick"},
     {148, 1111, 0, u"About Corvane..."},
     {148, 1087, 0, u"Check For Updates..."},
     {148, 1002, 0, u"View Log..."},
@@ -106,8 +110,8 @@ struct MenuText {
 };
 constexpr unsigned kTrayMenu = 131;
 constexpr MenuText kMenuTexts[] = {
-    {32786, u"About Corvane..."}, {32783, u"&Sync Now"},     {32780, u"&Open Corvane..."},
-    {32791, u"Corvane &Help"},    {32782, u"&Quit Corvane"},
+    {32786, u"About Corvane..."}, {32783, u"&Sync Now"},     {32792, u"&Eject the PSP"},
+    {32780, u"&Open Corvane..."}, {32791, u"Corvane &Help"}, {32782, u"&Quit Corvane"},
 };
 
 // Read with strftime rather than with printf-style arguments, so a translation may order the

@@ -51,13 +51,17 @@ TEST_F(AdvancedPageTest, EverySwitchIsStoredAtOnce) {
         {IDC_ADV_CHECK_UPDATES, u"CheckForUpdates", core::kSectionCorvane},
         {IDC_ADV_SYNC_DROPBOXES, u"SyncDropboxes", core::kSectionProfile},
         {IDC_ADV_OPEN_ON_MOUNT, u"OpenOnMount", core::kSectionCorvane},
+        {IDC_ADV_MOUNT_PSP, u"MountPsp", core::kSectionCorvane},
+        {IDC_ADV_EJECT_AFTER_SYNC, u"EjectAfterSync", core::kSectionCorvane},
+        {IDC_ADV_ACCEPT_OTHER, u"AcceptOtherSticks", core::kSectionCorvane},
     };
     Config()->SetBool(u"DebugMode", core::kSectionCorvane, false);  // a false setting leaves its box clear
     Window page = OpenAdvanced();
     for (const Switch& s : switches) {
         SCOPED_TRACE(s.id);
         cButton box(page, s.id);
-        EXPECT_EQ(box.IsChecked(), s.id != IDC_ADV_DEBUG_MODE && s.id != IDC_ADV_SYNC_ON_MOUNT);
+        EXPECT_EQ(box.IsChecked(), s.id != IDC_ADV_DEBUG_MODE && s.id != IDC_ADV_SYNC_ON_MOUNT &&
+                                       s.id != IDC_ADV_EJECT_AFTER_SYNC && s.id != IDC_ADV_ACCEPT_OTHER);
         for (int click = 0; click < 2; ++click) {
             box.Click();
             core::cConfig::Instance()->Reload();  // read back from the file, not the cache
@@ -70,10 +74,11 @@ TEST_F(AdvancedPageTest, EverySwitchIsStoredAtOnce) {
 // install does not sync when a PSP comes, nor keep profiles or a detailed log.
 TEST_F(AdvancedPageTest, UnsetSwitchesShowWhatTheProgramDoes) {
     Window page = OpenAdvanced();
-    for (int id : {IDC_ADV_SYNC_ON_MOUNT, IDC_ADV_USE_PROFILES, IDC_ADV_DEBUG_MODE})
+    for (int id : {IDC_ADV_SYNC_ON_MOUNT, IDC_ADV_USE_PROFILES, IDC_ADV_DEBUG_MODE, IDC_ADV_EJECT_AFTER_SYNC,
+                   IDC_ADV_ACCEPT_OTHER})
         EXPECT_FALSE(cButton(page, id).IsChecked()) << id;
     for (int id : {IDC_ADV_OPEN_ON_MOUNT, IDC_ADV_SYNC_SOUND, IDC_ADV_CHECK_UPDATES, IDC_ADV_FORMAT_WARNING,
-                   IDC_ADV_SYNC_DROPBOXES})
+                   IDC_ADV_SYNC_DROPBOXES, IDC_ADV_MOUNT_PSP})
         EXPECT_TRUE(cButton(page, id).IsChecked()) << id;
     // Looking at the page changed nothing: a stick that comes now is not synced.
     EXPECT_FALSE(Config()->GetBool(u"SyncOnMount", core::kSectionCorvane, true));

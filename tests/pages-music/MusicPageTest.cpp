@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "media/Music.h"
+#include "media/ParseArena.h"
 #include "media/Track.h"
 #include "resources/dialogs/MusicIds.h"
 #include "sync/SyncModule.h"
@@ -93,6 +94,23 @@ TEST_F(MusicPageTest, ListsPlaylistsByKindAndKeepsTicksAcrossVisits) {
     List(page).ClickRow(5, true);
     ShowPage(IDC_PAGE_STATUS);
     EXPECT_EQ(Chosen(), (std::vector<std::u16string>{u"Road"}));
+}
+
+TEST_F(MusicPageTest, TheFilledPageKeepsOnlyNamesAndCountsNotTheLibrary) {
+    std::string many;
+    for (int i = 0; i < 300; ++i) many += Playlist("List " + std::to_string(i), {1, 2, 3});
+    WriteLibrary(many);
+    for (int visit = 0; visit < 2; ++visit) {
+        SCOPED_TRACE(visit);
+        Window page = visit == 0 ? OpenMusic() : ShowPage(IDC_PAGE_MUSIC);
+        ASSERT_TRUE(WaitFor([&] { return WidgetOf(page)->isVisible(); }));
+        ASSERT_EQ(List(page).Count(), 300);
+        EXPECT_EQ(List(page).GetSubItem(299, 1), u"List 299");
+        EXPECT_EQ(List(page).GetSubItem(299, 2), u"3");
+        // The reader and its document are gone: nothing of the parse is held any more.
+        EXPECT_EQ(cParseArena::TotalMappedBytes(), 0u);
+        ShowPage(IDC_PAGE_STATUS);
+    }
 }
 
 TEST_F(MusicPageTest, UnreadableLibraryShowsAnEmptyPageAndKeepsTheChoice) {

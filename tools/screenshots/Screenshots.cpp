@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLinearGradient>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
@@ -33,6 +34,7 @@
 #include "core/LinkList.h"
 #include "core/Settings.h"
 #include "core/String.h"
+#include "core/TextBuffer.h"
 #include "media/Backup.h"
 #include "media/MovieConvert.h"
 #include "media/Movies.h"
@@ -92,6 +94,19 @@ bool Save(Window window, const char* name) {
     }
     QString path = g_output + QLatin1Char('/') + QLatin1String(name);
     bool ok = widget->grab().save(path);
+    std::printf("%s %s\n", ok ? "wrote" : "could not write", path.toLocal8Bit().constData());
+    return ok;
+}
+
+bool SaveMenu(QMenu* menu, const char* name) {
+    if (!menu) {
+        std::printf("could not write %s: no menu\n", name);
+        return false;
+    }
+    menu->ensurePolished();
+    menu->adjustSize();
+    QString path = g_output + QLatin1Char('/') + QLatin1String(name);
+    bool ok = menu->grab().save(path);
     std::printf("%s %s\n", ok ? "wrote" : "could not write", path.toLocal8Bit().constData());
     return ok;
 }
@@ -466,6 +481,29 @@ int main(int argc, char** argv) {
     Send(core->CoreWindow(), WM_DEVICECHANGE, DBT_DEVICEARRIVAL);
     core->SetLastSync(static_cast<int64_t>(time(nullptr)) - 3 * 86400);
     failures += !Save(main, "main-connected.png");
+
+    // A PSP in USB mode, named as such, with the eject offered in the window and the tray (a
+    // folder stick is no PSP, so the core's own answer is stood in for).
+    {
+        core::cTextBuffer kind(64), line(128);
+        kind.LoadString(IDS_STICK_KIND_PSP);
+        line.FormatString(IDS_STICK_SPACE_FMT, kind.TextOrEmpty(), u"1.73 GB");
+        core->SetStatus(line.TextOrEmpty(), nullptr);
+        Send(main, UM_ENABLE_EJECT, 0, 1);
+        core->Tray().EnableItem(ID_TRAY_EJECT, true);
+        failures += !Save(main, "main-psp-connected.png");
+        failures += !SaveMenu(core->Tray().Menu(), "tray-menu.png");
+        // Ejected: the window shows the stick as gone and says it may be unplugged.
+        core::cTextBuffer ejected(256);
+        ejected.FormatString(IDS_EJECTED_FMT, u"/media/me/PSP");
+        core->SetStatusIds(IDS_NO_PSP_CONNECTED, 0);
+        core->SetStatus(nullptr, ejected.TextOrEmpty());
+        Send(main, UM_ENABLE_EJECT, 0, 0);
+        failures += !Save(main, "main-ejected.png");
+        core->Tray().EnableItem(ID_TRAY_EJECT, false);
+        core->ShowFreeSpace();
+        core->SetLastSync(static_cast<int64_t>(time(nullptr)) - 3 * 86400);
+    }
 
     // A sync as the sync thread shows it, without copying anything.
     core->SyncStarted();
