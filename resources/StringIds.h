@@ -156,3 +156,7 @@ inline constexpr unsigned IDS_EJECT_NOT_A_VOLUME_FMT = 454;
 inline constexpr unsigned IDS_EJECT_WHILE_SYNCING = 455;
 inline constexpr unsigned IDS_MOUNTED_PSP_FMT = 456;
 inline constexpr unsigned IDS_MOUNT_FAILED_FMT = 457;
+
+// What a FAT or exFAT stick cannot hold.
+inline constexpr unsigned IDS_FOLDER_FULL_FMT = 490;
+inline constexpr unsigned IDS_STICK_IS_EXFAT = 491;
