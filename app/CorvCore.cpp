@@ -17,6 +17,7 @@
 #include "media/Modules.h"
 #include "media/MovieConvert.h"
 #include "platform/CurrentFolder.h"
+#include "platform/ProgramFiles.h"
 #include "platform/Signals.h"
 #include "platform/Sound.h"
 #include "platform/Text.h"
@@ -116,13 +117,15 @@ bool cCorvCore::Init(const std::vector<std::string>& args) {
         if (!platform::SetCurrentFolder(NativePath(m_programFolder)))
             Log(u"could not enter the program folder", true);
     }
-    ChooseLogPath(m_programFolder);
+    // An installed program's folder (/usr/bin) is no place for a log, even where it can be written.
+    ChooseLogPath(platform::RunsInstalled() ? std::u16string() : m_programFolder);
 
     SelectLanguage();
 
     RegisterMediaModules();
     cSyncManager* sync = cSyncManager::Instance();
-    sync->SetLauncherSource(JoinPath({m_programFolder, u"Tools", u"corvane-launcher"}));
+    sync->SetLauncherSource(
+        JoinPath({platform::ProgramFilesFolder(platform::ProgramFiles::kTools), u"corvane-launcher"}));
     sync->SetStatusSink(this);
     SetCoreLink(this);
 
@@ -470,7 +473,8 @@ bool cCorvCore::ShowMessageText(unsigned titleId, const char16_t* text, bool okO
 }
 
 void cCorvCore::PlaySyncSound() {
-    platform::PlaySoundFile(NativePath(JoinPath({m_programFolder, u"Sounds", u"sync.wav"})));
+    platform::PlaySoundFile(
+        NativePath(JoinPath({platform::ProgramFilesFolder(platform::ProgramFiles::kSounds), u"sync.wav"})));
 }
 
 // --- device watching ----------------------------------------------------------------------

@@ -28,6 +28,7 @@ class cCorvCore : public iStatusSink, public ui::iCoreLink {
 public:
     cCorvCore();
     ~cCorvCore() override;
+    // Made by main after the engine's objects and the application object, ended before both.
     static cCorvCore* Instance() { return core::iSingleton<cCorvCore>::Instance(); }
 
     // Start-up up to the event loop; false when another instance runs (it has been asked to

@@ -2,9 +2,7 @@
 
 #include "core/FileSystem.h"
 #include "core/Language.h"
-#include "core/TextBuffer.h"
-#include "platform/CurrentFolder.h"
-#include "platform/Text.h"
+#include "platform/ProgramFiles.h"
 #include "ui/Window.h"
 
 namespace {
@@ -20,15 +18,16 @@ bool IsPlainName(const std::u16string& name) {
 }  // namespace
 
 void ShowHelp() {
-    std::u16string help = u"Corvane.html";
+    // Beside the program (Corvane.html, Lang/<Name>.html) or where the help is installed.
+    std::u16string help =
+        core::JoinPath({platform::ProgramFilesFolder(platform::ProgramFiles::kHelp), u"Corvane.html"});
     // The help speaks the interface's language; a Lang stored by an older run does not count.
     std::u16string lang = core::LanguageName();
     if (lang.empty()) lang = u"English";
     if (IsPlainName(lang)) {
-        core::cTextBuffer path(core::kMaxPath);
-        path.Format(u"Lang/%s.html", lang.c_str());
-        if (core::PathExists(path.Text())) help = path.Text();
+        const std::u16string page = core::JoinPath(
+            {platform::ProgramFilesFolder(platform::ProgramFiles::kTranslatedHelp), lang + u".html"});
+        if (core::PathExists(page.c_str())) help = page;
     }
-    // Relative to the program folder, which start-up made the current one.
-    ui::OpenPath(core::JoinPath({platform::FromUtf8(platform::CurrentFolder()), help}));
+    ui::OpenPath(help);
 }

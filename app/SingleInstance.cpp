@@ -10,6 +10,7 @@
 #include "core/Language.h"
 #include "core/TextBuffer.h"
 #include "platform/KnownFolders.h"
+#include "platform/ProgramFiles.h"
 #include "platform/Socket.h"
 #include "platform/Text.h"
 #include "resources/StringIds.h"
@@ -120,8 +121,8 @@ void cSingleInstance::TellAlreadyRunning() {
     // settings or the log: this start changes nothing.
     const std::u16string language = core::LanguageForLocale();
     if (!language.empty()) {
-        const std::u16string folder = platform::ProgramFolder();
-        core::LoadLanguagePack(core::NativePath(core::JoinPath({folder, u"Lang", language + u".lang"})));
+        const std::u16string folder = platform::ProgramFilesFolder(platform::ProgramFiles::kLanguages);
+        core::LoadLanguagePack(core::NativePath(core::JoinPath({folder, language + u".lang"})));
     }
     core::cTextBuffer text(256);
     text.LoadString(IDS_ALREADY_RUNNING);

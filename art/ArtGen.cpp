@@ -774,7 +774,7 @@ std::vector<IconEntry> Icons() {
     const std::vector<int> tool = {16, 32};
     const std::vector<int> small = {16, 32};
     return {
-        {107, "the program's icon (windows, desktop entry)", ProgramIcon, {16, 24, 32, 48, 64, 128, 256}},
+        {107, "the program's icon (windows, desktop entry)", ProgramIcon, {16, 22, 24, 32, 48, 64, 128, 256}},
         {196, "tool bar: Status", StatusIcon, tool},
         {197, "tool bar: Music", MusicIcon, tool},
         {194, "tool bar: Photos", PhotosIcon, tool},

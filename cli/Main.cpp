@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/Cli.h"
+#include "media/ProcessObjects.h"
 #include "platform/Terminal.h"
 #include "update/UpdateCheck.h"
 
@@ -66,5 +67,8 @@ int main(int argc, char** argv) {
         std::printf("%s", command->help);
         return cli::kExitOk;
     }
+    // Every command returns here (none ends the process with exit), so the objects end in
+    // reverse order of their making once it is done.
+    cProcessObjects objects;
     return command->run(context);
 }

@@ -13,6 +13,7 @@
 #include "core/TextBuffer.h"
 #include "media/Modules.h"
 #include "platform/KnownFolders.h"
+#include "platform/ProgramFiles.h"
 #include "platform/Text.h"
 #include "sync/SyncManager.h"
 
@@ -103,11 +104,13 @@ void StartEngine(const cContext& context) {
         cSyncManager* manager = cSyncManager::Instance();
         config->Reload();
         std::string folder = ProgramFolder();
-        core::ChooseLogPath(Wide(folder));
+        // An installed program's folder (/usr/bin) is no place for a log, even where it can be written.
+        core::ChooseLogPath(platform::RunsInstalled() ? std::u16string() : Wide(folder));
         core::SelectLanguage(Wide(folder));
         RegisterMediaModules();
         manager->SetStatusSink(TerminalSink(context));
-        manager->SetLauncherSource(Wide(folder + "/Tools/corvane-launcher"));
+        manager->SetLauncherSource(core::JoinPath(
+            {platform::ProgramFilesFolder(platform::ProgramFiles::kTools), u"corvane-launcher"}));
         // Tests shorten the run's fixed pauses; the shipped program keeps them.
         if (const char* scale = std::getenv("CORVANE_SYNC_WAIT_SCALE"))
             manager->SetWaitScale(std::atof(scale));

@@ -18,6 +18,23 @@ function(corvane_add_test name)
   add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/BinDir.cpp)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${T_LIBS} corvane_testsupport GTest::gtest GTest::gtest_main)
+  # The process-wide objects of the highest layer linked, held by each test world. Compiled
+  # into the executable itself: from a static library the unreferenced registration would
+  # be dropped.
+  set(objects 0)
+  if("corvane_app" IN_LIST T_LIBS)
+    set(objects 4)
+  elseif("corvane_ui" IN_LIST T_LIBS OR "corvane_media" IN_LIST T_LIBS)
+    set(objects 3)
+  elseif("corvane_sync" IN_LIST T_LIBS)
+    set(objects 2)
+  elseif("corvane_core" IN_LIST T_LIBS OR "corvane_update" IN_LIST T_LIBS)
+    set(objects 1)
+  endif()
+  if(objects GREATER 0)
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/WorldObjects.cpp)
+    target_compile_definitions(${name} PRIVATE CORVANE_WORLD_OBJECTS=${objects})
+  endif()
   # Where the sources are (for fixtures kept there), fixed when the test is built.
   target_compile_definitions(${name} PRIVATE CORVANE_SOURCE_FOLDER="${CMAKE_SOURCE_DIR}"
                              CORVANE_DEFAULT_BIN_DIR="${CORVANE_BIN_DIR}")

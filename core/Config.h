@@ -73,7 +73,9 @@ public:
     cConfig(const cConfig&) = delete;
     cConfig& operator=(const cConfig&) = delete;
 
+    // The program's store, made first by main and ended last (media/ProcessObjects.h).
     static cConfig* Instance() { return iSingleton<cConfig>::Instance(); }
+    static cConfig* Existing() { return iSingleton<cConfig>::Existing(); }
 
     bool GetBool(const char16_t* key, ConfigSection section, bool defaultValue);
     int32_t GetInt(const char16_t* key, ConfigSection section, int32_t defaultValue);

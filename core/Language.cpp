@@ -10,6 +10,7 @@
 #include "core/Log.h"
 #include "core/TextBuffer.h"
 #include "platform/Files.h"
+#include "platform/ProgramFiles.h"
 #include "platform/Text.h"
 
 namespace core {
@@ -271,7 +272,10 @@ bool SelectLanguage(const std::u16string& programFolder) {
     LogF(u"LaguageID: 0x%X", primaryId);
     if (name.empty()) return false;
     LogF(u"Laguage: %s", name);
-    std::u16string path = JoinPath({programFolder, u"Lang", name + u".lang"});
+    // Lang/ beside the program, else the installed packs.
+    std::u16string path =
+        JoinPath({platform::ProgramFilesFolderFor(programFolder, platform::ProgramFiles::kLanguages),
+                  name + u".lang"});
     // Lang is the user's own choice: the locale's language is not stored, so that a run in
     // another locale leaves nothing behind for the next one.
     return LoadLanguagePack(NativePath(path));

@@ -29,8 +29,10 @@ void AppendLine(const std::string& line) {
     }
 }
 
+// Without a settings store (a tool or fuzz driver that makes none, or while the objects end)
+// the log stays off.
 bool DebugOn() {
-    cConfig* config = cConfig::Instance();
+    cConfig* config = cConfig::Existing();
     return config && config->IsDebugMode();
 }
 

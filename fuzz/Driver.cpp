@@ -9,6 +9,9 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+// A target that needs the program's process-wide objects makes them here, as libFuzzer's own
+// main would have it do.
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 
 static int RunFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -22,6 +25,7 @@ static int RunFile(const std::filesystem::path& path) {
 }
 
 int main(int argc, char** argv) {
+    if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
     int failures = 0;
     int runs = 0;
     for (int i = 1; i < argc; ++i) {

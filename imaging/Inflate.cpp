@@ -7,12 +7,13 @@ namespace imaging {
 namespace {
 
 // A decode table maps the next bits of the stream (low bits first) to an entry:
-//   bits 0-3    code bits the entry consumes (for a link: the root bits)
-//   bits 4-7    kind
-//   bits 8-15   extra bits that follow the code (lengths and distances), or for a link the index
+//   bits 0-5    code bits the entry consumes (for a link: the root bits), at most 15
+//   bits 8-11   extra bits that follow the code (lengths and distances), or for a link the index
 //               bits of its subtable
+//   bits 12-15  kind
 //   bits 16-31  value: the literal, base length or distance, code-length symbol, or subtable offset
-// Codes longer than the root bits go through one link into a subtable.
+// Codes longer than the root bits go through one link into a subtable. The code bits sit at the
+// bottom, masked with 63, so that the buffer can be shifted by the entry itself.
 enum : uint32_t {
     kLiteral = 0,  // also a symbol of the code-length code
     kLength = 1,   // in the distance table: a distance
@@ -22,30 +23,30 @@ enum : uint32_t {
 };
 
 constexpr uint32_t MakeEntry(uint32_t kind, uint32_t value, uint32_t extra) {
-    return (value << 16) | (extra << 8) | (kind << 4);
+    return (value << 16) | (kind << 12) | (extra << 8);
 }
 inline uint32_t EntryBits(uint32_t e) {
-    return e & 15;
+    return e & 63;
 }
 inline uint32_t EntryKind(uint32_t e) {
-    return (e >> 4) & 15;
+    return (e >> 12) & 15;
 }
 inline uint32_t EntryExtra(uint32_t e) {
-    return (e >> 8) & 0xFF;
+    return (e >> 8) & 15;
 }
 inline uint32_t EntryValue(uint32_t e) {
     return e >> 16;
 }
 
 constexpr unsigned kMaxCodeBits = 15;
-constexpr unsigned kLitLenRootBits = 10;
+constexpr unsigned kLitLenRootBits = 11;
 constexpr unsigned kDistRootBits = 8;
 constexpr unsigned kCodeLenRootBits = 7;
 
 // Table sizes that no complete code can exceed: a subtable of k index bits holds at least k + 1
-// codes, so the subtables of 288 literal/length symbols (k <= 5) take at most 288 * 32 / 6 entries
+// codes, so the subtables of 288 literal/length symbols (k <= 4) take at most 288 * 16 / 5 entries
 // and those of 32 distance symbols (k <= 7) at most 32 * 128 / 8. The builder checks anyway.
-constexpr unsigned kLitLenTableSize = (1u << kLitLenRootBits) + 1536;
+constexpr unsigned kLitLenTableSize = (1u << kLitLenRootBits) + 928;
 constexpr unsigned kDistTableSize = (1u << kDistRootBits) + 512;
 constexpr unsigned kCodeLenTableSize = 1u << kCodeLenRootBits;
 
@@ -85,10 +86,21 @@ constexpr cSymbolEntries MakeSymbolEntries() {
 }
 constexpr cSymbolEntries kSymbols = MakeSymbolEntries();
 
-unsigned ReverseBits(unsigned code, unsigned bits) {
-    unsigned r = 0;
-    for (unsigned i = 0; i < bits; ++i, code >>= 1) r = (r << 1) | (code & 1);
+struct cByteReversal {
+    uint8_t m_byte[256];
+};
+constexpr cByteReversal MakeByteReversal() {
+    cByteReversal r{};
+    for (unsigned i = 0; i < 256; ++i)
+        for (unsigned b = 0; b < 8; ++b) r.m_byte[i] |= static_cast<uint8_t>(((i >> b) & 1) << (7 - b));
     return r;
+}
+constexpr cByteReversal kByteReversal = MakeByteReversal();
+
+// `code` has at most kMaxCodeBits bits.
+unsigned ReverseBits(unsigned code, unsigned bits) {
+    const unsigned r = (unsigned{kByteReversal.m_byte[code & 0xFF]} << 8) | kByteReversal.m_byte[code >> 8];
+    return r >> (16 - bits);
 }
 
 // Fills `table` for the canonical Huffman code given by `lens` (0 = symbol unused). Refuses an
@@ -96,23 +108,34 @@ unsigned ReverseBits(unsigned code, unsigned bits) {
 // RFC 1951 allows. A code without symbols gives a table in which every lookup is invalid.
 bool BuildTable(const uint8_t* lens, unsigned count, const uint32_t* entries, unsigned rootBits,
                 uint32_t* table, unsigned capacity, bool allowSingle) {
-    unsigned lenCount[kMaxCodeBits + 1] = {};
-    for (unsigned s = 0; s < count; ++s) ++lenCount[lens[s]];
+    // Neighbouring symbols mostly share a length: four counters per length keep the increments
+    // from waiting on one another.
+    unsigned partial[4][kMaxCodeBits + 1] = {};
+    unsigned n = 0;
+    for (; n + 4 <= count; n += 4)
+        for (unsigned k = 0; k < 4; ++k) ++partial[k][lens[n + k]];
+    for (; n < count; ++n) ++partial[0][lens[n]];
+    unsigned lenCount[kMaxCodeBits + 1];
+    for (unsigned len = 0; len <= kMaxCodeBits; ++len)
+        lenCount[len] = partial[0][len] + partial[1][len] + partial[2][len] + partial[3][len];
     lenCount[0] = 0;
     unsigned maxLen = kMaxCodeBits;
     while (maxLen > 0 && lenCount[maxLen] == 0) --maxLen;
 
     const unsigned rootSize = 1u << rootBits;
     const uint32_t invalid = MakeEntry(kInvalid, 0, 0);
-    for (unsigned i = 0; i < rootSize; ++i) table[i] = invalid;
-    if (maxLen == 0) return true;
-
     int left = 1;
     for (unsigned len = 1; len <= kMaxCodeBits; ++len) {
         left = (left << 1) - static_cast<int>(lenCount[len]);
         if (left < 0) return false;
     }
-    if (left > 0 && !(allowSingle && maxLen == 1)) return false;
+    // A complete code gives every entry of every table a symbol; only the others need the
+    // invalid entries first.
+    const bool complete = left == 0;
+    if (!complete)
+        for (unsigned i = 0; i < rootSize; ++i) table[i] = invalid;
+    if (maxLen == 0) return true;
+    if (!complete && !(allowSingle && maxLen == 1)) return false;
 
     unsigned offset[kMaxCodeBits + 2] = {};
     for (unsigned len = 1; len <= kMaxCodeBits; ++len) offset[len + 1] = offset[len] + lenCount[len];
@@ -126,37 +149,45 @@ bool BuildTable(const uint8_t* lens, unsigned count, const uint32_t* entries, un
     unsigned next = rootSize;
     unsigned subPrefix = ~0u, subOffset = 0, subBits = 0;
     unsigned code = 0;  // canonical code of the current symbol, most significant bit first
-    for (unsigned i = 0; i < symbolCount; ++i) {
+    // The root table grows one bit at a time: doubling it repeats the entries of the shorter codes
+    // into the new half, and the codes of the new length then take their own one slot each. Slots
+    // no code owns yet hold whatever was there, which a later code or link overwrites.
+    unsigned i = 0;
+    for (unsigned len = 1; len <= rootBits; ++len) {
+        if (len > 1) std::memcpy(table + (1u << (len - 1)), table, sizeof(uint32_t) << (len - 1));
+        for (; i < symbolCount && lens[sorted[i]] == len; ++i, ++code)
+            table[ReverseBits(code, len)] = entries[sorted[i]] | len;
+        code <<= 1;
+    }
+    if (i < symbolCount) code <<= lens[sorted[i]] - (rootBits + 1);
+    for (; i < symbolCount; ++i) {
         const unsigned symbol = sorted[i];
         const unsigned len = lens[symbol];
         const unsigned reversed = ReverseBits(code, len);
-        if (len <= rootBits) {
-            for (unsigned j = reversed; j < rootSize; j += 1u << len) table[j] = entries[symbol] | len;
-        } else {
-            const unsigned prefix = reversed & (rootSize - 1);
-            if (prefix != subPrefix) {
-                // The codes that share this prefix follow one another; size the subtable to hold
-                // them all.
-                unsigned bits = len - rootBits;
-                int room = 1 << bits;
-                while (bits + rootBits < maxLen) {
-                    room -= static_cast<int>(remaining[bits + rootBits]);
-                    if (room <= 0) break;
-                    ++bits;
-                    room <<= 1;
-                }
-                if (next + (1u << bits) > capacity) return false;
-                for (unsigned j = 0; j < (1u << bits); ++j) table[next + j] = invalid;
-                table[prefix] = MakeEntry(kLink, next, bits) | rootBits;
-                subPrefix = prefix;
-                subOffset = next;
-                subBits = bits;
-                next += 1u << bits;
+        const unsigned prefix = reversed & (rootSize - 1);
+        if (prefix != subPrefix) {
+            // The codes that share this prefix follow one another; size the subtable to hold
+            // them all.
+            unsigned bits = len - rootBits;
+            int room = 1 << bits;
+            while (bits + rootBits < maxLen) {
+                room -= static_cast<int>(remaining[bits + rootBits]);
+                if (room <= 0) break;
+                ++bits;
+                room <<= 1;
             }
-            const unsigned subLen = len - rootBits;
-            for (unsigned j = reversed >> rootBits; j < (1u << subBits); j += 1u << subLen)
-                table[subOffset + j] = entries[symbol] | subLen;
+            if (next + (1u << bits) > capacity) return false;
+            if (!complete)
+                for (unsigned j = 0; j < (1u << bits); ++j) table[next + j] = invalid;
+            table[prefix] = MakeEntry(kLink, next, bits) | rootBits;
+            subPrefix = prefix;
+            subOffset = next;
+            subBits = bits;
+            next += 1u << bits;
         }
+        const unsigned subLen = len - rootBits;
+        for (unsigned j = reversed >> rootBits; j < (1u << subBits); j += 1u << subLen)
+            table[subOffset + j] = entries[symbol] | subLen;
         --remaining[len];
         ++code;
         if (i + 1 < symbolCount) code <<= lens[sorted[i + 1]] - len;
@@ -193,6 +224,11 @@ inline uint64_t Load64(const uint8_t* p) {
     return v;
 }
 
+inline void Store64(uint8_t* p, uint64_t v) {
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    std::memcpy(p, &v, sizeof v);
+}
+
 // Deflate's bit order (low bits first) through a 64-bit buffer. Past the end of the input the
 // buffer is fed zero bytes, counted, so that the decoder can tell afterwards whether it used any
 // of them: a stream that needed them was truncated.
@@ -202,10 +238,8 @@ public:
 
     // Afterwards at least 56 bits are buffered.
     void Refill() {
-        if (m_end - m_in >= 8) {
-            m_buf |= Load64(m_in) << m_bits;
-            m_in += (63 - m_bits) >> 3;
-            m_bits |= 56;
+        if (CanRefillFast()) {
+            RefillFast();
         } else {
             while (m_bits < 56) {
                 uint64_t byte = 0;
@@ -217,6 +251,15 @@ public:
                 m_bits += 8;
             }
         }
+    }
+
+    // The whole bytes that fit go in at once. The bits above the count are those of the next input
+    // byte, which the following refill puts in the same place again.
+    bool CanRefillFast() const { return m_end - m_in >= 8; }
+    void RefillFast() {
+        m_buf |= Load64(m_in) << m_bits;
+        m_in += (63 - m_bits) >> 3;
+        m_bits |= 56;
     }
 
     // True once bits from beyond the input have been consumed.
@@ -275,8 +318,8 @@ enum class BlockStatus { kOk, kTruncated, kOverflow, kBadData };
 
 class cInflater {
 public:
-    cInflater(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize)
-        : m_br(in, inSize), m_outBegin(out), m_out(out), m_outEnd(out + outSize) {}
+    cInflater(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize, bool fast)
+        : m_br(in, inSize), m_outBegin(out), m_out(out), m_outEnd(out + outSize), m_fast(fast) {}
 
     InflateStatus Run() {
         InflateStatus status = InflateStatus::kDone;
@@ -393,7 +436,12 @@ private:
         uint8_t* out = m_out;
         uint8_t* const begin = m_outBegin;
         uint8_t* const end = m_outEnd;
-        BlockStatus status;
+        BlockStatus status = BlockStatus::kOk;
+        if (m_fast && FastLoop(br, out, litLen, dist, status)) {
+            m_br = br;
+            m_out = out;
+            return status;
+        }
         for (;;) {
             // 56 buffered bits cover two literals, or the longest length-distance pair
             // (15 + 5 + 15 + 13). Nothing decoded from the zeros beyond the input is written.
@@ -455,26 +503,140 @@ private:
         return status;
     }
 
+    // Room for the longest match and the word copies' overrun.
+    static constexpr size_t kFastRoom = 258 + 8;
+
+    // The bulk of a block, away from the ends of the input and the output: with 8 input bytes left
+    // a refill needs no checks, and with kFastRoom bytes of room no symbol can overflow. Each turn
+    // refills once, at its end, and looks up the entry of the next symbol before a match is copied,
+    // so that the table load overlaps the copy. Gives true when the block ended (`status` says how),
+    // false when an end came near: the checked loop then continues from `br` and `out`, and decides
+    // everything from there exactly as it would have had it run from the start of the block.
+    // Kept out of line, with its own copies of the reader and the output position, so that its
+    // registers are not shared with the checked loop's.
+    [[gnu::noinline]] bool FastLoop(cBitReader& reader, uint8_t*& output, const uint32_t* litLen,
+                                    const uint32_t* dist, BlockStatus& status) const {
+        cBitReader br = reader;
+        uint8_t* out = output;
+        const bool ended = FastTurns(br, out, litLen, dist, status);
+        reader = br;
+        output = out;
+        return ended;
+    }
+
+    [[gnu::always_inline]] inline bool FastTurns(cBitReader& br, uint8_t*& out, const uint32_t* litLen,
+                                                 const uint32_t* dist, BlockStatus& status) const {
+        uint8_t* const begin = m_outBegin;
+        uint8_t* const end = m_outEnd;
+        constexpr uint64_t kLitLenMask = (1u << kLitLenRootBits) - 1;
+        constexpr uint64_t kDistMask = (1u << kDistRootBits) - 1;
+        if (!br.CanRefillFast() || static_cast<size_t>(end - out) < kFastRoom) return false;
+        br.RefillFast();
+        // A root entry needs only the low bits, which a refill leaves alone: an entry looked up
+        // with at least kLitLenRootBits buffered stays right after the refill.
+        uint32_t e = litLen[br.Peek() & kLitLenMask];
+        for (;;) {
+            // Here at least 56 bits are buffered: a literal/length code, its extra bits, a
+            // distance code and its extra bits take at most 15 + 5 + 15 + 13 = 48 of them. The
+            // turn ends with a refill, which needs its 8 bytes of input.
+            if (!br.CanRefillFast() || static_cast<size_t>(end - out) < kFastRoom) return false;
+            if (EntryKind(e) == kLink) {
+                br.Drop(kLitLenRootBits);
+                e = litLen[EntryValue(e) + (br.Peek() & ((1u << EntryExtra(e)) - 1))];
+            }
+            if (EntryKind(e) == kLiteral) {
+                // Up to two more literals whose codes sit in the root table (at most 11 bits
+                // each): 56 - 15 - 11 - 11 leaves 19 bits, enough for the next lookup.
+                br.Drop(EntryBits(e));
+                *out++ = static_cast<uint8_t>(EntryValue(e));
+                e = litLen[br.Peek() & kLitLenMask];
+                if (EntryKind(e) == kLiteral) {
+                    br.Drop(EntryBits(e));
+                    *out++ = static_cast<uint8_t>(EntryValue(e));
+                    e = litLen[br.Peek() & kLitLenMask];
+                    if (EntryKind(e) == kLiteral) {
+                        br.Drop(EntryBits(e));
+                        *out++ = static_cast<uint8_t>(EntryValue(e));
+                        e = litLen[br.Peek() & kLitLenMask];
+                    }
+                }
+            } else if (EntryKind(e) == kLength) {
+                br.Drop(EntryBits(e));
+                const size_t length = EntryValue(e) + br.Take(EntryExtra(e));
+                uint32_t d = dist[br.Peek() & kDistMask];
+                if (EntryKind(d) == kLink) {
+                    br.Drop(kDistRootBits);
+                    d = dist[EntryValue(d) + (br.Peek() & ((1u << EntryExtra(d)) - 1))];
+                }
+                if (EntryKind(d) != kLength) {
+                    status = BlockStatus::kBadData;
+                    return true;
+                }
+                br.Drop(EntryBits(d));
+                const size_t distance = EntryValue(d) + br.Take(EntryExtra(d));
+                if (distance > static_cast<size_t>(out - begin)) {
+                    status = BlockStatus::kBadData;
+                    return true;
+                }
+                br.RefillFast();
+                e = litLen[br.Peek() & kLitLenMask];
+                out = CopyMatchWords(out, length, distance);
+                continue;
+            } else {
+                if (EntryKind(e) == kEndOfBlock) {
+                    br.Drop(EntryBits(e));
+                    status = BlockStatus::kOk;
+                } else {
+                    status = BlockStatus::kBadData;
+                }
+                return true;
+            }
+            br.RefillFast();
+        }
+    }
+
+    // A match with at least 8 bytes of room after it: whole words, running up to 7 bytes past the
+    // match into room that later output overwrites.
+    static uint8_t* CopyMatchWords(uint8_t* out, size_t length, size_t distance) {
+        uint8_t* dst = out;
+        uint8_t* const end = out + length;
+        if (distance >= 16) {
+            // Pairs of words while more than one word is left, so that the overrun stays below 8.
+            const uint8_t* src = out - distance;
+            while (end - dst > 8) {
+                std::memcpy(dst, src, 16);
+                dst += 16;
+                src += 16;
+            }
+            if (dst < end) std::memcpy(dst, src, 8);
+            return end;
+        }
+        if (distance >= 8) {
+            const uint8_t* src = out - distance;
+            do {
+                std::memcpy(dst, src, 8);
+                dst += 8;
+                src += 8;
+            } while (dst < end);
+            return end;
+        }
+        // A period below 8: the period's bytes, repeated to fill a word, are stored at every whole
+        // number of periods. The stores do not wait on one another's loads.
+        uint64_t word = Load64(out - distance) & ((uint64_t{1} << (8 * distance)) - 1);
+        for (size_t filled = distance; filled < 8; filled *= 2) word |= word << (8 * filled);
+        const size_t step = 8 / distance * distance;
+        do {
+            Store64(dst, word);
+            dst += step;
+        } while (dst < end);
+        return end;
+    }
+
     static uint8_t* CopyMatch(uint8_t* out, size_t length, size_t distance, size_t room) {
         uint8_t* dst = out;
         const uint8_t* src = out - distance;
         uint8_t* const end = out + length;
-        if (room - length >= 8) {
-            // Whole words, running up to 7 bytes past the match into room that later output
-            // overwrites.
-            if (distance >= 8) {
-                do {
-                    std::memcpy(dst, src, 8);
-                    dst += 8;
-                    src += 8;
-                } while (dst < end);
-                return end;
-            }
-            if (distance == 1) {
-                std::memset(dst, *src, length);
-                return end;
-            }
-        }
+        if (room - length >= 8) return CopyMatchWords(out, length, distance);
         do *dst++ = *src++;
         while (dst < end);
         return end;
@@ -487,16 +649,25 @@ private:
     uint32_t m_litLen[kLitLenTableSize];
     uint32_t m_dist[kDistTableSize];
     uint32_t m_codeLen[kCodeLenTableSize];
+    const bool m_fast;
 };
 
-}  // namespace
-
-cInflateResult Inflate(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize) {
-    cInflater inflater(in, inSize, out, outSize);
+cInflateResult RunInflater(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize, bool fast) {
+    cInflater inflater(in, inSize, out, outSize, fast);
     cInflateResult result;
     result.m_status = inflater.Run();
     result.m_written = inflater.Written();
     return result;
+}
+
+}  // namespace
+
+cInflateResult Inflate(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize) {
+    return RunInflater(in, inSize, out, outSize, true);
+}
+
+cInflateResult InflateChecked(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize) {
+    return RunInflater(in, inSize, out, outSize, false);
 }
 
 cInflateResult ZlibInflate(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize) {

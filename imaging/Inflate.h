@@ -23,6 +23,11 @@ struct cInflateResult {
 // Raw deflate blocks: stored, fixed Huffman and dynamic Huffman.
 cInflateResult Inflate(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize);
 
+// The same decoder with every symbol checked against the ends of the input and the output, which
+// Inflate does only near those ends. Its result is Inflate's on any input; the tests and the fuzz
+// target compare the two.
+cInflateResult InflateChecked(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize);
+
 // A zlib stream: compression method 8, a window of at most 32 KiB, no preset dictionary, the header
 // check bits correct. The Adler-32 value after the data is not compared: pictures whose checksum was
 // damaged still show.

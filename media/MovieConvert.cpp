@@ -15,6 +15,7 @@
 #include "platform/Files.h"
 #include "platform/KnownFolders.h"
 #include "platform/Process.h"
+#include "platform/ProgramFiles.h"
 #include "platform/Text.h"
 
 using namespace core;
@@ -327,25 +328,35 @@ const char16_t* cMovieConvertItem::GetThmPath() {
 }
 
 cMovieConvert::cMovieConvert() {
-    // Linux has no short path form: the Cache folder's path serves as it is.
-    std::u16string cache = CacheFolder();
-    CreateFolderChain(cache.c_str());
-    // A process id is never that of another running program, so no two queues share work files.
-    cTextBuffer base(64);
-    const uint32_t queue = g_nextQueue.fetch_add(1);
-    if (queue == 1)
-        base.Format(u"TEMP-%d", platform::CurrentProcessId());
-    else
-        base.Format(u"TEMP-%d-%d", platform::CurrentProcessId(), static_cast<int>(queue));
-    m_workBase = cache + std::u16string(base.View());
-    m_scriptPath = NativePath(JoinPath({platform::ProgramFolder(), u"Tools", u"convert.sh"}));
+    m_scriptPath =
+        NativePath(JoinPath({platform::ProgramFilesFolder(platform::ProgramFiles::kTools), u"convert.sh"}));
+}
+
+const std::u16string& cMovieConvert::WorkBase() const {
+    std::call_once(m_workBaseOnce, [this] {
+        // Linux has no short path form: the Cache folder's path serves as it is.
+        std::u16string cache = CacheFolder();
+        CreateFolderChain(cache.c_str());
+        // A process id is never that of another running program, so no two queues share work
+        // files.
+        cTextBuffer base(64);
+        const uint32_t queue = g_nextQueue.fetch_add(1);
+        if (queue == 1)
+            base.Format(u"TEMP-%d", platform::CurrentProcessId());
+        else
+            base.Format(u"TEMP-%d-%d", platform::CurrentProcessId(), static_cast<int>(queue));
+        m_workBase = cache + std::u16string(base.View());
+    });
+    return m_workBase;
 }
 
 cMovieConvert::~cMovieConvert() {
     Shutdown();
     m_pending.DeleteAll();
     m_failed.DeleteAll();
-    for (const char16_t* suffix : kWorkSuffixes) RemoveFile(m_workBase + suffix);
+    // The worker has been joined; a queue that never needed its work base has no work files.
+    if (!m_workBase.empty())
+        for (const char16_t* suffix : kWorkSuffixes) RemoveFile(m_workBase + suffix);
 }
 
 void cMovieConvert::SetScriptPath(const std::string& path) {
@@ -419,14 +430,14 @@ double cMovieConvert::CurrentProgressSeconds() const {
     // ffmpeg's -progress output: blocks of key=value lines, the newest at the end; the last
     // few blocks hold the newest number even when the last is still being written.
     bool ended = false;
-    return LastProgressSeconds(TailOfFile(m_workBase + u".MP4.progress", 4096), ended);
+    return LastProgressSeconds(TailOfFile(WorkBase() + u".MP4.progress", 4096), ended);
 }
 
 int cMovieConvert::CurrentProgressPercent() const {
     if (!IsConverting()) return -1;
     const double duration = m_currentDuration.load();
     bool ended = false;
-    const double seconds = LastProgressSeconds(TailOfFile(m_workBase + u".MP4.progress", 4096), ended);
+    const double seconds = LastProgressSeconds(TailOfFile(WorkBase() + u".MP4.progress", 4096), ended);
     if (duration <= 0 || seconds < 0) return -1;
     if (ended) return 100;
     const double percent = std::floor(seconds / duration * 100);
@@ -479,7 +490,7 @@ void cMovieConvert::Convert(std::unique_ptr<cMovieConvertItem> item) {
 
     // Held shared for the whole conversion: other programs see that one runs for as long as it
     // does, and no longer, whatever way this one ends.
-    CreateFolderChain(m_workBase.c_str());
+    CreateFolderChain(WorkBase().c_str());
     // A shared lock is only kept waiting by another program asking whether one runs, which lets
     // go at once; the wait is bounded all the same, as the lock only informs.
     platform::cFileLock running;
@@ -492,11 +503,11 @@ void cMovieConvert::Convert(std::unique_ptr<cMovieConvertItem> item) {
     if (lockError != 0)
         LogF(u"ERR: could not lock %s: %s", kRunningLockName, platform::FromUtf8(std::strerror(lockError)));
 
-    const std::u16string mp4Work = m_workBase + u".MP4";
-    const std::u16string thmWork = m_workBase + u".THM";
-    const std::u16string logWork = m_workBase + u".log";
+    const std::u16string mp4Work = WorkBase() + u".MP4";
+    const std::u16string thmWork = WorkBase() + u".THM";
+    const std::u16string logWork = WorkBase() + u".log";
     // Files left by an earlier, cancelled or failed run must not be filed as this movie.
-    for (const char16_t* suffix : kWorkSuffixes) RemoveFile(m_workBase + suffix);
+    for (const char16_t* suffix : kWorkSuffixes) RemoveFile(WorkBase() + suffix);
 
     // The movie's length, for the share of it done.
     m_currentDuration.store(ProbeMovie(item->GetSourcePath(), &m_cancel).durationSeconds);
@@ -577,7 +588,7 @@ void cMovieConvert::Convert(std::unique_ptr<cMovieConvertItem> item) {
         LogAlways(OneLine(platform::ToUtf8(u"Movie not converted: " + std::u16string(item->GetSourcePath()) +
                                            u" (" + reason + u")" + (output.empty() ? u"" : u": " + output))));
     }
-    for (const char16_t* suffix : kWorkSuffixes) RemoveFile(m_workBase + suffix);
+    for (const char16_t* suffix : kWorkSuffixes) RemoveFile(WorkBase() + suffix);
     m_currentDuration.store(-1);
     running.Release();
 

@@ -103,11 +103,8 @@ public:
     cMovieConvert(const cMovieConvert&) = delete;
     cMovieConvert& operator=(const cMovieConvert&) = delete;
 
-    // The settings store is made first so that it outlives the queue at exit.
-    static cMovieConvert* Instance() {
-        core::cConfig::Instance();
-        return core::iSingleton<cMovieConvert>::Instance();
-    }
+    // Made after the settings store and ended before it (media/ProcessObjects.h).
+    static cMovieConvert* Instance() { return core::iSingleton<cMovieConvert>::Instance(); }
     static cMovieConvert* Existing() { return core::iSingleton<cMovieConvert>::Existing(); }
 
     // The queue owns the item from now on; the worker is started when none runs. Refused
@@ -149,10 +146,12 @@ public:
     // Stops taking items, ends a running script and joins the worker. Items stay in the lists.
     void Shutdown();
 
-    // Where the script and its work files are; fixed at creation, the script replaceable for
-    // tests. The work base is {library}/Cache/TEMP-{process id} (with "-2", "-3"... for further
-    // queues of the same process): the script writes its .MP4, .THM and .MP4.progress.
-    const std::u16string& WorkBase() const { return m_workBase; }
+    // Where the script and its work files are, the script replaceable for tests. The work base
+    // is {library}/Cache/TEMP-{process id} (with "-2", "-3"... for further queues of the same
+    // process): the script writes its .MP4, .THM and .MP4.progress. It is fixed, and the Cache
+    // folder made, when it is first needed: a queue that never converts leaves no trace in the
+    // user's documents, and its library follows the settings as they stand by then.
+    const std::u16string& WorkBase() const;
     void SetScriptPath(const std::string& path);
     std::string ScriptPath();
 
@@ -161,7 +160,8 @@ private:
     void Convert(std::unique_ptr<cMovieConvertItem> item);
     void StartWorkerLocked();
 
-    std::u16string m_workBase;
+    mutable std::once_flag m_workBaseOnce;
+    mutable std::u16string m_workBase;
     std::atomic<double> m_currentDuration{-1};  // seconds; negative when not known
     core::cLinkList m_pending{true};
     core::cLinkList m_failed{true};

@@ -38,6 +38,7 @@ class cSyncManager : public core::iStickLocator {
 public:
     cSyncManager();
     ~cSyncManager() override;
+    // Made after the settings store and ended before it (media/ProcessObjects.h).
     static cSyncManager* Instance() { return core::iSingleton<cSyncManager>::Instance(); }
     static cSyncManager* Existing() { return core::iSingleton<cSyncManager>::Existing(); }
 

@@ -16,7 +16,7 @@ const char16_t* cAboutCorvane::WebAddress() {
 
 bool cAboutCorvane::OnInitDialog(LParam) {
     core::cTextBuffer version(64);
-    version.FormatString(IDS_VERSION_FMT, kVersionMajor, kVersionMinor, kVersionRevision, kVersionBuild);
+    version.FormatString(IDS_VERSION_FMT, kVersionMajor, kVersionMinor, kVersionPatch, kVersionBuild);
     Static(IDC_ABOUT_VERSION).SetText(version.TextOrEmpty());
     Static(IDC_ABOUT_PICTURE).SetArt(IDB_ABOUT);
     return true;

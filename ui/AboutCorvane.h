@@ -1,12 +1,10 @@
 // The About box: picture, product name, version and the maker's web address.
 #pragma once
 
+#include "resources/Version.h"
 #include "ui/Dialog.h"
 
 namespace ui {
-
-// The program's version as the About box shows it.
-inline constexpr int kVersionMajor = 2, kVersionMinor = 1, kVersionRevision = 5, kVersionBuild = 296;
 
 class cAboutCorvane : public iDialog, public tDialogClass<cAboutCorvane> {
 public:

@@ -1,6 +1,5 @@
 #include "ui/AdvancedDialog.h"
 
-#include <QWidget>
 #include <algorithm>
 #include <atomic>
 
@@ -53,11 +52,12 @@ constexpr int kFirmware2xx = 1;
 // The template's widths were laid out for a narrower font: a check box whose text does not fit
 // takes the room it needs, up to the page's edge.
 void FitCheckBox(Window page, int id) {
-    QWidget* box = ControlOf(page, id);
-    QWidget* widget = WidgetOf(page);
-    if (!box || !widget) return;
-    const int want = box->sizeHint().width();
-    if (want > box->width()) box->resize(std::min(want, widget->width() - box->x() - 4), box->height());
+    const cButton box(page, id);
+    if (!box.Exists()) return;
+    const cRect place = box.Rect();
+    const int want = box.NeededWidth();
+    if (want > place.right - place.left)
+        box.Resize(std::min(want, GetClientRect(page).right - place.left - 4), place.bottom - place.top);
 }
 
 }  // namespace
@@ -98,7 +98,7 @@ bool cAdvancedDialog::OnInitDialog(LParam) {
     for (int id : {IDC_ADV_USE_PROFILES, IDC_ADV_START_ON_LOGIN, IDC_ADV_OPEN_ON_MOUNT, IDC_ADV_SYNC_ON_MOUNT,
                    IDC_ADV_SYNC_SOUND, IDC_ADV_CHECK_UPDATES, IDC_ADV_FORMAT_WARNING, IDC_ADV_DEBUG_MODE})
         FitCheckBox(m_window, id);
-    if (QWidget* widget = WidgetOf(m_window)) widget->show();
+    ShowWindow(m_window);
     return true;
 }
 

@@ -26,6 +26,7 @@ struct cWindowRecord {
     const resources::cDialogTemplate* dialogTemplate = nullptr;
     std::map<int, QWidget*> controls;
     std::map<unsigned, QTimer*> timers;
+    std::unique_ptr<QObject> keyHook;  // the event filter of SetWindowKeyHook
     QEventLoop* modalLoop = nullptr;
     int endCode = 0;
     bool ended = false;
@@ -78,6 +79,11 @@ QString IconTip(unsigned iconId);
 
 // Applies a filled-in look to a control or to the dialog's background.
 void ApplyLook(QWidget* widget, const cStaticLook& look, bool background);
+
+// Qt's key codes and modifiers as the layer's VK_ codes and MOD_ flags, and back.
+int ToKeyCode(int qtKey);
+int ToKeyModifiers(Qt::KeyboardModifiers modifiers);
+int ToQtKey(int key);
 
 QString ToQString(const char16_t* text);
 QString ToQString(const std::u16string& text);

@@ -1,7 +1,5 @@
 #include "ui/BackupDialog.h"
 
-#include <QWidget>
-
 #include "core/FileSystem.h"
 #include "core/Log.h"
 #include "core/Settings.h"
@@ -25,7 +23,7 @@ namespace {
 enum eColumn { kColumnTitle = 0, kColumnDescription = 1, kColumnLastBackup = 2, kColumnSave = 3 };
 
 bool IsRemoveKey(int key) {
-    return key == Qt::Key_Delete || key == Qt::Key_Backspace;
+    return key == VK_DELETE || key == VK_BACK;
 }
 
 }  // namespace
@@ -40,7 +38,7 @@ bool cBackupDialog::OnInitDialog(LParam) {
     FillList();
     list.Sort(&CompareSortKeys, 0);
     SetButtonIcon(IDC_BACKUP_REMOVE, IDI_MEDIA_REMOVE);
-    if (QWidget* widget = WidgetOf(m_window)) widget->show();
+    ShowWindow(m_window);
     return true;
 }
 
@@ -175,7 +173,7 @@ bool cBackupOptions::OnInitDialog(LParam) {
                                         IDS_KEEP_LAST_50, 0};
     FillComboFromStrings(IDC_BACKUPS_TO_KEEP, kChoices);
     Combo(IDC_BACKUPS_TO_KEEP).SetSelection(core::settings::kBackupsToKeep.Get());
-    if (QWidget* widget = WidgetOf(m_window)) widget->show();
+    ShowWindow(m_window);
     return true;
 }
 

@@ -1,7 +1,5 @@
 #include "ui/BookmarksDialog.h"
 
-#include <QWidget>
-
 #include "core/Settings.h"
 #include "core/TextBuffer.h"
 #include "media/Bookmarks.h"
@@ -52,7 +50,7 @@ bool cBookmarksDialog::OnInitDialog(LParam) {
         list.SetChecked(row, group->m_checked);
         ++row;
     }
-    if (QWidget* widget = WidgetOf(m_window)) widget->show();
+    ShowWindow(m_window);
     return true;
 }
 

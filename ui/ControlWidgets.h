@@ -79,8 +79,3 @@ public:
 };
 
 }  // namespace ui::backend
-
-namespace ui {
-// Creates the tool bar of a dialog at the top of it, as control id.
-void CreateToolBar(Window dialog, int id);
-}  // namespace ui

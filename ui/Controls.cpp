@@ -130,6 +130,13 @@ void cControl::Move(int x, int y) const {
 void cControl::Resize(int width, int height) const {
     if (QWidget* w = Widget()) w->resize(width, height);
 }
+int cControl::NeededWidth() const {
+    QWidget* w = Widget();
+    return w ? w->sizeHint().width() : 0;
+}
+void cControl::Raise() const {
+    if (QWidget* w = Widget()) w->raise();
+}
 void cControl::Focus() const {
     if (QWidget* w = Widget()) w->setFocus();
 }
@@ -149,6 +156,16 @@ bool SetPixmap(QWidget* w, const QPixmap& pixmap) {
 bool cStatic::SetArt(unsigned resourceId) const {
     QWidget* w = Widget();
     return w && SetPixmap(w, ArtBitmap(resourceId, w->size()));
+}
+
+bool cStatic::SetArtStretched(unsigned resourceId) const {
+    const cRect place = Rect();
+    const bool shown = SetArt(resourceId);
+    if (auto* label = qobject_cast<QLabel*>(Widget())) {
+        label->setScaledContents(true);
+        label->resize(place.right - place.left, place.bottom - place.top);
+    }
+    return shown;
 }
 
 bool cStatic::SetPng(unsigned pngId) const {
@@ -406,7 +423,8 @@ void cListWidget::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void cListWidget::keyPressEvent(QKeyEvent* event) {
-    Notify(LVN_KEYDOWN, currentItem() ? indexOfTopLevelItem(currentItem()) : -1, QPoint(), event->key());
+    Notify(LVN_KEYDOWN, currentItem() ? indexOfTopLevelItem(currentItem()) : -1, QPoint(),
+           ToKeyCode(event->key()));
     QTreeWidget::keyPressEvent(event);
 }
 
@@ -781,9 +799,9 @@ void cToolBar::EnableButton(unsigned command, bool enable) const {
     if (QAction* action = bar ? bar->Find(command) : nullptr) action->setEnabled(enable);
 }
 
-void cToolBar::SetButtonTip(unsigned command, const QString& tip) const {
+void cToolBar::SetButtonTip(unsigned command, const std::u16string& tip) const {
     auto* bar = As<cToolBarWidget>(m_dialog, m_id);
-    if (QAction* action = bar ? bar->Find(command) : nullptr) action->setToolTip(tip);
+    if (QAction* action = bar ? bar->Find(command) : nullptr) action->setToolTip(ToQString(tip));
 }
 
 std::u16string cToolBar::ButtonTip(unsigned command) const {

@@ -9,7 +9,6 @@
 #include "ui/Messages.h"
 
 class QWidget;
-class QString;
 
 namespace imaging {
 struct cBitmap;
@@ -35,6 +34,10 @@ public:
     cRect Rect() const;
     void Move(int x, int y) const;
     void Resize(int width, int height) const;
+    // The width the control asks for: its text's, or its buttons' side by side.
+    int NeededWidth() const;
+    // Puts the control above the others it overlaps.
+    void Raise() const;
     void Focus() const;
 
 protected:
@@ -48,6 +51,8 @@ public:
     // Pictures: an image of the program's art (by resource id), a PNG of the program, or a
     // bitmap; the control takes the picture's size, as a bitmap static does.
     bool SetArt(unsigned resourceId) const;
+    // The same, scaled to fill the control's rectangle as it is rather than taking the size.
+    bool SetArtStretched(unsigned resourceId) const;
     bool SetPng(unsigned pngId) const;
     bool SetBitmap(const imaging::cBitmap& bitmap) const;
     void ClearImage() const;
@@ -151,13 +156,16 @@ public:
     void PressKey(int qtKey) const;
 };
 
+// Creates the tool bar of a dialog at the top of it, as control id.
+void CreateToolBar(Window dialog, int id);
+
 // The main window's tool bar: buttons with a 32 x 32 icon and a text, one check group.
 class cToolBar : public cControl {
 public:
     using cControl::cControl;
     void AddButton(unsigned command, unsigned iconId, const char16_t* text) const;
     void EnableButton(unsigned command, bool enable) const;
-    void SetButtonTip(unsigned command, const QString& tip) const;
+    void SetButtonTip(unsigned command, const std::u16string& tip) const;
     std::u16string ButtonTip(unsigned command) const;
     bool IsButtonEnabled(unsigned command) const;
     void CheckButton(unsigned command) const;

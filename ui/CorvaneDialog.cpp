@@ -1,14 +1,6 @@
 #include "ui/CorvaneDialog.h"
 
-#include <QApplication>
-#include <QIcon>
-#include <QKeyEvent>
-#include <QKeySequence>
-#include <QLabel>
-#include <QScreen>
-#include <QWidget>
 #include <algorithm>
-#include <functional>
 #include <iterator>
 
 #include "core/Config.h"
@@ -18,9 +10,6 @@
 #include "resources/dialogs/DialogIds.h"
 #include "resources/dialogs/Templates.h"
 #include "sync/SyncManager.h"
-#include "ui/Art.h"
-#include "ui/Backend.h"
-#include "ui/ControlWidgets.h"
 #include "ui/CoreLink.h"
 #include "ui/Pages.h"
 
@@ -53,58 +42,6 @@ const cPageButton* FindButton(unsigned command) {
 
 constexpr int kBorderHeight = 1;
 
-// Page keys of the main window, also while a control inside a page has the keyboard. Modal
-// dialogs keep their own keys.
-class cPageKeyFilter : public QObject {
-public:
-    cPageKeyFilter(QWidget* window, std::function<bool(QKeyEvent*)> handle)
-        : m_window(window), m_handle(std::move(handle)) {}
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress || !watched->isWidgetType() ||
-            QApplication::activeModalWidget())
-            return false;
-        if (static_cast<QWidget*>(watched)->window() != m_window) return false;
-        return m_handle(static_cast<QKeyEvent*>(event));
-    }
-
-private:
-    QWidget* m_window;
-    std::function<bool(QKeyEvent*)> m_handle;
-};
-
-// A taller page (or a remembered place) must not put the window's foot below the screen's
-// work area: the window moves up (and left) as far as it needs to.
-void KeepInsideScreen(QWidget* widget) {
-    QScreen* screen = widget->screen() ? widget->screen() : QApplication::primaryScreen();
-    if (!screen) return;
-    const QRect area = screen->availableGeometry();
-    const QRect frame = widget->frameGeometry();
-    int dx = 0, dy = 0;
-    if (frame.right() > area.right()) dx = area.right() - frame.right();
-    if (frame.left() + dx < area.left()) dx = area.left() - frame.left();
-    if (frame.bottom() > area.bottom()) dy = area.bottom() - frame.bottom();
-    if (frame.top() + dy < area.top()) dy = area.top() - frame.top();
-    if (dx || dy) widget->move(widget->pos() + QPoint(dx, dy));
-}
-
-// For each page name, the first letter that no earlier page took, as the Qt key of Alt+letter.
-std::vector<int> ChoosePageLetters(const std::vector<QString>& names) {
-    std::vector<int> letters;
-    for (const QString& name : names) {
-        int chosen = 0;
-        for (QChar c : name) {
-            if (!c.isLetter()) continue;
-            const int key = c.toUpper().unicode();
-            if (std::find(letters.begin(), letters.end(), key) == letters.end()) {
-                chosen = key;
-                break;
-            }
-        }
-        letters.push_back(chosen);
-    }
-    return letters;
-}
-
 }  // namespace
 
 cToolBar cCorvaneDialog::ToolBar() const {
@@ -117,36 +54,30 @@ bool cCorvaneDialog::OnInitDialog(LParam) {
     cSyncManager* sync = cSyncManager::Instance();
     core::cConfig* config = core::cConfig::Instance();
 
-    m_templateWidth = WidgetOf(m_window)->width();
+    m_templateWidth = GetClientRect(m_window).right;
     // The tool bar of pages, in one check group.
     CreateToolBar(m_window, IDC_TOOLBAR);
     cToolBar bar = ToolBar();
-    std::vector<QString> names;
+    std::vector<std::u16string> names;
     for (const cPageButton& b : kPageButtons) {
         core::cTextBuffer text(64);
         text.LoadString(b.text);
         bar.AddButton(b.command, b.icon, text.TextOrEmpty());
-        names.push_back(QString::fromUtf16(text.TextOrEmpty()));
+        names.emplace_back(text.TextOrEmpty());
     }
-    m_pageLetters = ChoosePageLetters(names);
+    m_pageLetters = ChooseLetterKeys(names);
     for (size_t i = 0; i < std::size(kPageButtons); ++i)
         if (m_pageLetters[i])
             bar.SetButtonTip(kPageButtons[i].command,
-                             names[i] + QStringLiteral(" (") +
-                                 QKeySequence(QKeyCombination(Qt::AltModifier, Qt::Key(m_pageLetters[i])))
-                                     .toString(QKeySequence::NativeText) +
-                                 QStringLiteral(")"));
-    m_pageKeys = std::make_unique<cPageKeyFilter>(WidgetOf(m_window), [this](QKeyEvent* key) {
-        return PressPageKey(key->key() | int(key->modifiers()));
-    });
-    qApp->installEventFilter(m_pageKeys.get());
-    if (QWidget* widget = bar.Widget()) {
+                             names[i] + u" (" + KeyName(m_pageLetters[i], MOD_ALT) + u")");
+    SetWindowKeyHook(m_window, [this](int key, int modifiers) { return PressPageKey(key, modifiers); });
+    if (bar.Exists()) {
         // Every page's button shows: a language with longer names widens the window.
-        if (widget->sizeHint().width() > m_templateWidth) {
-            m_templateWidth = widget->sizeHint().width();
-            backend::WidenDialog(WidgetOf(m_window), m_templateWidth);
+        if (bar.NeededWidth() > m_templateWidth) {
+            m_templateWidth = bar.NeededWidth();
+            SetDialogWidth(m_window, m_templateWidth);
         }
-        widget->resize(WidgetOf(m_window)->width(), widget->sizeHint().height());
+        bar.Resize(GetClientRect(m_window).right, bar.Height());
     }
     if (core::settings::kFirmwareVersion.Get() == 0) bar.EnableButton(IDC_PAGE_BOOKMARKS, false);
 
@@ -180,35 +111,28 @@ bool cCorvaneDialog::OnInitDialog(LParam) {
     // window where the template centred it.
     int x = core::settings::kWindowX.Get();
     int y = core::settings::kWindowY.Get();
-    QWidget* widget = WidgetOf(m_window);
     if (x >= 0 && y >= 0) {
-        QRect area = QApplication::primaryScreen()->availableGeometry();
-        if (x >= area.left() + area.width()) x = 50;
-        if (y >= area.top() + area.height()) y = 50;
-        widget->move(x, y);
+        const cRect area = GetWorkArea();
+        if (x >= area.right) x = 50;
+        if (y >= area.bottom) y = 50;
+        MoveWindow(m_window, x, y);
     }
-    KeepInsideScreen(widget);
+    KeepOnScreen(m_window);
 
     if (config->IsUsingProfiles() && !sync->IsConnected()) core.EnablePageButtons(false);
 
-    widget->setWindowIcon(QIcon(ArtIcon(IDI_CORVANE, 16)));
+    SetWindowIcon(m_window, IDI_CORVANE);
     // The banner fills the rectangle the template gives it, whatever size the dialog font makes
     // that: its art is scaled to it.
-    cStatic banner = Static(IDC_BANNER);
-    const cRect place = banner.Rect();
-    banner.SetArt(IDB_BANNER);
-    if (auto* label = qobject_cast<QLabel*>(banner.Widget())) {
-        label->setScaledContents(true);
-        label->resize(place.right - place.left, place.bottom - place.top);
-    }
-    widget->show();
-    KeepInsideScreen(widget);  // again, now that the window's frame is known
+    Static(IDC_BANNER).SetArtStretched(IDB_BANNER);
+    ShowWindow(m_window);
+    KeepOnScreen(m_window);  // again, now that the window's frame is known
     return true;
 }
 
 void cCorvaneDialog::ShowPage(unsigned command) {
     if (m_currentPage) {
-        if (QWidget* page = WidgetOf(m_currentPage)) page->hide();
+        ShowWindow(m_currentPage, false);
         DestroyWindow(m_currentPage);
         m_currentPage = 0;
     }
@@ -219,16 +143,15 @@ void cCorvaneDialog::ShowPage(unsigned command) {
     m_currentPage = opener(m_window, button->templateId, 0);
     m_currentCommand = command;
     ToolBar().CheckButton(command);
-    QWidget* page = WidgetOf(m_currentPage);
-    QWidget* widget = WidgetOf(m_window);
-    if (page && widget) {
+    if (m_currentPage && m_window) {
         // As wide as the template, or as the page when its texts needed more; as tall as the page.
-        const int width = std::max(m_templateWidth, page->geometry().right() + 1);
-        if (width != widget->width()) backend::WidenDialog(widget, width);
+        const cRect page = GetWindowRect(m_currentPage);
+        const int width = std::max(m_templateWidth, page.right);
+        if (width != GetClientRect(m_window).right) SetDialogWidth(m_window, width);
         // A page narrower than the window stretches to it, as its lists and lines reach its edge.
-        if (page->width() < width) backend::WidenDialog(page, width);
-        widget->setFixedHeight(page->geometry().bottom() + 1 + 2 * kBorderHeight);
-        KeepInsideScreen(widget);
+        if (GetClientRect(m_currentPage).right < width) SetDialogWidth(m_currentPage, width);
+        SetFixedHeight(m_window, GetWindowRect(m_currentPage).bottom + 2 * kBorderHeight);
+        KeepOnScreen(m_window);
     }
 }
 
@@ -247,20 +170,14 @@ void cCorvaneDialog::StepPage(int step) {
     }
 }
 
-bool cCorvaneDialog::PressPageKey(int combination) {
-    const int key = combination & ~int(Qt::KeyboardModifierMask);
-    const Qt::KeyboardModifiers modifiers =
-        Qt::KeyboardModifiers(combination & int(Qt::KeyboardModifierMask)) & ~Qt::KeypadModifier;
-    const bool back = key == Qt::Key_Backtab || key == Qt::Key_PageUp ||
-                      (key == Qt::Key_Tab && (modifiers & Qt::ShiftModifier));
-    if ((modifiers & ~Qt::ShiftModifier) == Qt::ControlModifier &&
-        (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_PageDown || key == Qt::Key_PageUp)) {
-        if ((key == Qt::Key_PageDown || key == Qt::Key_PageUp) && (modifiers & Qt::ShiftModifier))
-            return false;
+bool cCorvaneDialog::PressPageKey(int key, int modifiers) {
+    const bool back = key == VK_PRIOR || (key == VK_TAB && (modifiers & MOD_SHIFT));
+    if ((modifiers & ~MOD_SHIFT) == MOD_CONTROL && (key == VK_TAB || key == VK_NEXT || key == VK_PRIOR)) {
+        if ((key == VK_NEXT || key == VK_PRIOR) && (modifiers & MOD_SHIFT)) return false;
         StepPage(back ? -1 : 1);
         return true;
     }
-    if (modifiers != Qt::AltModifier || !key) return false;
+    if (modifiers != MOD_ALT || !key) return false;
     for (size_t i = 0; i < m_pageLetters.size() && i < std::size(kPageButtons); ++i)
         if (m_pageLetters[i] == key) {
             if (ToolBar().IsButtonEnabled(kPageButtons[i].command)) ToolBar().Press(kPageButtons[i].command);
@@ -285,13 +202,13 @@ void cCorvaneDialog::ProfileChanged() {
 }
 
 bool cCorvaneDialog::OnDestroy() {
-    if (m_pageKeys) qApp->removeEventFilter(m_pageKeys.get());
-    m_pageKeys.reset();
+    SetWindowKeyHook(m_window, nullptr);
     if (m_currentPage) DestroyWindow(m_currentPage);
     m_currentPage = 0;
-    if (QWidget* widget = WidgetOf(m_window)) {
-        core::settings::kWindowX.Set(widget->pos().x());
-        core::settings::kWindowY.Set(widget->pos().y());
+    if (m_window) {
+        const cRect place = GetWindowRect(m_window);
+        core::settings::kWindowX.Set(place.left);
+        core::settings::kWindowY.Set(place.top);
     }
     ClearStaticImage(IDC_BANNER);
     CoreLink().SetMainWindow(0);
@@ -332,10 +249,7 @@ bool cCorvaneDialog::OnSyncState(bool syncing) {
 
 bool cCorvaneDialog::OnSizing(int, cRect* rect) {
     // The window keeps its size: the proposed rectangle becomes the current one.
-    if (QWidget* widget = WidgetOf(m_window); widget && rect) {
-        QRect r = widget->frameGeometry();
-        *rect = {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
-    }
+    if (rect && m_window) *rect = GetWindowRect(m_window);
     return true;
 }
 
@@ -353,15 +267,15 @@ LResult cCorvaneDialog::OnCtlColorStatic(cStaticLook* look, int controlId) {
 LResult cCorvaneDialog::HandleMessage(Window window, unsigned message, WParam w, LParam l) {
     switch (message) {
         case UM_BUSY_ON: {
-            QWidget* widget = WidgetOf(m_window);
             cProgress busy = Progress(IDC_BUSY_BAR);
-            if (widget) {
-                busy.Move(widget->width() / 2 - 50, widget->height() / 2);
+            if (m_window) {
+                const cRect client = GetClientRect(m_window);
+                busy.Move(client.right / 2 - 50, client.bottom / 2);
                 busy.Resize(100, 16);
             }
             busy.SetMarquee(true);
             busy.Show(true);
-            if (QWidget* bar = busy.Widget()) bar->raise();
+            busy.Raise();
             return 1;
         }
         case UM_BUSY_OFF:

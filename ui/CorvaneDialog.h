@@ -2,12 +2,9 @@
 // button, and one page below it.
 #pragma once
 
-#include <memory>
 #include <vector>
 
 #include "ui/Dialog.h"
-
-class QObject;
 
 namespace ui {
 
@@ -32,16 +29,16 @@ private:
     void ProfileChanged();
     // The next (step 1) or previous (step -1) page whose button is enabled, round the bar.
     void StepPage(int step);
-    bool PressPageKey(int qtKey);
+    // A key of the window (VK_ code, MOD_ flags); true when it changed the page or named one.
+    bool PressPageKey(int key, int modifiers);
 
     Window m_currentPage = 0;
     unsigned m_currentCommand = 0;
     // The page closed for a change of profile, opened again once its button is enabled.
     unsigned m_pageToReopen = 0;
     int m_templateWidth = 0;  // the window's width before any page widened it
-    // Ctrl+Tab, Ctrl+PgDn and the Alt+letter keys of the pages, watched in the whole window.
-    std::unique_ptr<QObject> m_pageKeys;
-    std::vector<int> m_pageLetters;  // per page button, the Qt key of its Alt letter (0: none)
+    // Ctrl+Tab, Ctrl+PgDn and the Alt+letter keys of the pages are watched in the whole window.
+    std::vector<int> m_pageLetters;  // per page button, the key of its Alt letter (0: none)
 };
 
 }  // namespace ui

@@ -653,6 +653,28 @@ void DragAcceptFiles(Window dialog, bool accept) {
     }
 }
 
+void SetWindowIcon(Window dialog, unsigned iconId) {
+    if (QWidget* widget = WidgetOf(dialog)) widget->setWindowIcon(QIcon(ArtIcon(iconId, 16)));
+}
+
+void SetDialogWidth(Window dialog, int width) {
+    if (QWidget* widget = WidgetOf(dialog)) WidenDialog(widget, width);
+}
+
+void GrowTextDown(Window dialog, int staticId, int maxMoreLines) {
+    QWidget* box = WidgetOf(dialog);
+    auto* label = qobject_cast<QLabel*>(ControlOf(dialog, staticId));
+    if (!box || !label) return;
+    const int grow = std::min(label->heightForWidth(label->width()) - label->height(),
+                              maxMoreLines * label->fontMetrics().lineSpacing());
+    if (grow <= 0) return;
+    const int below = label->y() + label->height();
+    for (QWidget* child : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child != label && child->y() >= below) child->move(child->x(), child->y() + grow);
+    label->resize(label->width(), label->height() + grow);
+    box->setFixedSize(box->width(), box->height() + grow);
+}
+
 uint32_t MakeSortKey(const char16_t* text) {
     unsigned char bytes[4] = {0, 0, 0, 0};
     for (int i = 0; i < 4 && text && text[i]; ++i)

@@ -86,6 +86,15 @@ Window CreateDialogIndirectParam(const resources::cDialogTemplate& dialogTemplat
 bool EndDialog(Window dialog, int code);
 // Lets the dialog take files dropped on it (WM_DROPFILES).
 void DragAcceptFiles(Window dialog, bool accept);
+// The icon of a top-level dialog's frame: the program's icon iconId.
+void SetWindowIcon(Window dialog, unsigned iconId);
+// Makes a dialog wider (or narrower again): controls that reach its right edge stretch (lists,
+// fields, lines, pictures, texts) or move along (the rest); pages inside keep their width.
+void SetDialogWidth(Window dialog, int width);
+// A wrapped text that needs more lines than its control holds grows to show them, by at most
+// maxMoreLines lines (a longer text is cut off); what lies below it moves down and the dialog
+// grows by as much. It never shrinks.
+void GrowTextDown(Window dialog, int staticId, int maxMoreLines);
 
 // The per-class statics: the instance pointer, the class's dialog procedure and the openers.
 // The object is made on the first message a window of the class receives and deleted on

@@ -1,8 +1,5 @@
 #include "ui/MessageBox.h"
 
-#include <QLabel>
-#include <QWidget>
-
 #include <algorithm>
 
 #include "core/TextBuffer.h"
@@ -60,23 +57,13 @@ bool cMessageBoxDialog::OnInitDialog(LParam init) {
     }
     SetStaticPng(IDC_MESSAGE_PICTURE, imaging::IDR_PNG_PSP);
     FitText();
-    if (QWidget* widget = WidgetOf(m_window)) widget->show();
+    ShowWindow(m_window);
     return true;
 }
 
 void cMessageBoxDialog::FitText() {
-    QWidget* box = WidgetOf(m_window);
-    auto* label = qobject_cast<QLabel*>(Static(IDC_MESSAGE_TEXT).Widget());
-    if (!box || !label) return;
     // Up to forty lines more; a longer text is cut off rather than pushing the buttons away.
-    const int grow = std::min(label->heightForWidth(label->width()) - label->height(),
-                              40 * label->fontMetrics().lineSpacing());
-    if (grow <= 0) return;
-    const int below = label->y() + label->height();
-    for (QWidget* child : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (child != label && child->y() >= below) child->move(child->x(), child->y() + grow);
-    label->resize(label->width(), label->height() + grow);
-    box->setFixedSize(box->width(), box->height() + grow);
+    GrowTextDown(m_window, IDC_MESSAGE_TEXT, 40);
 }
 
 bool cMessageBoxDialog::OnClose() {

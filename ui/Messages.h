@@ -68,6 +68,31 @@ inline constexpr int NM_RELEASEDCAPTURE = -16;
 inline constexpr int LVN_ITEMCHANGED = -101;
 inline constexpr int LVN_KEYDOWN = -155;
 
+// Key codes (LVN_KEYDOWN, a window's key hook): the virtual-key numbers; a letter or digit key
+// is its upper-case character ('A', '7', 0xC4 for an umlaut A). Keys without a code here are 0.
+inline constexpr int VK_BACK = 0x08;
+inline constexpr int VK_TAB = 0x09;
+inline constexpr int VK_RETURN = 0x0D;
+inline constexpr int VK_ESCAPE = 0x1B;
+inline constexpr int VK_SPACE = 0x20;
+inline constexpr int VK_PRIOR = 0x21;  // Page Up
+inline constexpr int VK_NEXT = 0x22;   // Page Down
+inline constexpr int VK_END = 0x23;
+inline constexpr int VK_HOME = 0x24;
+inline constexpr int VK_LEFT = 0x25;
+inline constexpr int VK_UP = 0x26;
+inline constexpr int VK_RIGHT = 0x27;
+inline constexpr int VK_DOWN = 0x28;
+inline constexpr int VK_INSERT = 0x2D;
+inline constexpr int VK_DELETE = 0x2E;
+inline constexpr int VK_F1 = 0x70;  // to VK_F1 + 11 for F12
+
+// Modifier keys held with a key (a window's key hook). Shift+Tab is VK_TAB with MOD_SHIFT.
+inline constexpr int MOD_ALT = 0x0001;
+inline constexpr int MOD_CONTROL = 0x0002;
+inline constexpr int MOD_SHIFT = 0x0004;
+inline constexpr int MOD_WIN = 0x0008;  // the logo key, or another modifier of the desktop's
+
 // Device events (WM_DEVICECHANGE's wParam).
 inline constexpr WParam DBT_DEVICEARRIVAL = 0x8000;
 inline constexpr WParam DBT_DEVICEREMOVEPENDING = 0x8003;
@@ -91,7 +116,7 @@ struct cNotify {
     int item = -1;     // the row, or -1
     int subItem = 0;   // the column
     int x = 0, y = 0;  // the point in the control's client area
-    int key = 0;       // LVN_KEYDOWN: the Qt key code
+    int key = 0;       // LVN_KEYDOWN: the key code (VK_...)
 };
 
 // What WM_CTLCOLORSTATIC and WM_CTLCOLORDLG ask for: the slot fills in what it wants and the

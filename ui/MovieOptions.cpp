@@ -1,7 +1,5 @@
 #include "ui/MovieOptions.h"
 
-#include <QWidget>
-
 #include "core/Settings.h"
 #include "core/TextBuffer.h"
 #include "resources/StringIds.h"
@@ -37,7 +35,7 @@ bool cMovieOptions::OnInitDialog(LParam) {
     Trackbar(IDC_MOVIE_VIDEO_QUALITY).SetPos(m_videoQuality);
     Trackbar(IDC_MOVIE_AUDIO_QUALITY).SetPos(m_audioQuality);
     UpdateEstimate();
-    if (QWidget* widget = WidgetOf(m_window)) widget->show();
+    ShowWindow(m_window);
     return true;
 }
 

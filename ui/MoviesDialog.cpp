@@ -1,11 +1,5 @@
 #include "ui/MoviesDialog.h"
 
-#include <QFile>
-#include <QImage>
-#include <QPainter>
-#include <QPainterPath>
-#include <QWidget>
-#include <cmath>
 #include <cstdlib>
 
 #include "core/FileSystem.h"
@@ -32,9 +26,6 @@ namespace {
 // Columns: the title and two lines under it, then what the page's actions read back.
 enum eColumn { kColumnTitle = 0, kColumnSize = 1, kColumnLocation = 2, kColumnId = 3, kColumnOutput = 4 };
 
-constexpr int kTileWidth = 70, kTileHeight = 38;  // the art is 72 wide; its leftmost 70 columns show
-constexpr int kArtWidth = 72;
-constexpr int kThumbX = 22, kThumbWidth = 50;
 // Where the check box of a converted movie's tile lies, in the list's client area.
 constexpr int kCheckBoxLeft = 4, kCheckBoxRight = 15;
 
@@ -48,99 +39,7 @@ const char16_t* ConvertingText(core::cTextBuffer& text) {
 }
 
 bool IsRemoveKey(int key) {
-    return key == Qt::Key_Delete || key == Qt::Key_Backspace;
-}
-
-// The stand-ins for tile pictures that the art does not have: a dark blue tile with the check box
-// near its left edge, and the round signs of the queue.
-QImage DrawTile(unsigned id) {
-    QImage image(kArtWidth, kTileHeight, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (id == IDB_MOVIE_TILE || id == IDB_MOVIE_TILE_CHECKED) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0x14, 0x21, 0x3d));
-        p.drawRoundedRect(QRectF(0.5, 0.5, kArtWidth - 1, kTileHeight - 1), 4, 4);
-        QRectF box(1.5, 13.5, 10, 10);
-        p.setBrush(Qt::white);
-        p.setPen(QPen(QColor(0x1b, 0x28, 0x45), 1));
-        p.drawRect(box);
-        if (id == IDB_MOVIE_TILE_CHECKED) {
-            QPen tick(QColor(0x27, 0xae, 0x60), 2);
-            tick.setCapStyle(Qt::RoundCap);
-            p.setPen(tick);
-            p.drawPolyline(QPolygonF({QPointF(3.5, 18.5), QPointF(6, 21.5), QPointF(10, 15.5)}));
-        }
-        return image;
-    }
-    QColor colour = id == IDB_MOVIE_FAILED   ? QColor(0xe0, 0x46, 0x3c)
-                    : id == IDB_MOVIE_QUEUED ? QColor(0xf5, 0xc5, 0x42)
-                                             : QColor(0xf3, 0x9c, 0x32);
-    QRectF sign(kThumbX + (kThumbWidth - 30) / 2.0 - 2, 4, 30, 30);
-    p.setBrush(colour);
-    p.setPen(QPen(colour.darker(130), 1));
-    p.drawEllipse(sign);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
-    QPointF c = sign.center();
-    if (id == IDB_MOVIE_FAILED) {
-        p.drawRoundedRect(QRectF(c.x() - 10, c.y() - 3, 20, 6), 2, 2);
-    } else if (id == IDB_MOVIE_QUEUED) {
-        for (int i = -1; i <= 1; ++i) p.drawEllipse(QPointF(c.x() + i * 8, c.y()), 2.6, 2.6);
-    } else {
-        // The wave moves a quarter of its length per frame.
-        const int frame = int(id - IDB_MOVIE_CONVERTING_1);
-        QPainterPath wave;
-        for (int x = -11; x <= 11; ++x) {
-            double y = c.y() + 5 * std::sin((x + frame * 3) * 3.14159 / 6);
-            if (x == -11)
-                wave.moveTo(c.x() + x, y);
-            else
-                wave.lineTo(c.x() + x, y);
-        }
-        QPen pen(Qt::white, 2.5);
-        pen.setCapStyle(Qt::RoundCap);
-        p.strokePath(wave, pen);
-    }
-    return image;
-}
-
-QImage TileArt(unsigned id) {
-    if (QFile::exists(QStringLiteral(":/art/bitmaps/%1.png").arg(id)))
-        return ArtBitmap(id).toImage().convertToFormat(QImage::Format_ARGB32);
-    return DrawTile(id);
-}
-
-// The leftmost 70 columns of a picture as a 32-bit bitmap of the image list's size.
-imaging::BitmapPtr ToTileBitmap(const QImage& art) {
-    imaging::BitmapPtr bitmap = imaging::MakeBitmap(kTileWidth, kTileHeight, 32, true);
-    if (!bitmap) return bitmap;
-    QImage image = art.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < kTileHeight && y < image.height(); ++y) {
-        const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        uint8_t* out = bitmap->Row(uint32_t(y));
-        for (int x = 0; x < kTileWidth && x < image.width(); ++x) {
-            out[x * 4 + 0] = uint8_t(qBlue(in[x]));
-            out[x * 4 + 1] = uint8_t(qGreen(in[x]));
-            out[x * 4 + 2] = uint8_t(qRed(in[x]));
-            out[x * 4 + 3] = uint8_t(qAlpha(in[x]));
-        }
-    }
-    return bitmap;
-}
-
-// Draws the thumbnail over the tile's art at its place, opaque.
-QImage WithThumbnail(QImage art, const imaging::cBitmap* thumbnail) {
-    if (!thumbnail || !imaging::IsValidBitmap(*thumbnail)) return art;
-    std::vector<uint8_t> rgba(size_t{thumbnail->m_width} * 4);
-    for (uint32_t y = 0; y < thumbnail->m_height && int(y) < art.height(); ++y) {
-        imaging::ReadRowRgba(*thumbnail, y, rgba.data());
-        auto* out = reinterpret_cast<QRgb*>(art.scanLine(int(y)));
-        for (uint32_t x = 0; x < thumbnail->m_width && kThumbX + int(x) < art.width(); ++x)
-            out[kThumbX + x] = qRgb(rgba[x * 4], rgba[x * 4 + 1], rgba[x * 4 + 2]);
-    }
-    return art;
+    return key == VK_DELETE || key == VK_BACK;
 }
 
 uint32_t ReadNumber(const std::u16string& text) {
@@ -162,7 +61,7 @@ bool cMoviesDialog::OnInitDialog(LParam) {
 
     cListView list = ListView(IDC_MOVIES_LIST);
     for (int column = 0; column <= kColumnOutput; ++column) list.AddColumn(u"", 0);
-    list.SetImageSize(kTileWidth, kTileHeight);
+    list.SetImageSize(kMovieTileWidth, kMovieTileHeight);
     list.SetTileView(true);
     FillList();
 
@@ -172,7 +71,7 @@ bool cMoviesDialog::OnInitDialog(LParam) {
     SetButtonIcon(IDC_MOVIES_REMOVE, IDI_MEDIA_REMOVE);
     SetButtonIcon(IDC_MOVIES_PLAY, IDI_MOVIE_PLAY);
     DragAcceptFiles(m_window, true);
-    if (QWidget* widget = WidgetOf(m_window)) widget->show();
+    ShowWindow(m_window);
     return true;
 }
 
@@ -181,14 +80,14 @@ bool cMoviesDialog::OnInitDialog(LParam) {
 int cMoviesDialog::AddThumbnailPair(const std::u16string& thmPath) {
     imaging::BitmapPtr thumbnail;
     if (imaging::BitmapPtr picture = imaging::LoadPictureFile(core::NativePath(thmPath).c_str())) {
-        thumbnail = imaging::ScaleBitmap(*picture, kThumbWidth, kTileHeight);
+        thumbnail = imaging::ScaleBitmap(*picture, kMovieThumbWidth, kMovieTileHeight);
     } else {
         core::LogF(u"Failed to load jpeg: %s", thmPath);
     }
     cListView list = ListView(IDC_MOVIES_LIST);
     int first = -1;
     for (unsigned art : {IDB_MOVIE_TILE, IDB_MOVIE_TILE_CHECKED}) {
-        imaging::BitmapPtr tile = ToTileBitmap(WithThumbnail(TileArt(art), thumbnail.get()));
+        imaging::BitmapPtr tile = MovieTileBitmap(art, thumbnail.get());
         int index = tile ? list.AddImage(*tile) : -1;
         if (first < 0) first = index;
     }
@@ -209,7 +108,7 @@ void cMoviesDialog::FillList() {
                              IDB_MOVIE_CONVERTING_1 + 2,
                              IDB_MOVIE_CONVERTING_1 + 3};
     for (unsigned art : base)
-        if (imaging::BitmapPtr tile = ToTileBitmap(TileArt(art))) list.AddImage(*tile);
+        if (imaging::BitmapPtr tile = MovieTileBitmap(art)) list.AddImage(*tile);
 
     const std::u16string library = MovieLibraryFolder();
     bool found = false;

@@ -1,6 +1,5 @@
 #include "ui/MusicDialog.h"
 
-#include <QWidget>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -91,9 +90,12 @@ bool cMusicDialog::OnInitDialog(LParam) {
 
     CheckIfConfigSet(core::settings::kSyncMusic, IDC_MUSIC_SYNC);
     // Laid out for a narrower font: the box takes the width its text needs, up to the list's.
-    if (QWidget* box = Button(IDC_MUSIC_SYNC).Widget())
-        box->resize(std::max(box->width(), std::min(box->sizeHint().width(), list.Rect().right - box->x())),
-                    box->height());
+    if (const cButton box = Button(IDC_MUSIC_SYNC); box.Exists()) {
+        const cRect place = box.Rect();
+        box.Resize(
+            std::max(place.right - place.left, std::min(box.NeededWidth(), list.Rect().right - place.left)),
+            place.bottom - place.top);
+    }
     if (cSyncManager::Instance()->IsSyncing()) Button(IDC_MUSIC_SYNC).Enable(false);
     SetButtonIcon(IDC_MUSIC_DROPBOX, IDI_DROPBOX);
     return true;  // hidden until the loader has listed the playlists
@@ -114,7 +116,7 @@ void cMusicDialog::RunLoader(std::shared_ptr<cLoaderState> state) {
         page->m_listed = read;
         page->Fill(playlists);
         if (state->mainWindow) Send(state->mainWindow, UM_BUSY_OFF);
-        if (QWidget* widget = WidgetOf(page->m_window)) widget->show();
+        ShowWindow(page->m_window);
     });
     state->done = true;
 }

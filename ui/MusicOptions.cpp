@@ -1,7 +1,5 @@
 #include "ui/MusicOptions.h"
 
-#include <QWidget>
-
 #include "core/Settings.h"
 #include "resources/StringIds.h"
 #include "resources/dialogs/DialogIds.h"
@@ -37,7 +35,7 @@ bool cMusicOptions::OnInitDialog(LParam) {
     m_syncing = cSyncManager::Instance()->IsSyncing();
     if (m_syncing) OnSyncState(true);
     SetTimer(m_window, kPollTimer, kPollMs);
-    if (QWidget* widget = WidgetOf(m_window)) widget->show();
+    ShowWindow(m_window);
     return true;
 }
 

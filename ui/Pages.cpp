@@ -1,6 +1,5 @@
 #include "ui/Pages.h"
 
-#include <QWidget>
 #include <map>
 
 #include "resources/dialogs/DialogIds.h"
@@ -25,7 +24,7 @@ class cPlaceholderPage : public iDialog, public tDialogClass<cPlaceholderPage> {
 public:
     using iDialog::iDialog;
     bool OnInitDialog(LParam) override {
-        if (QWidget* widget = WidgetOf(m_window)) widget->show();
+        ShowWindow(m_window);
         return true;
     }
 };

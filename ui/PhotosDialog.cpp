@@ -1,7 +1,5 @@
 #include "ui/PhotosDialog.h"
 
-#include <QWidget>
-
 #include "core/FileSystem.h"
 #include "core/Settings.h"
 #include "core/TextBuffer.h"
@@ -27,7 +25,7 @@ std::u16string FolderTitle(std::u16string path) {
 }
 
 bool IsRemoveKey(int key) {
-    return key == Qt::Key_Delete || key == Qt::Key_Backspace;
+    return key == VK_DELETE || key == VK_BACK;
 }
 
 }  // namespace
@@ -55,7 +53,7 @@ bool cPhotosDialog::OnInitDialog(LParam) {
     SetButtonIcon(IDC_PHOTOS_ADD, IDI_MEDIA_ADD);
     SetButtonIcon(IDC_PHOTOS_REMOVE, IDI_MEDIA_REMOVE);
     DragAcceptFiles(m_window, true);
-    if (QWidget* widget = WidgetOf(m_window)) widget->show();
+    ShowWindow(m_window);
     return true;
 }
 

@@ -1,7 +1,5 @@
 #include "ui/RestoreDialog.h"
 
-#include <QWidget>
-
 #include "core/FileSystem.h"
 #include "core/Log.h"
 #include "core/TextBuffer.h"
@@ -67,7 +65,7 @@ bool cRestoreDialog::OnInitDialog(LParam init) {
     }
     SetTimer(m_window, kTimerId, kTimerMilliseconds);
     OnTimer(kTimerId);
-    if (QWidget* widget = WidgetOf(m_window)) widget->show();
+    ShowWindow(m_window);
     return true;
 }
 

@@ -1,7 +1,5 @@
 #include "ui/StatusDialog.h"
 
-#include <QWidget>
-
 #include "resources/StringIds.h"
 #include "resources/dialogs/DialogIds.h"
 #include "sync/SyncManager.h"
@@ -27,7 +25,7 @@ bool cStatusDialog::OnInitDialog(LParam) {
     } else {
         progress.SetPos(sync->GetDone());
     }
-    if (QWidget* widget = WidgetOf(m_window)) widget->show();
+    ShowWindow(m_window);
     return true;
 }
 

@@ -1,7 +1,5 @@
 #include "ui/UpdateUi.h"
 
-#include <QApplication>
-#include <QCursor>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -39,7 +37,7 @@ void JoinThread() {
 void EndBusy() {
     cUpdateWorker& worker = Worker();
     if (worker.busyCursor) {
-        QApplication::restoreOverrideCursor();
+        EndBusyCursor();
         worker.busyCursor = false;
     }
 }
@@ -47,14 +45,14 @@ void EndBusy() {
 }  // namespace
 
 bool StartUpdateCheck(Window owner, bool notifyWhenNewer, bool manual, std::function<void()> done) {
-    if (!IsWindowThread() || !qApp) return false;
+    if (!IsWindowThread()) return false;
     cUpdateWorker& worker = Worker();
     if (worker.running) return false;
     JoinThread();  // a finished check whose report has run
     worker.running = true;
     const unsigned generation = ++worker.generation;
     if (manual) {
-        QApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
+        BeginBusyCursor();
         worker.busyCursor = true;
     }
     auto report = [=](const cUpdateResult& result) {
@@ -72,8 +70,7 @@ bool StartUpdateCheck(Window owner, bool notifyWhenNewer, bool manual, std::func
         std::lock_guard guard(worker.lock);
         worker.thread = std::thread([report] {
             cUpdateResult result = RunUpdateCheck();
-            QMetaObject::invokeMethod(
-                qApp, [report, result] { report(result); }, Qt::QueuedConnection);
+            PostToWindowThread([report, result] { report(result); });
         });
     } catch (const std::system_error&) {
         worker.running = false;

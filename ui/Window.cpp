@@ -1,6 +1,7 @@
 #include "ui/Window.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDragEnterEvent>
@@ -8,11 +9,14 @@
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <mutex>
 
 #include "resources/dialogs/DialogIds.h"
@@ -74,6 +78,53 @@ QString ToQString(const std::u16string& text) {
 }
 std::u16string FromQString(const QString& text) {
     return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
+}
+
+namespace {
+
+struct cKeyCode {
+    int qt;
+    int key;
+};
+const cKeyCode kKeyCodes[] = {
+    {Qt::Key_Backspace, VK_BACK}, {Qt::Key_Tab, VK_TAB},       {Qt::Key_Return, VK_RETURN},
+    {Qt::Key_Enter, VK_RETURN},   {Qt::Key_Escape, VK_ESCAPE}, {Qt::Key_Space, VK_SPACE},
+    {Qt::Key_PageUp, VK_PRIOR},   {Qt::Key_PageDown, VK_NEXT}, {Qt::Key_End, VK_END},
+    {Qt::Key_Home, VK_HOME},      {Qt::Key_Left, VK_LEFT},     {Qt::Key_Up, VK_UP},
+    {Qt::Key_Right, VK_RIGHT},    {Qt::Key_Down, VK_DOWN},     {Qt::Key_Insert, VK_INSERT},
+    {Qt::Key_Delete, VK_DELETE},
+};
+
+}  // namespace
+
+int ToKeyCode(int qtKey) {
+    if (qtKey == Qt::Key_Backtab) return VK_TAB;  // its Shift is among the modifiers
+    for (const cKeyCode& k : kKeyCodes)
+        if (k.qt == qtKey) return k.key;
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12) return VK_F1 + (qtKey - Qt::Key_F1);
+    // Qt names a character key by its character; only letters and digits keep it (upper-case),
+    // so that no punctuation mark reads as one of the codes above ('.' is 0x2E).
+    if (qtKey > 0 && qtKey <= 0xFFFF && QChar(char16_t(qtKey)).isLetterOrNumber())
+        return QChar(char16_t(qtKey)).toUpper().unicode();
+    return 0;
+}
+
+int ToKeyModifiers(Qt::KeyboardModifiers modifiers) {
+    int flags = 0;
+    if (modifiers & Qt::AltModifier) flags |= MOD_ALT;
+    if (modifiers & Qt::ControlModifier) flags |= MOD_CONTROL;
+    if (modifiers & Qt::ShiftModifier) flags |= MOD_SHIFT;
+    // The number pad is no modifier of the layer's; any other one counts as the logo key.
+    if (modifiers & ~(Qt::AltModifier | Qt::ControlModifier | Qt::ShiftModifier | Qt::KeypadModifier))
+        flags |= MOD_WIN;
+    return flags;
+}
+
+int ToQtKey(int key) {
+    for (const cKeyCode& k : kKeyCodes)
+        if (k.key == key) return k.qt;
+    if (key >= VK_F1 && key < VK_F1 + 12) return Qt::Key_F1 + (key - VK_F1);
+    return key;
 }
 
 void cDialogWidget::closeEvent(QCloseEvent* event) {
@@ -163,6 +214,12 @@ LResult Send(Window window, unsigned message, WParam w, LParam l) {
     return result;
 }
 
+bool PostToWindowThread(std::function<void()> f) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return false;
+    return QMetaObject::invokeMethod(app, std::move(f), Qt::QueuedConnection);
+}
+
 bool Post(Window window, unsigned message, WParam w, LParam l) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || !window) return false;
@@ -207,6 +264,11 @@ bool DestroyWindow(Window window) {
     }
     QObject* object = record->object;
     QWidget* widget = record->widget;
+    if (record->keyHook) {
+        // Also from inside the hook itself: it is deleted once control is back in the event loop.
+        qApp->removeEventFilter(record->keyHook.get());
+        record->keyHook.release()->deleteLater();
+    }
     g_records.erase(window);
     // Deleted once control is back in the event loop: the window may be destroyed from inside
     // one of its own event handlers.
@@ -307,6 +369,147 @@ void SetForegroundWindow(Window window) {
         top->raise();
         top->activateWindow();
     });
+}
+
+void ShowWindow(Window window, bool show) {
+    RunOnWindowThread([=] {
+        if (QWidget* widget = WidgetOf(window)) {
+            if (show)
+                widget->show();
+            else
+                widget->hide();
+        }
+    });
+}
+
+namespace {
+cRect ToRect(const QRect& r) {
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+}  // namespace
+
+cRect GetWindowRect(Window window) {
+    cRect rect;
+    RunOnWindowThread([&] {
+        if (QWidget* widget = WidgetOf(window)) rect = ToRect(widget->frameGeometry());
+    });
+    return rect;
+}
+
+cRect GetClientRect(Window window) {
+    cRect rect;
+    RunOnWindowThread([&] {
+        if (QWidget* widget = WidgetOf(window)) rect = {0, 0, widget->width(), widget->height()};
+    });
+    return rect;
+}
+
+void MoveWindow(Window window, int x, int y) {
+    RunOnWindowThread([=] {
+        if (QWidget* widget = WidgetOf(window)) widget->move(x, y);
+    });
+}
+
+void SetFixedHeight(Window window, int height) {
+    RunOnWindowThread([=] {
+        if (QWidget* widget = WidgetOf(window)) widget->setFixedHeight(height);
+    });
+}
+
+cRect GetWorkArea() {
+    cRect rect;
+    RunOnWindowThread([&] {
+        if (QScreen* screen = QApplication::primaryScreen()) rect = ToRect(screen->availableGeometry());
+    });
+    return rect;
+}
+
+void KeepOnScreen(Window window) {
+    RunOnWindowThread([=] {
+        QWidget* widget = WidgetOf(window);
+        if (!widget) return;
+        QScreen* screen = widget->screen() ? widget->screen() : QApplication::primaryScreen();
+        if (!screen) return;
+        const QRect area = screen->availableGeometry();
+        const QRect frame = widget->frameGeometry();
+        int dx = 0, dy = 0;
+        if (frame.right() > area.right()) dx = area.right() - frame.right();
+        if (frame.left() + dx < area.left()) dx = area.left() - frame.left();
+        if (frame.bottom() > area.bottom()) dy = area.bottom() - frame.bottom();
+        if (frame.top() + dy < area.top()) dy = area.top() - frame.top();
+        if (dx || dy) widget->move(widget->pos() + QPoint(dx, dy));
+    });
+}
+
+namespace {
+
+// Watches every key press of the program for the keys of one window.
+class cKeyHookFilter : public QObject {
+public:
+    cKeyHookFilter(QWidget* window, KeyHook hook) : m_window(window), m_hook(std::move(hook)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType() ||
+            QApplication::activeModalWidget())
+            return false;
+        if (static_cast<QWidget*>(watched)->window() != m_window) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        int modifiers = ToKeyModifiers(key->modifiers());
+        if (key->key() == Qt::Key_Backtab) modifiers |= MOD_SHIFT;  // Shift+Tab, whatever Qt reports
+        return m_hook(ToKeyCode(key->key()), modifiers);
+    }
+
+private:
+    QWidget* m_window;
+    KeyHook m_hook;
+};
+
+}  // namespace
+
+void SetWindowKeyHook(Window window, KeyHook hook) {
+    RunOnWindowThread([&] {
+        cWindowRecord* record = Find(window);
+        if (!record) return;
+        if (record->keyHook) qApp->removeEventFilter(record->keyHook.get());
+        record->keyHook.reset();
+        if (!hook || !record->widget) return;
+        record->keyHook = std::make_unique<cKeyHookFilter>(record->widget, std::move(hook));
+        qApp->installEventFilter(record->keyHook.get());
+    });
+}
+
+std::u16string KeyName(int key, int modifiers) {
+    Qt::KeyboardModifiers qt;
+    if (modifiers & MOD_ALT) qt |= Qt::AltModifier;
+    if (modifiers & MOD_CONTROL) qt |= Qt::ControlModifier;
+    if (modifiers & MOD_SHIFT) qt |= Qt::ShiftModifier;
+    if (modifiers & MOD_WIN) qt |= Qt::MetaModifier;
+    return FromQString(
+        QKeySequence(QKeyCombination(qt, Qt::Key(ToQtKey(key)))).toString(QKeySequence::NativeText));
+}
+
+std::vector<int> ChooseLetterKeys(const std::vector<std::u16string>& texts) {
+    std::vector<int> letters;
+    for (const std::u16string& text : texts) {
+        int chosen = 0;
+        for (QChar c : ToQString(text)) {
+            if (!c.isLetter()) continue;
+            const int key = c.toUpper().unicode();
+            if (std::find(letters.begin(), letters.end(), key) == letters.end()) {
+                chosen = key;
+                break;
+            }
+        }
+        letters.push_back(chosen);
+    }
+    return letters;
+}
+
+void BeginBusyCursor() {
+    QApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
+}
+
+void EndBusyCursor() {
+    QApplication::restoreOverrideCursor();
 }
 
 void SetOpenHook(OpenHook hook) {

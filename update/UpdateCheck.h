@@ -8,11 +8,9 @@
 #include <string>
 #include <string_view>
 
-// The compared version, "%d.%d.%d" of these, and the full version sent in the User-Agent.
-inline constexpr int kVersionMajor = 2;
-inline constexpr int kVersionMinor = 1;
-inline constexpr int kVersionPatch = 5;
-inline constexpr const char* kFullVersion = "2.1.5.296";
+// The compared version, "%d.%d.%d" of kVersionMajor, kVersionMinor and kVersionPatch, and the
+// full version sent in the User-Agent (kFullVersion).
+#include "resources/Version.h"
 
 inline constexpr const char* kUpdateRequestPath = "/index/update/com.halvorn.Corvane.win.plist/";
 // Where the check goes unless the settings name another server (UpdateHost; the port is the

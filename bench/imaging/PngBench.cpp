@@ -1,21 +1,35 @@
 // Decode time of our PNG decoder against libspng, libpng and stb_image, and of our inflate against
-// zlib's, on three generated pictures: a 144 x 80 RGBA save icon, a 1024 x 1024 RGB photo-like
-// picture and the same picture interlaced. Each peer decodes to its own native layout with its
-// default checks (they verify CRCs and Adler-32, which we do not). After the runs a table gives
-// each peer's time over ours, all measured in the one run; with --benchmark_repetitions=N the
-// medians are compared.
+// zlib's and libdeflate's, on four generated pictures: two 144 x 80 RGBA save icons (one drawn,
+// one photo-like), a 1024 x 1024 RGB photo-like picture and the same picture interlaced. Each peer
+// decodes to its own native layout. We verify no checksum; the peers that do by default (libspng
+// and libpng check CRCs and Adler-32, zlib and libdeflate Adler-32) also run as a "_nocheck"
+// variant with the checks off; stb_image checks neither and has no switch. libdeflate's
+// decompressor is allocated once per benchmark, as its users keep it; everything else is set up
+// per decode, as our decoder is.
+//
+// With the benchmark library: after the runs a table gives our time over each peer's (below 1: we
+// are faster), all measured in the one run; with --benchmark_repetitions=N the medians are compared.
+// For whole-process timing against a peer, --write-pictures DIR writes the pictures as PNG files and
+// --run NAME FILE COUNT decodes one of them COUNT times with one decoder, for example
+//   bench_png --run inflate/libdeflate DIR/photo1024.png 200
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <libdeflate.h>
 #include <png.h>
 #include <spng.h>
 #include <stb_image.h>
@@ -53,11 +67,11 @@ Bytes Encode(const Bytes& pixels, uint32_t w, uint32_t h, int colourType, bool i
 }
 
 // Smooth shapes in several octaves plus a little grain: compresses and filters like a photo.
-Bytes PhotoPixels(uint32_t size) {
+Bytes PhotoPixels(uint32_t w, uint32_t h, int channels) {
     std::mt19937 random(2024);
     std::uniform_real_distribution<float> unit(0, 1);
     const int lattice = 65;
-    std::vector<float> grid[3];
+    std::vector<std::vector<float>> grid(channels);
     for (auto& g : grid) {
         g.resize(lattice * lattice);
         for (float& v : g) v = unit(random);
@@ -70,15 +84,16 @@ Bytes PhotoPixels(uint32_t size) {
         const float c = g[(y0 + 1) * lattice + x0], d = g[(y0 + 1) * lattice + x0 + 1];
         return (a + (b - a) * sx) * (1 - sy) + (c + (d - c) * sx) * sy;
     };
-    Bytes pixels(size_t{size} * size * 3);
-    for (uint32_t y = 0; y < size; ++y)
-        for (uint32_t x = 0; x < size; ++x)
-            for (int c = 0; c < 3; ++c) {
+    const uint32_t size = std::max(w, h);
+    Bytes pixels(size_t{w} * h * channels);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            for (int c = 0; c < channels; ++c) {
                 float v = 0, amplitude = 0.55f, scale = 4.0f / size;
                 for (int octave = 0; octave < 5; ++octave, amplitude *= 0.5f, scale *= 2)
                     v += amplitude * noise(grid[c], x * scale + c * 7, y * scale + c * 3);
                 const float grain = (unit(random) - 0.5f) * 6;
-                pixels[(size_t{y} * size + x) * 3 + c] =
+                pixels[(size_t{y} * w + x) * channels + c] =
                     static_cast<uint8_t>(std::clamp(v * 255 + grain, 0.0f, 255.0f));
             }
     return pixels;
@@ -103,67 +118,86 @@ Bytes IconPixels(uint32_t w, uint32_t h) {
     return pixels;
 }
 
+// A save icon cut from a photo: photo-like colour, soft rounded transparent corners.
+Bytes PhotoIconPixels(uint32_t w, uint32_t h) {
+    Bytes pixels = PhotoPixels(w, h, 4);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            const float dx = std::max(0.0f, std::abs(x - w / 2.0f) - (w / 2.0f - 10));
+            const float dy = std::max(0.0f, std::abs(y - h / 2.0f) - (h / 2.0f - 10));
+            const float corner = std::sqrt(dx * dx + dy * dy);
+            pixels[(size_t{y} * w + x) * 4 + 3] =
+                static_cast<uint8_t>(std::clamp(255.0f - (corner - 9) * 255, 0.0f, 255.0f));
+        }
+    return pixels;
+}
+
 struct cPicture {
-    const char* m_name;
+    std::string m_name;
     Bytes m_file;
     Bytes m_stream;         // the zlib stream of its IDAT chunks
     size_t m_filtered = 0;  // the inflated size
 };
 
+cPicture MakePicture(std::string name, Bytes file) {
+    cPicture p{std::move(name), std::move(file), {}, 0};
+    for (size_t pos = 8; pos + 12 <= p.m_file.size();) {
+        const uint8_t* c = &p.m_file[pos];
+        const uint32_t length = (uint32_t{c[0]} << 24) | (c[1] << 16) | (c[2] << 8) | c[3];
+        if (p.m_file.size() - pos - 12 < length) break;
+        if (std::equal(c + 4, c + 8, "IDAT")) p.m_stream.insert(p.m_stream.end(), c + 8, c + 8 + length);
+        pos += 12 + size_t{length};
+    }
+    imaging::cPngDecoder png;
+    imaging::PNG_Init(png);
+    if (!imaging::PNG_LoadMemory(png, p.m_file.data(), p.m_file.size()) || !imaging::PNG_Decode(png))
+        throw std::runtime_error("our decoder refused a benchmark picture");
+    p.m_filtered = png.m_decodedSize;
+    imaging::PNG_Free(png);
+    return p;
+}
+
 const std::vector<cPicture>& Pictures() {
     static const std::vector<cPicture> pictures = [] {
         std::vector<cPicture> list;
-        const Bytes photo = PhotoPixels(1024);
+        const Bytes photo = PhotoPixels(1024, 1024, 3);
         list.push_back(
-            {"icon144x80", Encode(IconPixels(144, 80), 144, 80, PNG_COLOR_TYPE_RGBA, false), {}, 0});
-        list.push_back({"photo1024", Encode(photo, 1024, 1024, PNG_COLOR_TYPE_RGB, false), {}, 0});
-        list.push_back({"photo1024interlaced", Encode(photo, 1024, 1024, PNG_COLOR_TYPE_RGB, true), {}, 0});
-        for (cPicture& p : list) {
-            for (size_t pos = 8; pos + 12 <= p.m_file.size();) {
-                const uint8_t* c = &p.m_file[pos];
-                const uint32_t length = (uint32_t{c[0]} << 24) | (c[1] << 16) | (c[2] << 8) | c[3];
-                if (std::equal(c + 4, c + 8, "IDAT"))
-                    p.m_stream.insert(p.m_stream.end(), c + 8, c + 8 + length);
-                pos += 12 + size_t{length};
-            }
-            imaging::cPngDecoder png;
-            imaging::PNG_Init(png);
-            if (!imaging::PNG_LoadMemory(png, p.m_file.data(), p.m_file.size()) || !imaging::PNG_Decode(png))
-                throw std::runtime_error("our decoder refused a benchmark picture");
-            p.m_filtered = png.m_decodedSize;
-            imaging::PNG_Free(png);
-        }
+            MakePicture("icon144x80", Encode(IconPixels(144, 80), 144, 80, PNG_COLOR_TYPE_RGBA, false)));
+        list.push_back(MakePicture("photoicon144x80",
+                                   Encode(PhotoIconPixels(144, 80), 144, 80, PNG_COLOR_TYPE_RGBA, false)));
+        list.push_back(MakePicture("photo1024", Encode(photo, 1024, 1024, PNG_COLOR_TYPE_RGB, false)));
+        list.push_back(
+            MakePicture("photo1024interlaced", Encode(photo, 1024, 1024, PNG_COLOR_TYPE_RGB, true)));
         return list;
     }();
     return pictures;
 }
 
-void Ours(benchmark::State& state, const cPicture& p) {
-    for (auto _ : state) {
-        imaging::cPngDecoder png;
-        imaging::PNG_Init(png);
-        imaging::PNG_LoadMemory(png, p.m_file.data(), p.m_file.size());
-        imaging::PNG_Decode(png);
-        imaging::BitmapPtr bitmap = imaging::PNG_CreateBitmap(png);
-        imaging::PNG_Free(png);
-        if (!bitmap) state.SkipWithError("decode failed");
-        benchmark::DoNotOptimize(bitmap);
-    }
+// One decode of a picture. Gives false when the decoder refused it.
+using DecodeFn = std::function<bool(const cPicture&, Bytes&)>;
+
+bool Ours(const cPicture& p, Bytes&) {
+    imaging::cPngDecoder png;
+    imaging::PNG_Init(png);
+    imaging::PNG_LoadMemory(png, p.m_file.data(), p.m_file.size());
+    imaging::PNG_Decode(png);
+    imaging::BitmapPtr bitmap = imaging::PNG_CreateBitmap(png);
+    imaging::PNG_Free(png);
+    benchmark::DoNotOptimize(bitmap);
+    return bitmap != nullptr;
 }
 
-void Spng(benchmark::State& state, const cPicture& p) {
-    Bytes out;
-    for (auto _ : state) {
-        spng_ctx* ctx = spng_ctx_new(0);
-        spng_set_png_buffer(ctx, p.m_file.data(), p.m_file.size());
-        size_t size = 0;
-        spng_decoded_image_size(ctx, SPNG_FMT_PNG, &size);
-        out.resize(size);
-        if (spng_decode_image(ctx, out.data(), size, SPNG_FMT_PNG, 0) != 0)
-            state.SkipWithError("spng failed");
-        spng_ctx_free(ctx);
-        benchmark::DoNotOptimize(out.data());
-    }
+bool Spng(const cPicture& p, Bytes& out, bool check) {
+    spng_ctx* ctx = spng_ctx_new(check ? 0 : SPNG_CTX_IGNORE_ADLER32);
+    if (!check) spng_set_crc_action(ctx, SPNG_CRC_USE, SPNG_CRC_USE);
+    spng_set_png_buffer(ctx, p.m_file.data(), p.m_file.size());
+    size_t size = 0;
+    spng_decoded_image_size(ctx, SPNG_FMT_PNG, &size);
+    out.resize(size);
+    const bool ok = spng_decode_image(ctx, out.data(), size, SPNG_FMT_PNG, 0) == 0;
+    spng_ctx_free(ctx);
+    benchmark::DoNotOptimize(out.data());
+    return ok;
 }
 
 struct cReader {
@@ -178,73 +212,117 @@ void ReadFromMemory(png_structp png, png_bytep data, png_size_t size) {
     r->m_pos += size;
 }
 
-void Libpng(benchmark::State& state, const cPicture& p) {
-    Bytes out;
+bool Libpng(const cPicture& p, Bytes& out, bool check) {
     std::vector<png_bytep> rows;
-    for (auto _ : state) {
-        png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-        png_infop info = png_create_info_struct(png);
-        cReader reader{&p.m_file, 0};
-        if (setjmp(png_jmpbuf(png))) {
-            state.SkipWithError("libpng failed");
-            png_destroy_read_struct(&png, &info, nullptr);
-            break;
-        }
-        png_set_read_fn(png, &reader, ReadFromMemory);
-        png_read_info(png, info);
-        png_set_interlace_handling(png);
-        png_read_update_info(png, info);
-        const size_t stride = png_get_rowbytes(png, info);
-        const uint32_t h = png_get_image_height(png, info);
-        out.resize(stride * h);
-        rows.resize(h);
-        for (uint32_t y = 0; y < h; ++y) rows[y] = out.data() + stride * y;
-        png_read_image(png, rows.data());
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    cReader reader{&p.m_file, 0};
+    if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    if (!check) {
+        png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+        png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+    }
+    png_set_read_fn(png, &reader, ReadFromMemory);
+    png_read_info(png, info);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    const size_t stride = png_get_rowbytes(png, info);
+    const uint32_t h = png_get_image_height(png, info);
+    out.resize(stride * h);
+    rows.resize(h);
+    for (uint32_t y = 0; y < h; ++y) rows[y] = out.data() + stride * y;
+    png_read_image(png, rows.data());
+    png_destroy_read_struct(&png, &info, nullptr);
+    benchmark::DoNotOptimize(out.data());
+    return true;
+}
+
+bool Stb(const cPicture& p, Bytes&) {
+    int w, h, n;
+    stbi_uc* pixels =
+        stbi_load_from_memory(p.m_file.data(), static_cast<int>(p.m_file.size()), &w, &h, &n, 0);
+    benchmark::DoNotOptimize(pixels);
+    stbi_image_free(pixels);
+    return pixels != nullptr;
+}
+
+bool InflateOurs(const cPicture& p, Bytes& out) {
+    out.resize(p.m_filtered);
+    const imaging::cInflateResult r =
+        imaging::ZlibInflate(p.m_stream.data(), p.m_stream.size(), out.data(), out.size());
+    benchmark::DoNotOptimize(out.data());
+    return r.m_written == out.size();
+}
+
+bool InflateZlib(const cPicture& p, Bytes& out, bool checkAdler) {
+    out.resize(p.m_filtered);
+    z_stream z{};
+    inflateInit(&z);
+    if (!checkAdler) inflateValidate(&z, 0);
+    z.next_in = const_cast<Bytef*>(p.m_stream.data());
+    z.avail_in = static_cast<uInt>(p.m_stream.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    const bool ok = inflate(&z, Z_FINISH) == Z_STREAM_END;
+    inflateEnd(&z);
+    benchmark::DoNotOptimize(out.data());
+    return ok;
+}
+
+// Without the check the raw deflate data between the zlib header and the Adler-32 value is given
+// to libdeflate's deflate entry point, which is what its zlib entry point does before the check.
+DecodeFn InflateLibdeflate(bool checkAdler) {
+    std::shared_ptr<libdeflate_decompressor> d(libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+    return [d, checkAdler](const cPicture& p, Bytes& out) {
+        out.resize(p.m_filtered);
+        size_t written = 0;
+        const libdeflate_result r =
+            checkAdler ? libdeflate_zlib_decompress(d.get(), p.m_stream.data(), p.m_stream.size(), out.data(),
+                                                    out.size(), &written)
+                       : libdeflate_deflate_decompress(d.get(), p.m_stream.data() + 2, p.m_stream.size() - 6,
+                                                       out.data(), out.size(), &written);
         benchmark::DoNotOptimize(out.data());
-    }
+        return r == LIBDEFLATE_SUCCESS && written == out.size();
+    };
 }
 
-void Stb(benchmark::State& state, const cPicture& p) {
-    for (auto _ : state) {
-        int w, h, n;
-        stbi_uc* pixels =
-            stbi_load_from_memory(p.m_file.data(), static_cast<int>(p.m_file.size()), &w, &h, &n, 0);
-        if (!pixels) state.SkipWithError("stb_image failed");
-        benchmark::DoNotOptimize(pixels);
-        stbi_image_free(pixels);
-    }
+struct cDecoder {
+    const char* m_kind;  // "decode" or "inflate"
+    const char* m_name;  // "ours" or the peer's
+    std::function<DecodeFn()> m_make;
+};
+
+const std::vector<cDecoder>& Decoders() {
+    using std::placeholders::_1, std::placeholders::_2;
+    static const std::vector<cDecoder> decoders = {
+        {"decode", "ours", [] { return DecodeFn(Ours); }},
+        {"decode", "spng", [] { return DecodeFn(std::bind(Spng, _1, _2, true)); }},
+        {"decode", "spng_nocheck", [] { return DecodeFn(std::bind(Spng, _1, _2, false)); }},
+        {"decode", "libpng", [] { return DecodeFn(std::bind(Libpng, _1, _2, true)); }},
+        {"decode", "libpng_nocheck", [] { return DecodeFn(std::bind(Libpng, _1, _2, false)); }},
+        {"decode", "stb_image", [] { return DecodeFn(Stb); }},
+        {"inflate", "ours", [] { return DecodeFn(InflateOurs); }},
+        {"inflate", "zlib", [] { return DecodeFn(std::bind(InflateZlib, _1, _2, true)); }},
+        {"inflate", "zlib_nocheck", [] { return DecodeFn(std::bind(InflateZlib, _1, _2, false)); }},
+        {"inflate", "libdeflate", [] { return InflateLibdeflate(true); }},
+        {"inflate", "libdeflate_nocheck", [] { return InflateLibdeflate(false); }},
+    };
+    return decoders;
 }
 
-void InflateOurs(benchmark::State& state, const cPicture& p) {
-    Bytes out(p.m_filtered);
-    for (auto _ : state) {
-        const imaging::cInflateResult r =
-            imaging::ZlibInflate(p.m_stream.data(), p.m_stream.size(), out.data(), out.size());
-        if (r.m_written != out.size()) state.SkipWithError("inflate failed");
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.size()));
+void Run(benchmark::State& state, const cDecoder& decoder, const cPicture& p) {
+    const DecodeFn decode = decoder.m_make();
+    Bytes out;
+    for (auto _ : state)
+        if (!decode(p, out)) state.SkipWithError("decode failed");
+    if (std::string(decoder.m_kind) == "inflate")
+        state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * p.m_filtered));
 }
 
-void InflateZlib(benchmark::State& state, const cPicture& p, bool checkAdler) {
-    Bytes out(p.m_filtered);
-    for (auto _ : state) {
-        z_stream z{};
-        inflateInit(&z);
-        if (!checkAdler) inflateValidate(&z, 0);
-        z.next_in = const_cast<Bytef*>(p.m_stream.data());
-        z.avail_in = static_cast<uInt>(p.m_stream.size());
-        z.next_out = out.data();
-        z.avail_out = static_cast<uInt>(out.size());
-        if (inflate(&z, Z_FINISH) != Z_STREAM_END) state.SkipWithError("zlib failed");
-        inflateEnd(&z);
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.size()));
-}
-
-// Prints, after the usual report, each peer's time over ours for every picture.
+// Prints, after the usual report, our time over each peer's for every picture.
 class cRatioReporter : public benchmark::ConsoleReporter {
 public:
     // With --benchmark_repetitions the medians are taken.
@@ -262,42 +340,70 @@ public:
     void Finalize() override {
         ConsoleReporter::Finalize();
         for (const auto& [name, time] : m_medians) m_times[name] = time;
-        std::printf("\npeer time / our time (above 1: we are faster)\n");
+        std::printf("\nour time / peer time (below 1: we are faster)\n");
         for (const cPicture& p : Pictures()) {
-            const std::string decode = std::string("decode/") + p.m_name + "/";
-            const std::string inflate = std::string("inflate/") + p.m_name + "/";
-            std::printf("%-22s", p.m_name);
-            for (const char* peer : {"spng", "libpng", "stb_image"}) Print(decode, peer, decode + "ours");
-            for (const char* peer : {"zlib", "zlib_no_adler"}) Print(inflate, peer, inflate + "ours");
-            std::printf("\n");
+            std::printf("%s\n", p.m_name.c_str());
+            for (const cDecoder& d : Decoders()) {
+                if (std::string(d.m_name) == "ours") continue;
+                const std::string prefix = std::string(d.m_kind) + "/" + p.m_name + "/";
+                const auto peer = m_times.find(prefix + d.m_name), ours = m_times.find(prefix + "ours");
+                if (peer != m_times.end() && ours != m_times.end() && peer->second > 0)
+                    std::printf("  %-8s %-20s %.2f\n", d.m_kind, d.m_name, ours->second / peer->second);
+            }
         }
     }
 
 private:
-    void Print(const std::string& prefix, const char* peer, const std::string& ours) {
-        const auto a = m_times.find(prefix + peer), b = m_times.find(ours);
-        if (a != m_times.end() && b != m_times.end() && b->second > 0)
-            std::printf("  %s %s %.2f", prefix.substr(0, prefix.find('/')).c_str(), peer,
-                        a->second / b->second);
-    }
     std::map<std::string, double> m_times;
     std::map<std::string, double> m_medians;
 };
 
+int WritePictures(const std::string& dir) {
+    for (const cPicture& p : Pictures()) {
+        std::ofstream f(dir + "/" + p.m_name + ".png", std::ios::binary);
+        f.write(reinterpret_cast<const char*>(p.m_file.data()),
+                static_cast<std::streamsize>(p.m_file.size()));
+        if (!f) {
+            std::fprintf(stderr, "bench_png: cannot write into %s\n", dir.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int RunFromFile(const std::string& name, const char* path, long count) {
+    std::ifstream f(path, std::ios::binary);
+    Bytes file((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    if (!f && !f.eof()) {
+        std::fprintf(stderr, "bench_png: cannot read %s\n", path);
+        return 1;
+    }
+    const cPicture p = MakePicture(path, std::move(file));
+    for (const cDecoder& d : Decoders()) {
+        if (name != std::string(d.m_kind) + "/" + d.m_name) continue;
+        const DecodeFn decode = d.m_make();
+        Bytes out;
+        for (long i = 0; i < count; ++i)
+            if (!decode(p, out)) {
+                std::fprintf(stderr, "bench_png: %s refused %s\n", name.c_str(), path);
+                return 1;
+            }
+        return 0;
+    }
+    std::fprintf(stderr, "bench_png: no decoder %s\n", name.c_str());
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (const cPicture& p : Pictures()) {
-        const std::string d = std::string("decode/") + p.m_name + "/",
-                          i = std::string("inflate/") + p.m_name + "/";
-        benchmark::RegisterBenchmark((d + "ours").c_str(), Ours, std::cref(p));
-        benchmark::RegisterBenchmark((d + "spng").c_str(), Spng, std::cref(p));
-        benchmark::RegisterBenchmark((d + "libpng").c_str(), Libpng, std::cref(p));
-        benchmark::RegisterBenchmark((d + "stb_image").c_str(), Stb, std::cref(p));
-        benchmark::RegisterBenchmark((i + "ours").c_str(), InflateOurs, std::cref(p));
-        benchmark::RegisterBenchmark((i + "zlib").c_str(), InflateZlib, std::cref(p), true);
-        benchmark::RegisterBenchmark((i + "zlib_no_adler").c_str(), InflateZlib, std::cref(p), false);
-    }
+    if (argc == 3 && std::string(argv[1]) == "--write-pictures") return WritePictures(argv[2]);
+    if (argc == 5 && std::string(argv[1]) == "--run")
+        return RunFromFile(argv[2], argv[3], std::atol(argv[4]));
+    for (const cPicture& p : Pictures())
+        for (const cDecoder& d : Decoders())
+            benchmark::RegisterBenchmark((std::string(d.m_kind) + "/" + p.m_name + "/" + d.m_name).c_str(),
+                                         Run, std::cref(d), std::cref(p));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     cRatioReporter reporter;

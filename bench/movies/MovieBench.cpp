@@ -12,6 +12,7 @@
 
 #include "core/Config.h"
 #include "media/MovieConvert.h"
+#include "media/ProcessObjects.h"
 #include "platform/Process.h"
 #include "platform/Text.h"
 
@@ -96,6 +97,7 @@ int main() {
     setenv("HOME", root.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (root / ".config").c_str(), 1);
     unsetenv("XDG_DOCUMENTS_DIR");
+    cProcessObjects objects;
     core::cConfig* config = core::cConfig::Instance();
     config->Reload();
 

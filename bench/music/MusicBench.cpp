@@ -26,6 +26,7 @@
 
 #include "core/Config.h"
 #include "media/ITunesLibrary.h"
+#include "media/ProcessObjects.h"
 #include "media/Track.h"
 #include "platform/Text.h"
 #include "sync/SyncManager.h"
@@ -171,8 +172,7 @@ long RunLinearLookups(const char* file) {
 }
 
 int Child(const char* mode, const char* file, const char* stick) {
-    // The settings store first: singletons end in the reverse order of their making, and the
-    // sync manager still speaks to the store when it ends.
+    cProcessObjects objects;
     core::cConfig::Instance()->Reload();
     cSyncManager::Instance()->SetDrive(platform::FromUtf8(stick));
     auto start = std::chrono::steady_clock::now();

@@ -82,6 +82,9 @@ int main(int argc, char** argv) {
     setenv("HOME", (work / "home").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (work / "home/.config").c_str(), 1);
     fs::path docs = work / "docs", dropbox = docs / "Corvane/Dropboxes/Music";
+    // The settings store first and last: the sync manager speaks to it when it ends.
+    core::cLifetime<core::cConfig> configLifetime;
+    core::cLifetime<cSyncManager> managerLifetime;
     core::cConfig* config = core::cConfig::Instance();
     config->Reload();
     config->SetString(u"CorvDocs", core::kSectionProfile, platform::FromUtf8(docs.string()).c_str());

@@ -263,6 +263,180 @@ TEST(Inflate, HandMadeStreams) {
     }
 }
 
+// A fixed-code block writer that keeps the output the tokens stand for, as the reference.
+class cFixedBlockWriter {
+public:
+    explicit cFixedBlockWriter(Bytes start = {}) : m_expected(std::move(start)) {}
+
+    void Literal(uint8_t c) {
+        if (c < 144)
+            m_w.Code(0x30 + c, 8);
+        else
+            m_w.Code(0x190 + c - 144, 9);
+        m_expected.push_back(c);
+    }
+    void Match(unsigned length, unsigned distance) {
+        static const unsigned lengthBase[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                                15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
+                                                67, 83, 99, 115, 131, 163, 195, 227, 258};
+        static const unsigned lengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                                 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+        static const unsigned distBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                              33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
+                                              1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+        unsigned l = 28;
+        while (lengthBase[l] > length) --l;
+        const unsigned symbol = 257 + l;
+        if (symbol < 280)
+            m_w.Code(symbol - 256, 7);
+        else
+            m_w.Code(0xC0 + symbol - 280, 8);
+        m_w.Bits(length - lengthBase[l], lengthExtra[l]);
+        unsigned d = 29;
+        while (distBase[d] > distance) --d;
+        m_w.Code(d, 5).Bits(distance - distBase[d], d < 4 ? 0 : d / 2 - 1);
+        for (unsigned i = 0; i < length; ++i)
+            m_expected.push_back(distance <= m_expected.size() ? m_expected[m_expected.size() - distance]
+                                                               : 0);
+    }
+    // The block header, final or not; a stored block before it may already have given `start`.
+    void Header(bool final) { m_w.Bits(final ? 1 : 0, 1).Bits(1, 2); }
+    void EndOfBlock() { m_w.Code(0, 7); }
+    Bytes Stream() const { return m_w.Done(); }
+    const Bytes& Expected() const { return m_expected; }
+    size_t Size() const { return m_expected.size(); }
+
+private:
+    cBitWriter m_w;
+    Bytes m_expected;
+};
+
+struct cCrafted {
+    std::string m_what;
+    Bytes m_stream;
+    Bytes m_expected;
+};
+
+// Random literals and matches of every length and distance, from the nearest byte to the first,
+// after `storedFirst` random bytes in a stored block.
+cCrafted RandomTokens(uint32_t seed, size_t size, uint16_t storedFirst) {
+    std::mt19937 random(seed);
+    Bytes start(storedFirst);
+    for (uint8_t& b : start) b = static_cast<uint8_t>(random());
+    cFixedBlockWriter w(start);
+    w.Header(true);
+    while (w.Size() < size) {
+        const unsigned pick = random() % 8;
+        if (w.Size() == 0 || pick < 3) {
+            w.Literal(static_cast<uint8_t>(random()));
+            continue;
+        }
+        const unsigned length = pick == 7 ? 258 : 3 + random() % 256;
+        const size_t reach = std::min<size_t>(w.Size(), 32768);
+        const unsigned distance = pick == 3   ? 1 + random() % std::min<size_t>(reach, 17)
+                                  : pick == 4 ? static_cast<unsigned>(reach)  // back to the window start
+                                              : 1 + static_cast<unsigned>(random() % reach);
+        w.Match(length, distance);
+    }
+    w.EndOfBlock();
+    Bytes stream;
+    if (storedFirst > 0) {
+        stream = {0x00, static_cast<uint8_t>(storedFirst), static_cast<uint8_t>(storedFirst >> 8),
+                  static_cast<uint8_t>(~storedFirst), static_cast<uint8_t>(~storedFirst >> 8)};
+        stream.insert(stream.end(), start.begin(), start.end());
+    }
+    const Bytes fixed = w.Stream();
+    stream.insert(stream.end(), fixed.begin(), fixed.end());
+    return {"random tokens after " + std::to_string(storedFirst) + " stored bytes", stream, w.Expected()};
+}
+
+// Inflate with its fast loop and without it: the same status, count and bytes, and nothing written
+// past the output. Gives the fast loop's result and output.
+cInflateResult ExpectSameAsChecked(const Bytes& in, size_t outSize, const std::string& what,
+                                   Bytes* output = nullptr) {
+    Bytes fast(outSize + 1, 0xA5), checked(outSize + 1, 0xA5);
+    const cInflateResult f = Inflate(in.data(), in.size(), fast.data(), outSize);
+    const cInflateResult c = InflateChecked(in.data(), in.size(), checked.data(), outSize);
+    EXPECT_EQ(f.m_status, c.m_status) << what;
+    EXPECT_EQ(f.m_written, c.m_written) << what;
+    const auto n = static_cast<std::ptrdiff_t>(std::min(f.m_written, c.m_written));
+    EXPECT_TRUE(std::equal(fast.begin(), fast.begin() + n, checked.begin())) << what;
+    EXPECT_EQ(fast[outSize], 0xA5) << what << ": written past the output";
+    if (output) *output = std::move(fast);
+    return f;
+}
+
+TEST(Inflate, FastLoopAgreesWithTheCheckedLoop) {
+    // Crafted streams decoded with room to spare, exactly enough, and a little too little; then
+    // cut short anywhere and with bits flipped, where the two loops must agree on any outcome.
+    cCrafted reachStart{"matches of 258 reaching back to the start", {}, {}};
+    {
+        cFixedBlockWriter w;
+        w.Header(true);
+        for (uint8_t c : {'a', 'b', 'c'}) w.Literal(c);
+        while (w.Size() < 20000) w.Match(258, static_cast<unsigned>(std::min<size_t>(w.Size(), 32768)));
+        w.EndOfBlock();
+        reachStart.m_stream = w.Stream();
+        reachStart.m_expected = w.Expected();
+    }
+    const cCrafted crafted[] = {RandomTokens(1, 60000, 0), RandomTokens(2, 80000, 40000), reachStart};
+    for (const cCrafted& c : crafted) {
+        const Bytes& in = c.m_stream;
+        const size_t size = c.m_expected.size();
+        for (size_t outSize : {size + 300, size, size - 1, size - 7, size - 258, size - 265, size - 266}) {
+            const std::string what = c.m_what + ", room " + std::to_string(outSize);
+            Bytes out;
+            const cInflateResult r = ExpectSameAsChecked(in, outSize, what, &out);
+            ASSERT_EQ(r.m_status, outSize >= size ? InflateStatus::kDone : InflateStatus::kOverflow) << what;
+            ASSERT_TRUE(std::equal(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(r.m_written),
+                                   c.m_expected.begin()))
+                << what;
+        }
+        for (size_t n = 0; n < in.size(); n += 1 + n / 64)
+            ExpectSameAsChecked(Bytes(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(n)), size,
+                                c.m_what + ", cut at " + std::to_string(n));
+        std::mt19937 random(9);
+        for (int i = 0; i < 300; ++i) {
+            Bytes bad = in;
+            for (int k = 0; k < 1 + i % 3; ++k)
+                bad[random() % bad.size()] ^= static_cast<uint8_t>(1u << random() % 8);
+            ExpectSameAsChecked(bad, size, c.m_what + ", flipped " + std::to_string(i));
+        }
+    }
+
+    // A distance one byte past the start, deep inside the fast loop's reach.
+    {
+        cFixedBlockWriter w;
+        w.Header(true);
+        for (int i = 0; i < 100; ++i) w.Literal(static_cast<uint8_t>(i));
+        w.Match(10, 101);
+        for (int i = 0; i < 100; ++i) w.Literal(0);
+        w.EndOfBlock();
+        const cInflateResult r = ExpectSameAsChecked(w.Stream(), 4096, "distance past the start");
+        EXPECT_EQ(r.m_status, InflateStatus::kBadData);
+        EXPECT_EQ(r.m_written, 100u);
+    }
+
+    // zlib's stored, fixed and dynamic blocks, whole and damaged.
+    const int strategies[] = {Z_DEFAULT_STRATEGY, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED};
+    std::mt19937 random(5);
+    for (int kind = 0; kind < 3; ++kind)
+        for (int level : {0, 1, 9})
+            for (int strategy : strategies) {
+                const Bytes data = Sample(kind, 50000);
+                const Bytes raw = Deflate(data, level, strategy, -15);
+                const std::string what = "kind " + std::to_string(kind) + " level " + std::to_string(level) +
+                                         " strategy " + std::to_string(strategy);
+                for (size_t outSize : {data.size(), data.size() - 1, data.size() - 200})
+                    ExpectSameAsChecked(raw, outSize, what + " room " + std::to_string(outSize));
+                for (int i = 0; i < 100; ++i) {
+                    Bytes bad = raw;
+                    bad[random() % bad.size()] ^= static_cast<uint8_t>(1u << random() % 8);
+                    ExpectSameAsChecked(bad, data.size(), what + " flipped " + std::to_string(i));
+                }
+            }
+}
+
 TEST(Inflate, ZlibHeaderIsChecked) {
     const Bytes good = Deflate(Sample(1, 100), 6, Z_DEFAULT_STRATEGY, 15);
     Bytes out(100);

@@ -124,6 +124,19 @@ TEST_F(MovieConvertTest, ExitCodeDecidesBetweenLibraryFailedAndDropped) {
     EXPECT_FALSE(fs::exists(Library() / "M4V00002"));
 }
 
+// The program makes its queue at start-up: until it converts, the user's documents see nothing
+// of it, and its work files go to the library the settings name by then.
+TEST_F(MovieConvertTest, AQueueLeavesNoTraceUntilItNeedsItsWorkFiles) {
+    cMovieConvert* queue = cMovieConvert::Instance();
+    EXPECT_FALSE(fs::exists(Library()));
+    const fs::path moved = m_world.Root() / "moved docs";
+    core::cConfig::Instance()->SetString(u"CorvDocs", core::kSectionProfile,
+                                         platform::FromUtf8(moved.string()).c_str());
+    const fs::path work = core::NativePath(queue->WorkBase());
+    EXPECT_EQ(work.parent_path(), moved / "Corvane/Movies/Cache");
+    EXPECT_TRUE(fs::is_directory(work.parent_path()));
+}
+
 TEST_F(MovieConvertTest, StaleWorkFilesAreNeverFiledAsTheNextMovie) {
     cMovieConvert queue;
     fs::path work = core::NativePath(queue.WorkBase());

@@ -9,6 +9,15 @@
 
 namespace testsupport {
 
+namespace {
+WorldObjectsFactory g_factory = nullptr;
+bool g_objectsMade = false;  // by the outermost world that lives
+}  // namespace
+
+void SetWorldObjectsFactory(WorldObjectsFactory factory) {
+    g_factory = factory;
+}
+
 TestWorld::TestWorld() {
     std::string pattern = (std::filesystem::temp_directory_path() / "corvane-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
@@ -20,9 +29,20 @@ TestWorld::TestWorld() {
     unsetenv("XDG_DOCUMENTS_DIR");
     unsetenv("XDG_MUSIC_DIR");
     unsetenv("XDG_PICTURES_DIR");
+    // A world made inside another one shares the outer world's objects, as one process does.
+    if (g_factory && !g_objectsMade) {
+        m_objects = g_factory();
+        g_objectsMade = true;
+    }
 }
 
 TestWorld::~TestWorld() {
+    // The objects end first: their threads are joined and their files closed while the
+    // folder they live in is still there.
+    if (m_objects) {
+        m_objects.reset();
+        g_objectsMade = false;
+    }
     std::error_code ec;
     // Read-only folders made by a test must not keep the world from being removed.
     for (auto it = std::filesystem::recursive_directory_iterator(m_root, ec);

@@ -10,6 +10,7 @@
 
 #include "platform/FileCopy.h"
 #include "tests/support/FaultyFiles.h"
+#include "tests/support/PrivateMounts.h"
 #include "tests/support/TestWorld.h"
 
 namespace fs = std::filesystem;
@@ -82,6 +83,7 @@ TEST(Copy, FullDiskFailsCleanly) {
     TestWorld world;
     fs::path mnt = world.Root() / "full";
     fs::create_directories(mnt);
+    testsupport::PrivateMounts();
     if (mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=1m") != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
     fs::path src = world.Root() / "big.bin";
     TestWorld::WriteFile(src, std::string(3 << 20, 'z'));

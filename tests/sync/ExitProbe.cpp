@@ -1,8 +1,11 @@
-// Reaches the sync manager before the settings store and returns: the process must end,
-// however the singletons' destruction is ordered at exit.
+// Makes the objects as a program's main does, starts nothing, and returns: the process must
+// end, the sync manager letting go of the store before the store ends.
+#include "core/Config.h"
+#include "core/Singleton.h"
 #include "sync/SyncManager.h"
 
 int main() {
-    cSyncManager::Instance();
-    return 0;
+    core::cLifetime<core::cConfig> config;
+    core::cLifetime<cSyncManager> manager;
+    return cSyncManager::Instance() && core::cConfig::Instance() ? 0 : 1;
 }

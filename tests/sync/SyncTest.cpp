@@ -20,6 +20,7 @@
 #include "sync/SyncManager.h"
 #include "sync/SyncModule.h"
 #include "tests/support/FaultyFiles.h"
+#include "tests/support/PrivateMounts.h"
 #include "tests/support/TestWorld.h"
 
 namespace fs = std::filesystem;
@@ -375,6 +376,7 @@ TEST_F(SyncTest, RemoveUnneededNeverLeavesTheStick) {
 TEST_F(SyncTest, SyncThatDoesNotFitIsRefused) {
     fs::path small = world.Root() / "small";
     fs::create_directories(small);
+    testsupport::PrivateMounts();
     if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k") != 0)
         GTEST_SKIP() << "cannot mount a tmpfs here";
     fs::create_directories(small / "PSP/MUSIC/Old");
@@ -402,6 +404,7 @@ TEST_F(SyncTest, SyncThatDoesNotFitIsRefused) {
 TEST_F(SyncTest, ReadOnlyStickEndsCleanly) {
     fs::path locked = world.Root() / "locked";
     fs::create_directories(locked);
+    testsupport::PrivateMounts();
     if (mount("tmpfs", locked.c_str(), "tmpfs", 0, "size=1m") != 0)
         GTEST_SKIP() << "cannot mount a tmpfs here";
     fs::create_directories(locked / "PSP/MUSIC/Old");
@@ -480,6 +483,7 @@ TEST_F(SyncTest, VanishedStickGetsNothingMoreWritten) {
 TEST_F(SyncTest, LazilyUnmountedStickLeavesTheMountPointEmpty) {
     fs::path point = world.Root() / "media-psp";
     fs::create_directories(point);
+    testsupport::PrivateMounts();
     if (mount("tmpfs", point.c_str(), "tmpfs", 0, "size=4m") != 0)
         GTEST_SKIP() << "cannot mount a tmpfs here";
     fs::create_directories(point / "PSP");
@@ -803,6 +807,7 @@ TEST_F(SyncTest, ProgressMovesForAThreeGigabyteFile) {
 TEST_F(SyncTest, ManySmallFilesOnASmallDeviceAreRefused) {
     fs::path small = world.Root() / "small";
     fs::create_directories(small);
+    testsupport::PrivateMounts();
     if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=2m") != 0)
         GTEST_SKIP() << "cannot mount a tmpfs here";
     fs::create_directories(small / "PSP");

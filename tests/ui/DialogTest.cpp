@@ -10,11 +10,14 @@
 #include <vector>
 
 #include "core/Config.h"
+#include "imaging/Bitmap.h"
 #include "resources/StringIds.h"
 #include "resources/dialogs/DialogIds.h"
+#include "resources/dialogs/MoviesIds.h"
 #include "tests/support/TestWorld.h"
 #include "tests/ui/QtSupport.h"
 #include "ui/AboutCorvane.h"
+#include "ui/Art.h"
 #include "ui/Dialog.h"
 #include "ui/MessageBox.h"
 #include "ui/UpdateUi.h"
@@ -405,6 +408,86 @@ TEST_F(DialogTest, SortKeysCompareLikeTheirFirstFourLetters) {
     for (const Case& c : cases) {
         int result = CompareSortKeys(MakeSortKey(c.a), MakeSortKey(c.b), 0);
         EXPECT_EQ((result > 0) - (result < 0), c.sign);
+    }
+}
+
+TEST_F(DialogTest, KeysReachTheDialogAsKeyCodes) {
+    Window window = OpenProbe();
+    cListView list(window, kList);
+    struct Case {
+        int qtKey;
+        int key;
+    } cases[] = {
+        {Qt::Key_Delete, VK_DELETE},
+        {Qt::Key_Backspace, VK_BACK},
+        {Qt::Key_A, 'A'},
+        {Qt::Key_Odiaeresis, 0xD6},
+        {Qt::Key_F2, VK_F1 + 1},
+        {Qt::Key_Period, 0},  // Qt's number for '.' is VK_DELETE's: it must not remove a row
+    };
+    for (const Case& c : cases) {
+        cProbeDialog::s_notifies.clear();
+        list.PressKey(c.qtKey);
+        ASSERT_EQ(cProbeDialog::s_notifies.size(), 1u) << c.qtKey;
+        EXPECT_EQ(cProbeDialog::s_notifies[0].code, LVN_KEYDOWN);
+        EXPECT_EQ(cProbeDialog::s_notifies[0].key, c.key) << c.qtKey;
+    }
+
+    // The window's hook sees the keys of its controls first, and may take them. (A key the
+    // control leaves goes on to the dialog, and past the hook again.)
+    std::vector<std::pair<int, int>> hooked;
+    SetWindowKeyHook(window, [&](int key, int modifiers) {
+        if (hooked.empty() || hooked.back() != std::make_pair(key, modifiers))
+            hooked.push_back({key, modifiers});
+        return key == VK_TAB;
+    });
+    auto press = [&](int qtKey, Qt::KeyboardModifiers modifiers) {
+        cProbeDialog::s_notifies.clear();
+        QKeyEvent event(QEvent::KeyPress, qtKey, modifiers);
+        QApplication::sendEvent(list.Widget(), &event);
+        return cProbeDialog::s_notifies.size();
+    };
+    EXPECT_EQ(press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier), 0u);
+    EXPECT_EQ(press(Qt::Key_O, Qt::AltModifier | Qt::KeypadModifier), 1u);
+    EXPECT_EQ(press(Qt::Key_O, Qt::AltModifier | Qt::MetaModifier), 1u);
+    EXPECT_EQ(hooked, (std::vector<std::pair<int, int>>{
+                          {VK_TAB, MOD_CONTROL | MOD_SHIFT}, {'O', MOD_ALT}, {'O', MOD_ALT | MOD_WIN}}));
+    SetWindowKeyHook(window, nullptr);
+    EXPECT_EQ(press(Qt::Key_Tab, Qt::ControlModifier), 1u);
+    EXPECT_EQ(hooked.size(), 3u);
+
+    EXPECT_EQ(KeyName('O', MOD_ALT), u"Alt+O");
+    EXPECT_EQ(ChooseLetterKeys({u"Music", u"Movies", u"3 D", u"\u00e9t\u00e9", u"MOM"}),
+              (std::vector<int>{'M', 'O', 'D', 0xC9, 0}));
+    DestroyWindow(window);
+}
+
+TEST_F(DialogTest, MovieTilesAreCutToSizeWithTheThumbnailOpaque) {
+    // A half-transparent thumbnail wider than its place: drawn opaque from column 22, cut at 70.
+    imaging::BitmapPtr thumbnail = imaging::MakeBitmap(60, 10, 32, true);
+    ASSERT_TRUE(thumbnail);
+    for (uint32_t y = 0; y < 10; ++y)
+        for (uint32_t x = 0; x < 60; ++x) {
+            uint8_t* p = thumbnail->Row(y) + x * 4;
+            p[0] = 0x30, p[1] = 0x20, p[2] = 0x10, p[3] = 0x80;
+        }
+    for (unsigned art : {IDB_MOVIE_TILE, IDB_MOVIE_TILE_CHECKED}) {
+        imaging::BitmapPtr tile = MovieTileBitmap(art, thumbnail.get());
+        ASSERT_TRUE(tile);
+        EXPECT_EQ(tile->m_width, uint32_t(kMovieTileWidth));
+        EXPECT_EQ(tile->m_height, uint32_t(kMovieTileHeight));
+        EXPECT_EQ(tile->m_bitsPerPixel, 32);
+        imaging::BitmapPtr plain = MovieTileBitmap(art);
+        ASSERT_TRUE(plain);
+        auto pixel = [](const imaging::cBitmap& b, int x, int y) {
+            const uint8_t* p = b.Row(uint32_t(y)) + x * 4;
+            return std::vector<int>{p[0], p[1], p[2], p[3]};
+        };
+        for (int x : {22, kMovieTileWidth - 1})
+            EXPECT_EQ(pixel(*tile, x, 5), (std::vector<int>{0x30, 0x20, 0x10, 0xFF}));
+        // Beside the thumbnail and below it, the tile's own picture.
+        EXPECT_EQ(pixel(*tile, 21, 5), pixel(*plain, 21, 5));
+        EXPECT_EQ(pixel(*tile, 30, 20), pixel(*plain, 30, 20));
     }
 }
 

@@ -37,6 +37,7 @@
 #include "media/MovieConvert.h"
 #include "media/Movies.h"
 #include "media/Music.h"
+#include "media/ProcessObjects.h"
 #include "platform/KnownFolders.h"
 #include "platform/Text.h"
 #include "resources/StringIds.h"
@@ -425,6 +426,8 @@ int main(int argc, char** argv) {
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
 
+    // Made in the world, in the tray app's order (app/Main.cpp).
+    cProcessObjects objects;
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     if (dark) QApplication::setPalette(DarkPalette());
@@ -448,7 +451,8 @@ int main(int argc, char** argv) {
     WriteSaves();
     WriteFavorites(home);
 
-    cCorvCore* core = cCorvCore::Instance();
+    core::cLifetime<cCorvCore> lifetime;
+    cCorvCore* core = lifetime.Get();
     int failures = 0;
     if (!core->Init({"nowindow"})) return 1;
     Window main = core->ShowMainWindow(true);
