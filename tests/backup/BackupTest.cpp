@@ -381,7 +381,7 @@ TEST_F(BackupTest, AKilledPruneLeavesNoHalfRemovedSet) {
     PutSave("GAME00001", "GAME00001", {{"DATA.BIN", "v0"}, {"ICON0.PNG", "icon"}});
     auto change = [&](int n) {
         TestWorld::WriteFile(stick / "PSP/SAVEDATA/GAME00001/DATA.BIN", "v" + std::to_string(n));
-        fs::last_write_time(stick / "PSP/SAVEDATA/GAME00001/DATA.BIN", Stamp(n));
+        fs::last_write_time(stick / "PSP/SAVEDATA/GAME00001/DATA.BIN", Stamp(10 * n));  // past FAT's 2 s
     };
     for (int n = 1; n <= 10; ++n) {
         change(n);
@@ -473,7 +473,7 @@ TEST_F(BackupTest, RestoreNeverRemovesTheSetItRestores) {
     PutSave("GAME00001", "GAME00001", {{"DATA.BIN", "v0"}, {"ICON0.PNG", "icon"}});
     for (int n = 1; n <= 10; ++n) {
         TestWorld::WriteFile(stick / "PSP/SAVEDATA/GAME00001/DATA.BIN", "v" + std::to_string(n));
-        fs::last_write_time(stick / "PSP/SAVEDATA/GAME00001/DATA.BIN", Stamp(n));
+        fs::last_write_time(stick / "PSP/SAVEDATA/GAME00001/DATA.BIN", Stamp(10 * n));  // past FAT's 2 s
         Sync(n * 100);
     }
     const Files oldest = Tree(Set("GAME00001", 100));
