@@ -353,45 +353,32 @@ case_pull() {
     done
 }
 
-# A folder of long names fills its 65,536 directory entries long before the stick is full:
-# names of 250 characters take 21 entries each, so 3,120 fit beside "." and ".." and the copy's
-# temporary name. Most are put there first (cp -p, much faster than a sync flushing each file);
-# the sync copies the ones that fit, names each of the others with the folder, and ends "Sync
-# Finished with Errors" with the stick's free space hardly touched.
-case_full_folder() {
-    world_new "$work/full"
+# A folder of long names on the real vfat: the size check counts each name's directory entries
+# (a name of 250 characters takes 21) and, well below a folder's 65,536, refuses nothing.
+# Filling a folder to that limit takes the guest's vfat, which scans the whole folder for each
+# name, tens of minutes under emulation: the limit itself is tested against the fault double
+# (tests/sync, AFatFolderTakesNoMoreNamesThanItsEntriesHold).
+case_long_names() {
+    world_new "$work/long"
     local box="$W/home/Documents/Corvane/Dropboxes/Music" n name pad
     pad=$(printf '%*s' 250 '' | tr ' ' x)
-    for ((n = 0; n < 3150; n++)); do
+    for ((n = 0; n < 150; n++)); do
         name="Take $((10000 + n)) $pad"
-        name="${name:0:246}.mp3"
-        printf 'x' >"$box/$name"
+        printf 'x' >"$box/${name:0:246}.mp3"
     done
-    touch -d @1700000000 "$box"/*.mp3
     stick_new
-    local out
-    out=$(guest "mkdir -p '$W/stick/PSP/MUSIC/Dropbox' && cd '$box' &&
-                 ls | head -n 3100 | xargs -d '\\n' cp -p -t '$W/stick/PSP/MUSIC/Dropbox/'" 2>&1)
-    check must "full folder: 3,100 files of 250-character names are put on the stick" $? "$out"
     sync_watched first
-    local count failures
+    local count
     count=$(guest "ls '$W/stick/PSP/MUSIC/Dropbox' | wc -l")
-    failures=$(grep -c 'cannot hold it' <<<"$OUT")
-    [ "$RC" = 4 ] && grep -qx 'Sync Finished with Errors' <<<"$OUT" && [ "$count" = 3120 ] && [ "$failures" = 30 ] &&
-        grep -q "PSP/MUSIC/Dropbox cannot hold it" <<<"$OUT" && ! grep -q 'No space left' <<<"$OUT"
-    check must "full folder: the files that fit are copied, the 30 others named with the folder up front" $? \
-        "exit $RC; $count files in the folder, $failures named; the last lines:
+    synced_ok && [ "$count" = 150 ]
+    check must "long names: 150 files of 250-character names (3,150 entries) sync into one folder" $? \
+        "exit $RC; $count files in the folder; the last lines:
 $(tail -n 4 <<<"$OUT")"
-    # The count is not loose: the kernel takes no further long name there.
-    name="One more $pad"
-    out=$(guest "cd '$W/stick/PSP/MUSIC/Dropbox' && : >'${name:0:250}'" 2>&1)
-    grep -q 'No space left on device' <<<"$out"
-    check must "full folder: the kernel's vfat takes no further long name in that folder" $? "$out"
     sync_watched second
-    [ "$RC" = 4 ] && [ -z "$(written)" ]
-    check must "full folder: the next sync writes nothing and says the same" $? "exit $RC; written:
+    synced_ok && [ -z "$EVENTS" ]
+    check must "long names: the next sync writes nothing" $? "exit $RC; written:
 $(written | head -n 5)"
-    fsck_check must "full folder: the file system is clean"
+    fsck_check must "long names: the file system is clean"
 }
 
 # A song in two chosen playlists goes to one place on the stick (folders by artist): it is
@@ -448,7 +435,7 @@ $EVENTS$AUTORUN"
 }
 
 cases=("$@")
-[ ${#cases[@]} -gt 0 ] || cases=(realistic odd_seconds names letter_case pull full_folder two_playlists exfat)
+[ ${#cases[@]} -gt 0 ] || cases=(realistic odd_seconds names letter_case pull long_names two_playlists exfat)
 for c in "${cases[@]}"; do
     t=$SECONDS
     "case_$c"
