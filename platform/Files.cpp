@@ -15,7 +15,8 @@
 namespace platform {
 namespace {
 
-constexpr decltype(statfs::f_type) kFatMagic = 0x4d44;  // MSDOS_SUPER_MAGIC, vfat and msdos
+constexpr decltype(statfs::f_type) kFatMagic = 0x4d44;        // MSDOS_SUPER_MAGIC, vfat and msdos
+constexpr decltype(statfs::f_type) kExFatMagic = 0x2011BAB0;  // EXFAT_SUPER_MAGIC
 
 FileType TypeOf(mode_t mode) {
     if (S_ISREG(mode)) return FileType::kFile;
@@ -177,7 +178,10 @@ public:
             st.f_bsize ? static_cast<uint64_t>(st.f_bsize) : static_cast<uint64_t>(st.f_frsize);
         out.maxNameBytes = st.f_namemax ? static_cast<uint64_t>(st.f_namemax) : 255;
         struct statfs fs {};
-        out.isFat = ::statfs(path.c_str(), &fs) == 0 && fs.f_type == kFatMagic;
+        if (::statfs(path.c_str(), &fs) == 0) {
+            out.isFat = fs.f_type == kFatMagic;
+            out.isExFat = fs.f_type == kExFatMagic;
+        }
         return 0;
     }
 

@@ -38,6 +38,8 @@ struct SpaceInfo {
     // FAT (vfat, msdos): a renamed file's directory entry reaches the device only with the
     // file system's own write-back, so a stick pulled before it keeps 0-byte files.
     bool isFat = false;
+    // exFAT, which the PSP cannot read: nothing is synced onto it.
+    bool isExFat = false;
 };
 
 // Flags of Open, a subset of open(2)'s that every implementation understands.

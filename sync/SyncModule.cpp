@@ -65,6 +65,47 @@ void SkipSource(cSyncRun& run, const std::u16string& path, const cFileSearch& en
     LogAlways(u"Skipped, not a regular file: " + platform::WithoutRawBytes(path));
 }
 
+// A folder of a FAT stick as ComputeTotal counts it: the 32-byte entries it holds ("." and ".."
+// besides every name) and its names as the file system compares them. Entries the file system
+// left free between names are taken as reusable; a long name needs a run of them in a row, so a
+// folder emptied of many names of other lengths may fill a little sooner than counted.
+struct FatFolder {
+    // The copy's temporary name (".~corvane-PID-N.part", at most 39 characters).
+    static constexpr int64_t kCopyTemporaryEntries = 4;
+    int64_t entries = 2;
+    std::unordered_set<std::u16string> names;
+
+    // One entry for a name that is its own 8.3 name in capitals; any other takes the short
+    // alias and one per 13 UTF-16 units of its long name (a lower-case 8.3 name too, on a stick
+    // mounted shortname=mixed, as desktops mount them).
+    static int64_t Entries(std::u16string_view name) {
+        auto isShortChar = [](char16_t c) {
+            return (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+                   std::u16string_view(u"!#$%&'()-@^_`{}~").find(c) != std::u16string_view::npos;
+        };
+        size_t dot = name.find(u'.');
+        std::u16string_view base = name.substr(0, dot);
+        std::u16string_view extension = dot == std::u16string_view::npos ? u"" : name.substr(dot + 1);
+        bool isShort = !base.empty() && base.size() <= 8 && extension.size() <= 3 &&
+                       extension.find(u'.') == std::u16string_view::npos &&
+                       (dot == std::u16string_view::npos || !extension.empty());
+        for (char16_t c : name)
+            if (c != u'.' && !isShortChar(c)) isShort = false;
+        return isShort ? 1 : static_cast<int64_t>(1 + (name.size() + 12) / 13);
+    }
+    // What the folder holds now (nothing but "." and ".." when it is not there yet).
+    void List(std::u16string_view folder) {
+        std::vector<platform::FolderEntry> listed;
+        if (platform::Files().ListFolder(NativePath(folder), listed) != 0) return;
+        for (const platform::FolderEntry& entry : listed) {
+            std::u16string name = platform::FromUtf8(entry.name);
+            entries += Entries(name);
+            names.insert(FoldedName(name));
+        }
+    }
+    bool Holds(std::u16string_view name) const { return names.count(FoldedName(name)) != 0; }
+};
+
 }  // namespace
 
 int64_t UnixNanoseconds(const cFileTime& time) {
@@ -379,6 +420,7 @@ void iSyncModule::Match(cSyncRun& run, const std::u16string& path, const cFileSe
 void iSyncModule::ComputeTotal(const cSyncRun& run) {
     m_total = 0;
     m_stickTotal = 0;
+    m_overfull.clear();
     if (m_items.Count() == 0) return;
     const int64_t cluster = static_cast<int64_t>(run.ClusterBytes());
     auto onDisk = [cluster](int64_t bytes) {
@@ -388,22 +430,66 @@ void iSyncModule::ComputeTotal(const cSyncRun& run) {
     auto entryBytes = [](std::u16string_view name) {
         return static_cast<int64_t>(32 * (1 + (name.size() + 12) / 13));
     };
-    std::unordered_set<std::u16string> seenFolders;
+    const bool fat = run.StickIsFat();
+    std::unordered_map<std::u16string, FatFolder> fatFolders;
+    auto fatFolder = [&fatFolders](std::u16string_view folder) -> FatFolder& {
+        auto [it, added] = fatFolders.try_emplace(std::u16string(folder));
+        if (added) it->second.List(folder);
+        return it->second;
+    };
+    std::unordered_set<std::u16string> seenFolders, seenDestinations;
     for (auto* item : Each<iContainer>(m_items)) {
         if (!item->NeedsCopy()) continue;
         const int64_t size = item->GetSize();
-        m_total += size;
         const char16_t* destination = item->GetDestination();
-        if (!destination || !run.IsOnStick(destination)) continue;  // a backup goes to the computer
+        // Items of one source share a destination (a song in two chosen playlists): the first
+        // one's copy serves them all.
+        if (destination && *destination && !seenDestinations.emplace(destination).second) {
+            item->SetNeedsCopy(false);
+            continue;
+        }
+        if (!destination || !run.IsOnStick(destination)) {  // a backup goes to the computer
+            m_total += size;
+            continue;
+        }
         std::u16string_view path(destination);
         size_t slash = path.rfind(u'/');
-        m_stickTotal += onDisk(size) + entryBytes(path.substr(slash + 1));
+        const std::u16string_view folder = path.substr(0, slash), name = path.substr(slash + 1);
+        // The folders the copy has to make, deepest first.
+        std::vector<std::u16string_view> newFolders;
+        for (std::u16string_view f = folder; run.IsOnStick(f); f = f.substr(0, f.rfind(u'/'))) {
+            if (seenFolders.count(std::u16string(f)) || IsFolder(f)) break;
+            newFolders.push_back(f);
+        }
+        if (fat) {
+            // Each folder the item adds a name to must keep room for it; the file's own folder
+            // also holds the copy's temporary name while it is renamed.
+            std::vector<std::pair<std::u16string_view, int64_t>> adds;
+            adds.emplace_back(folder, fatFolder(folder).Holds(name) ? 0 : FatFolder::Entries(name));
+            for (std::u16string_view f : newFolders) {
+                size_t cut = f.rfind(u'/');
+                adds.emplace_back(f.substr(0, cut), FatFolder::Entries(f.substr(cut + 1)));
+            }
+            std::u16string_view full;
+            for (const auto& [f, n] : adds)
+                if (fatFolder(f).entries + n + (f == folder ? FatFolder::kCopyTemporaryEntries : 0) >
+                    kFatFolderEntries) {
+                    full = f;
+                    break;
+                }
+            if (!full.empty()) {
+                m_overfull.push_back({item, std::u16string(full)});
+                continue;
+            }
+            for (const auto& [f, n] : adds) fatFolder(f).entries += n;
+            fatFolder(folder).names.insert(FoldedName(name));
+        }
+        m_total += size;
+        m_stickTotal += onDisk(size) + entryBytes(name);
         // Each folder the copy has to make takes a cluster of its own and an entry in its parent.
-        for (std::u16string_view folder = path.substr(0, slash); run.IsOnStick(folder);) {
-            if (!seenFolders.emplace(folder).second || IsFolder(folder)) break;
-            slash = folder.rfind(u'/');
-            m_stickTotal += onDisk(1) + entryBytes(folder.substr(slash + 1));
-            folder = folder.substr(0, slash);
+        for (std::u16string_view f : newFolders) {
+            seenFolders.emplace(f);
+            m_stickTotal += onDisk(1) + entryBytes(f.substr(f.rfind(u'/') + 1));
         }
     }
 }

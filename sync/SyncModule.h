@@ -50,6 +50,14 @@ public:
     int64_t GetTotal() const { return m_total; }
     int64_t GetStickTotal() const { return m_stickTotal; }
     core::cLinkList& Items() { return m_items; }
+    // On a FAT stick, the items ComputeTotal found no room for in their folder, with the folder:
+    // a FAT folder holds at most kFatFolderEntries entries of 32 bytes.
+    static constexpr int64_t kFatFolderEntries = 65536;
+    struct cOverfull {
+        iContainer* item;
+        std::u16string folder;
+    };
+    const std::vector<cOverfull>& OverfullFolders() const { return m_overfull; }
 
     // One cDropItem per file of Dropboxes/subfolder, going to base/destinationFolder/name;
     // folders are followed depth levels down.
@@ -72,6 +80,7 @@ protected:
     core::cLinkList m_items{true};
 
 private:
+    std::vector<cOverfull> m_overfull;
     struct Index;
     Index* m_index = nullptr;               // destinations and sources, built on the first FindItem
     std::vector<std::u16string> m_managed;  // relative to the stick's root

@@ -36,6 +36,11 @@ void FaultyFiles::PretendFat(const std::string& prefix) {
     m_fatPrefix = prefix;
 }
 
+void FaultyFiles::PretendExFat(const std::string& prefix) {
+    std::lock_guard guard(m_lock);
+    m_exFatPrefix = prefix;
+}
+
 void FaultyFiles::ReadOnly(const std::string& prefix) {
     std::lock_guard guard(m_lock);
     m_readOnlyPrefix = prefix;
@@ -249,14 +254,16 @@ int FaultyFiles::Space(const std::string& path, platform::SpaceInfo& out) {
         p = Map(path);
         if (Below(path, m_fullPrefix)) left = m_fullAfter > m_written ? m_fullAfter - m_written : 0;
     }
-    bool fat;
+    bool fat, exFat;
     {
         std::lock_guard guard(m_lock);
         fat = Below(path, m_fatPrefix);
+        exFat = Below(path, m_exFatPrefix);
     }
     int rc = m_real.Space(p, out);
     if (rc == 0 && left < out.freeBytes) out.freeBytes = left;
     if (rc == 0 && fat) out.isFat = true;
+    if (rc == 0 && exFat) out.isExFat = true;
     return rc;
 }
 

@@ -35,6 +35,8 @@ public:
     void ShortReads(const std::string& prefix, uint64_t bytes);
     // The file system below prefix says it is FAT (as a real stick's vfat does).
     void PretendFat(const std::string& prefix);
+    // The file system below prefix says it is exFAT (a card formatted by a computer).
+    void PretendExFat(const std::string& prefix);
     // Opening the exact path fails with error.
     void FailOpen(const std::string& path, int error);
     // After files files were created below root, every path below root leads into leftBehind.
@@ -79,6 +81,7 @@ private:
     std::string m_readOnlyPrefix;
     std::string m_failWritePrefix;
     std::string m_fatPrefix;
+    std::string m_exFatPrefix;
     int m_writeError = 0;
     std::string m_failReadPrefix;
     int m_readError = 0;

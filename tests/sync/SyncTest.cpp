@@ -653,6 +653,93 @@ TEST_F(SyncTest, FilesTooLargeForFatAreRefusedUpFront) {
     EXPECT_EQ(failures[0].reason, std::u16string(reason.LoadString(IDS_TOO_LARGE_FOR_FAT)));
 }
 
+// Counts the files opened for writing below a folder (a copy writes each through one).
+class CountingFiles : public testsupport::FaultyFiles {
+public:
+    explicit CountingFiles(std::string below) : m_below(std::move(below)) {}
+    int Open(const std::string& path, unsigned flags, uint32_t mode) override {
+        if ((flags & platform::kOpenCreate) && path.compare(0, m_below.size(), m_below) == 0) ++created;
+        return FaultyFiles::Open(path, flags, mode);
+    }
+    std::atomic<int> created{0};
+
+private:
+    std::string m_below;
+};
+
+// Two items of one source share their destination (a song in two chosen playlists): the file
+// is copied once, and counted once.
+TEST_F(SyncTest, ItemsSharingADestinationAreCopiedOnce) {
+    Accept();
+    UseListModule();
+    Drop("song.mp3", std::string(5000, 's'));
+    const std::u16string source = W(docs / "Corvane/Dropboxes/Music/song.mp3");
+    const std::u16string destination = W(stick / "PSP/MUSIC/Artist/song.mp3");
+    ListModule::s_items = {{source, destination}, {source, destination}};
+    CountingFiles files((stick / "PSP").string());
+    files.Install();
+    ASSERT_TRUE(Sync());
+    files.Uninstall();
+    EXPECT_TRUE(sink.Saw(IDS_SYNC_SUCCESSFUL));
+    EXPECT_EQ(files.created.load(), 1);
+    EXPECT_EQ(TestWorld::ReadFile(stick / "PSP/MUSIC/Artist/song.mp3"), std::string(5000, 's'));
+}
+
+// A FAT folder holds at most 65,536 entries of 32 bytes, and a long name takes one for each 13
+// characters and one more: of 200-character names (17 entries) 3,854 fit beside "." and ".."
+// and the copy's temporary name. The files that would overflow the folder are each named with
+// the folder and left out up front, however much space is free; the rest sync.
+TEST_F(SyncTest, AFatFolderTakesNoMoreNamesThanItsEntriesHold) {
+    Accept();
+    const fs::path box = docs / "Corvane/Dropboxes/Music", onStick = stick / "PSP/MUSIC/Dropbox";
+    fs::create_directories(box);
+    fs::create_directories(onStick);
+    const int kOnStick = 3850, kNew = 50, kFit = 3854;  // few copies: each flushes the stick
+    for (int i = 0; i < kOnStick + kNew; ++i) {
+        std::string name = "Take " + std::to_string(10000 + i) + " ";
+        name += std::string(200 - name.size() - 4, 'x') + ".mp3";
+        TestWorld::WriteFile(box / name, "x");
+        fs::last_write_time(box / name, fs::file_time_type(std::chrono::seconds(1'600'000'000)));
+        if (i < kOnStick) fs::copy_file(box / name, onStick / name, fs::copy_options::copy_symlinks);
+        if (i < kOnStick) fs::last_write_time(onStick / name, fs::last_write_time(box / name));
+    }
+    testsupport::FaultyFiles files;
+    files.PretendFat(stick.string());
+    files.Install();
+    ASSERT_TRUE(Sync());
+    files.Uninstall();
+    EXPECT_TRUE(sink.Saw(IDS_SYNC_FINISHED_WITH_ERRORS));
+    EXPECT_FALSE(sink.Saw(IDS_SYNC_CANCELLED_TOO_LARGE));
+    EXPECT_EQ(Contents(onStick).size(), static_cast<size_t>(kFit));
+    std::vector<cSyncFailure> failures = manager->Failures();
+    ASSERT_EQ(failures.size(), static_cast<size_t>(kOnStick + kNew - kFit));
+    core::cTextBuffer reason(512);
+    reason.FormatString(IDS_FOLDER_FULL_FMT, W(onStick));
+    for (const cSyncFailure& failure : failures) {
+        EXPECT_EQ(failure.reason, std::u16string(reason.View()));
+        EXPECT_FALSE(fs::exists(onStick / fs::path(platform::ToUtf8(failure.path)).filename()));
+    }
+}
+
+// exFAT, which the PSP cannot read: the stick is named as such and nothing is written to it,
+// not even the first sync's folder.
+TEST_F(SyncTest, AnExFatStickIsRefused) {
+    Drop("song.mp3", "song");
+    testsupport::FaultyFiles files;
+    files.PretendExFat(stick.string());
+    files.Install();
+    EXPECT_TRUE(manager->Rescan());
+    EXPECT_TRUE(manager->StickIsExFat());
+    EXPECT_FALSE(manager->StartSync());
+    manager->WaitForSync();
+    files.Uninstall();
+    EXPECT_TRUE(sink.Saw(IDS_STICK_IS_EXFAT));
+    EXPECT_FALSE(sink.Saw(IDS_STARTING_SYNC));
+    std::vector<std::string> contents = Contents(stick);
+    std::sort(contents.begin(), contents.end());
+    EXPECT_EQ(contents, (std::vector<std::string>{"MEMSTICK.IND", "PSP"}));
+}
+
 // Sizes past 2 and 4 GiB are summed whole (sparse files, so nothing that big is written), and
 // the size check counts what each file takes on the stick: whole clusters and folder entries.
 TEST_F(SyncTest, SizeCheckSumsWholeSizesAndClusters) {
