@@ -100,6 +100,13 @@ struct iSyncModule::Index {
     std::unordered_map<std::u16string, std::vector<iContainer*>> byFolded;
 };
 
+struct iSyncModule::CopyWindow {
+    iContainer* item = nullptr;
+    bool toStick = false;
+    platform::cCopyInFlight copy;
+    std::unordered_set<std::string> folders;  // native paths made or found in this transfer
+};
+
 iSyncModule::iSyncModule() = default;
 
 iSyncModule::~iSyncModule() {
@@ -409,11 +416,13 @@ void iSyncModule::ComputeTotal(const cSyncRun& run) {
 }
 
 void iSyncModule::Transfer(cSyncRun& run) {
+    CopyWindow window;
     for (auto* item : Each<iContainer>(m_items)) {
         // A stick that went away cancels the run from CopyItem, before anything is written.
-        if (run.IsCancelled()) return;
-        if (item->NeedsCopy()) CopyItem(run, item);
+        if (run.IsCancelled()) break;
+        if (item->NeedsCopy()) CopyItem(run, item, &window);
     }
+    CompleteInFlight(run, window);
 }
 
 void iSyncModule::Finish(cSyncRun& run) {
@@ -466,6 +475,10 @@ int FolderChainError(const std::string& path) {
 }  // namespace
 
 bool iSyncModule::CopyItem(cSyncRun& run, iContainer* item) {
+    return CopyItem(run, item, nullptr);
+}
+
+bool iSyncModule::CopyItem(cSyncRun& run, iContainer* item, CopyWindow* window) {
     const char16_t* source = item->GetSource();
     const char16_t* destination = item->GetDestination();
     // A restore's backup copies outside a run; in a run, every copy asks for the stick first.
@@ -480,46 +493,114 @@ bool iSyncModule::CopyItem(cSyncRun& run, iContainer* item) {
     const bool toStick = run.IsOnStick(destination);
     const std::string from = NativePath(source), to = NativePath(destination);
     int error = toStick ? run.StickWriteError() : 0;
-    if (error == 0 && !CreateFolderChain(destination)) error = FolderChainError(to);
     if (error == 0) {
-        LogF(u"Sync File: %s -> %s", source, destination);
-        run.SetStatus(nullptr, item->GetName());
-        const int32_t done = run.GetDone();
-        platform::CopyProgress progress = [&run, done](uint64_t copied, uint64_t) {
+        // A folder already made in this transfer is not asked for again; one that went away
+        // since fails the copy, whose second attempt makes it anew.
+        const std::string folder = to.substr(0, to.rfind('/') + 1);
+        if (!window || !window->folders.count(folder)) {
+            if (!CreateFolderChain(destination))
+                error = FolderChainError(to);
+            else if (window)
+                window->folders.insert(folder);
+        }
+    }
+    if (error != 0) return CopyFailed(run, item, error, window, false);
+    LogF(u"Sync File: %s -> %s", source, destination);
+    run.SetStatus(nullptr, item->GetName());
+    platform::CopyProgress progress = [this, &run, window, done = run.GetDone()](uint64_t copied,
+                                                                                 uint64_t) mutable {
+        if (run.IsCancelled()) return false;
+        if (copied == 0) return true;
+        if (window && window->copy.Active()) {
+            // A large file has a first stretch on the device: the file before it is named
+            // first, so the progress bar never moves back.
+            CompleteInFlight(run, *window);
             if (run.IsCancelled()) return false;
-            if (copied > 0) run.Sink().SetProgressPos(done + run.ProgressSteps(static_cast<int64_t>(copied)));
-            return true;
-        };
-        platform::CopyResult copied = platform::CopyFileWithProgress(from, to, progress);
+            done = run.GetDone();
+        }
+        run.Sink().SetProgressPos(done + run.ProgressSteps(static_cast<int64_t>(copied)));
+        return true;
+    };
+    platform::cCopyInFlight started;
+    platform::CopyResult copied = window ? platform::StartCopy(from, to, progress, started)
+                                         : platform::CopyFileWithProgress(from, to, progress);
+    error = errno;
+    if (copied == platform::CopyResult::kCopied) {
+        if (!window) {
+            if (toStick) run.FileCompletedOnStick();
+            return finish(true);
+        }
+        // This file's data travels while the one before it is waited for and named; a run
+        // that ends there drops this one unnamed.
+        CompleteInFlight(run, *window);
+        if (run.IsCancelled()) return false;
+        window->item = item;
+        window->toStick = toStick;
+        window->copy = std::move(started);
+        return true;
+    }
+    if (copied == platform::CopyResult::kCancelled) {
+        Log(u" > CopyFileEx() Canceled");
+        return finish(false);
+    }
+    if (copied == platform::CopyResult::kSourceChanged) {
+        Log(u" > CopyFileEx() Failed - the source changed while it was read");
+        run.AddFailureText(source, IDS_SOURCE_CHANGED_WHILE_COPIED);
+        return finish(false);
+    }
+    Log(u" > CopyFileEx() Failed - ", true);
+    return CopyFailed(run, item, error, window, true);
+}
+
+void iSyncModule::CompleteInFlight(cSyncRun& run, CopyWindow& window) {
+    if (!window.copy.Active()) return;
+    iContainer* item = window.item;
+    window.item = nullptr;
+    // A stick gone meanwhile gets no rename: its paths may lead onto the computer's disk.
+    if (run.IsCancelled() || (run.IsSyncing() && !run.StickStillThere())) {
+        window.copy.Abandon();
+        return;
+    }
+    if (window.copy.Complete() == platform::CopyResult::kCopied) {
+        if (window.toStick) run.FileCompletedOnStick();
+        run.Sink().SetProgressPos(run.AddDone(run.ProgressSteps(item->GetSize())));
+        return;
+    }
+    const int error = errno;
+    Log(u" > CopyFileEx() Failed - ", true);
+    CopyFailed(run, item, error, nullptr, true);
+}
+
+bool iSyncModule::CopyFailed(cSyncRun& run, iContainer* item, int error, CopyWindow* window, bool retry) {
+    const char16_t* source = item->GetSource();
+    const char16_t* destination = item->GetDestination();
+    const bool inRun = run.IsSyncing();
+    const bool toStick = run.IsOnStick(destination);
+    auto finish = [&run, item](bool copied) {
+        run.Sink().SetProgressPos(run.AddDone(run.ProgressSteps(item->GetSize())));
+        return copied;
+    };
+    if (window) {
+        // The file before this one is named first, so the failures come in order and the
+        // second attempt below does not run beside it.
+        CompleteInFlight(run, *window);
+        if (run.IsCancelled()) return false;
+    }
+    if (retry && !IsLasting(error) && !run.IsCancelled() && (!inRun || run.StickStillThere())) {
+        Log(u" > Trying CopyFile()");
+        // The same routine once more, without progress: a second chance for a passing fault.
+        const std::string from = NativePath(source), to = NativePath(destination);
+        if (error == ENOENT) CreateFolderChain(destination);  // a folder gone since it was made
+        platform::CopyResult copied = platform::CopyFileWithProgress(from, to, nullptr);
         error = errno;
         if (copied == platform::CopyResult::kCopied) {
             if (toStick) run.FileCompletedOnStick();
             return finish(true);
         }
-        if (copied == platform::CopyResult::kCancelled) {
-            Log(u" > CopyFileEx() Canceled");
-            return finish(false);
-        }
+        Log(u" > CopyFile() Failed - ", true);
         if (copied == platform::CopyResult::kSourceChanged) {
-            Log(u" > CopyFileEx() Failed - the source changed while it was read");
             run.AddFailureText(source, IDS_SOURCE_CHANGED_WHILE_COPIED);
             return finish(false);
-        }
-        Log(u" > CopyFileEx() Failed - ", true);
-        if (!IsLasting(error) && !run.IsCancelled() && (!inRun || run.StickStillThere())) {
-            Log(u" > Trying CopyFile()");
-            // The same routine once more, without progress: a second chance for a passing fault.
-            copied = platform::CopyFileWithProgress(from, to, nullptr);
-            error = errno;
-            if (copied == platform::CopyResult::kCopied) {
-                if (toStick) run.FileCompletedOnStick();
-                return finish(true);
-            }
-            Log(u" > CopyFile() Failed - ", true);
-            if (copied == platform::CopyResult::kSourceChanged) {
-                run.AddFailureText(source, IDS_SOURCE_CHANGED_WHILE_COPIED);
-                return finish(false);
-            }
         }
     }
     // A stick pulled out mid-copy cancels the run; its files are not each a failure. A stick
