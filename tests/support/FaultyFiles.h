@@ -29,6 +29,12 @@ public:
     void FailWrites(const std::string& prefix, int error);
     // Everything that would change something below prefix fails with EROFS.
     void ReadOnly(const std::string& prefix);
+    // Waiting for the data of a file below prefix to reach the device fails with error for
+    // count waits, after skip waits that succeed (a device that refuses write-back a while).
+    void FailFlushes(const std::string& prefix, int error, int skip, int count);
+    // The bytes of files below prefix that a wait saw reach the device, in all.
+    void CountFlushed(const std::string& prefix);
+    uint64_t BytesFlushed() const;
     // Reads of files below prefix fail with error (EIO, say).
     void FailReads(const std::string& prefix, int error);
     // Reads of files below prefix end after bytes bytes, whatever the file's size.
@@ -65,6 +71,7 @@ private:
     struct OpenFile {
         std::string path;
         uint64_t readSoFar = 0;
+        uint64_t flushedTo = 0;  // the end of what a wait saw reach the device
     };
     static bool Below(const std::string& path, const std::string& prefix);
     std::string Map(const std::string& path);  // follows a vanished root
@@ -90,6 +97,9 @@ private:
     int m_created = 0;
     bool m_vanished = false;
     std::map<int, OpenFile> m_open;
+    std::string m_failFlushPrefix, m_countFlushPrefix;
+    int m_flushError = 0, m_flushSkip = 0, m_flushFailures = 0;
+    uint64_t m_flushed = 0;
 };
 
 }  // namespace testsupport
