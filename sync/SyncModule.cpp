@@ -1,5 +1,6 @@
 #include "sync/SyncModule.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <string>
@@ -95,9 +96,46 @@ bool SameFileTime(int64_t sourceNanoseconds, int64_t stickNanoseconds) {
 // Every item by its exact destination and its source, and by its destination as the stick's
 // file system compares names (items of one source share a destination: two playlists can put
 // one song in one place).
+// Each is a list of (64-bit hash, item) sorted by hash, the items of one hash in the order of
+// m_items: 16 bytes an entry and no allocation per item, where maps keyed by whole paths took
+// most of a large re-sync's time and memory. A hit is checked against the item's own path, so
+// a collision costs a comparison, never a wrong match.
 struct iSyncModule::Index {
-    std::unordered_map<std::u16string, iContainer*> byPath;
-    std::unordered_map<std::u16string, std::vector<iContainer*>> byFolded;
+    using Entry = std::pair<uint64_t, iContainer*>;
+    std::vector<Entry> byPath;
+    std::vector<Entry> byFolded;
+
+    static uint64_t Hash(std::u16string_view path) { return std::hash<std::u16string_view>{}(path); }
+    static void Sort(std::vector<Entry>& entries) {
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const Entry& a, const Entry& b) { return a.first < b.first; });
+    }
+    // The items under hash, in the order of m_items.
+    static std::pair<const Entry*, const Entry*> Under(const std::vector<Entry>& entries, uint64_t hash) {
+        auto range = std::equal_range(entries.begin(), entries.end(), Entry{hash, nullptr},
+                                      [](const Entry& a, const Entry& b) { return a.first < b.first; });
+        return {entries.data() + (range.first - entries.begin()),
+                entries.data() + (range.second - entries.begin())};
+    }
+    iContainer* Find(std::u16string_view path) const {
+        auto [from, to] = Under(byPath, Hash(path));
+        for (const Entry* e = from; e != to; ++e) {
+            const char16_t* d = e->second->GetDestination();
+            const char16_t* s = e->second->GetSource();
+            if ((d && path == d) || (s && path == s)) return e->second;
+        }
+        return nullptr;
+    }
+    // The items whose destination folds to folded (path: its spelling, which matches without
+    // folding again).
+    template <class Visit>
+    void EachFolded(const std::u16string& folded, std::u16string_view path, Visit visit) const {
+        auto [from, to] = Under(byFolded, Hash(folded));
+        for (const Entry* e = from; e != to; ++e) {
+            const char16_t* d = e->second->GetDestination();
+            if (path == d || FoldedName(d) == folded) visit(e->second);
+        }
+    }
 };
 
 struct iSyncModule::CopyWindow {
@@ -217,10 +255,12 @@ void iSyncModule::SeparateDestinations() {
     }
     // A numbered name never takes a name some item has by itself.
     std::unordered_set<std::u16string> natural;
+    natural.reserve(items.size());
     for (iContainer* item : items) natural.insert(FoldedName(item->GetDestination()));
 
     std::unordered_map<std::u16string, std::u16string> folders;  // folded -> first spelling
     std::unordered_map<std::u16string, iContainer*> owners;      // folded destination -> first item
+    owners.reserve(items.size());
     for (iContainer* item : items) {
         // Folders that differ only in letter case are one folder on the stick: every item
         // writes it as the first one did.
@@ -261,22 +301,26 @@ void iSyncModule::BuildIndex() {
     DropIndex();
     SeparateDestinations();
     m_index = new Index();
+    const size_t count = static_cast<size_t>(m_items.Count());
+    m_index->byPath.reserve(2 * count);
+    m_index->byFolded.reserve(count);
     for (auto* item : Each<iContainer>(m_items)) {
         const char16_t* d = item->GetDestination();
         if (d && *d) {
-            m_index->byPath.emplace(d, item);
-            m_index->byFolded[FoldedName(d)].push_back(item);
+            m_index->byPath.emplace_back(Index::Hash(d), item);
+            m_index->byFolded.emplace_back(Index::Hash(FoldedName(d)), item);
         }
         const char16_t* s = item->GetSource();
-        if (s && *s) m_index->byPath.emplace(s, item);
+        if (s && *s) m_index->byPath.emplace_back(Index::Hash(s), item);
     }
+    Index::Sort(m_index->byPath);
+    Index::Sort(m_index->byFolded);
 }
 
 iContainer* iSyncModule::FindItem(const char16_t* path) {
     if (!path) return nullptr;
     if (!m_index) BuildIndex();
-    auto it = m_index->byPath.find(path);
-    return it == m_index->byPath.end() ? nullptr : it->second;
+    return m_index->Find(path);
 }
 
 void iSyncModule::RemoveUnneeded(cSyncRun& run, const char16_t* path) {
@@ -330,26 +374,29 @@ void iSyncModule::Match(cSyncRun& run, const std::u16string& path, const cFileSe
     const bool regular = entry.IsRegularFile();
     const uint64_t size = entry.GetFileSize64();
     const int64_t time = UnixNanoseconds(entry.GetLastWriteTime());
-    auto markCurrent = [this, size, time](const std::u16string& destination) {
-        auto found = m_index->byFolded.find(FoldedName(destination));
-        if (found == m_index->byFolded.end()) return;
+    const std::u16string folded = FoldedName(path);
+    auto markCurrent = [this, size, time](const std::u16string& destination, const std::u16string& folded) {
         // Items that only repeat this destination would copy the same file over itself.
-        for (iContainer* item : found->second)
+        m_index->EachFolded(folded, destination, [size, time](iContainer* item) {
             if (static_cast<uint64_t>(item->GetSize()) == size && SameFileTime(item->GetSourceTime(), time))
                 item->SetNeedsCopy(false);
+        });
     };
 
-    if (m_index->byPath.count(path)) {
-        if (regular) markCurrent(path);
+    if (m_index->Find(path)) {
+        if (regular) markCurrent(path, folded);
         return;  // a wanted name stays; the copy replaces it when it is not current
     }
-    auto folded = m_index->byFolded.find(FoldedName(path));
-    if (folded == m_index->byFolded.end() || folded->second.empty() || !regular) {
+    iContainer* first = nullptr;
+    m_index->EachFolded(folded, path, [&first](iContainer* item) {
+        if (!first) first = item;
+    });
+    if (!first || !regular) {
         RemoveFromStick(run, path);
         return;
     }
     // The name differs from a wanted one only in letter case.
-    const std::u16string wanted = folded->second.front()->GetDestination();
+    const std::u16string wanted = first->GetDestination();
     cPathInfo here, there;
     GetPathInfo(path, here, false);
     if (GetPathInfo(wanted, there, false)) {
@@ -372,12 +419,12 @@ void iSyncModule::Match(cSyncRun& run, const std::u16string& path, const cFileSe
                     RemoveFile(temporary);  // two links of one file: the rename did nothing
             }
         }
-        markCurrent(wanted);
+        markCurrent(wanted, FoldedName(wanted));
         return;
     }
     if (CreateFolderChain(wanted.c_str()) && RenamePath(path, wanted)) {
         LogF(u"Renamed %s to %s", path.c_str(), wanted.c_str());
-        markCurrent(wanted);
+        markCurrent(wanted, FoldedName(wanted));
     } else {
         RemoveFromStick(run, path);
     }
