@@ -152,12 +152,27 @@ CopyResult StartCopy(const std::string& source, const std::string& destination, 
     }
     uint64_t written = 0, flushedAt = 0, startedAt = 0, pendingEnd = 0;
     posix_fadvise(in.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    // Inside the kernel while the two file systems allow it; a refusal, or an end before the
+    // size the source had, goes on with reads and writes from where it stopped.
+    bool inKernel = true;
     for (;;) {
-        ssize_t n = files.Read(in.Get(), buffer.get(), block);
-        if (n < 0) return fail(CopyResult::kFailed, static_cast<int>(-n));
-        if (n == 0) break;
-        if (int rc = WriteAll(files, outFd, buffer.get(), static_cast<size_t>(n)))
-            return fail(CopyResult::kFailed, rc);
+        ssize_t n = 0;
+        if (inKernel) {
+            n = files.CopyRange(in.Get(), outFd, block);
+            if (n == -EXDEV || n == -EINVAL || n == -ENOSYS || n == -EOPNOTSUPP || n == -EBADF ||
+                (n == 0 && written < total)) {
+                inKernel = false;
+                continue;
+            }
+            if (n < 0) return fail(CopyResult::kFailed, static_cast<int>(-n));
+            if (n == 0) break;
+        } else {
+            n = files.Read(in.Get(), buffer.get(), block);
+            if (n < 0) return fail(CopyResult::kFailed, static_cast<int>(-n));
+            if (n == 0) break;
+            if (int rc = WriteAll(files, outFd, buffer.get(), static_cast<size_t>(n)))
+                return fail(CopyResult::kFailed, rc);
+        }
         written += static_cast<uint64_t>(n);
         if (written - flushedAt >= options.flushEvery) {
             // Start writing this stretch to the device and wait for the one before it, so the

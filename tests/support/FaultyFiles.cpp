@@ -180,6 +180,42 @@ ssize_t FaultyFiles::Write(int fd, const void* data, size_t size) {
     return n;
 }
 
+ssize_t FaultyFiles::CopyRange(int from, int to, size_t size) {
+    // The faults of a read of from and a write to to, as Read and Write have them.
+    {
+        std::lock_guard guard(m_lock);
+        auto in = m_open.find(from);
+        if (in != m_open.end()) {
+            if (Below(in->second.path, m_failReadPrefix)) return -m_readError;
+            if (Below(in->second.path, m_shortPrefix)) {
+                uint64_t left = m_shortAfter > in->second.readSoFar ? m_shortAfter - in->second.readSoFar : 0;
+                if (left == 0) return 0;
+                if (size > left) size = static_cast<size_t>(left);
+            }
+        }
+        auto out = m_open.find(to);
+        if (out != m_open.end()) {
+            if (IsReadOnly(out->second.path)) return -EROFS;
+            if (Below(out->second.path, m_failWritePrefix)) return -m_writeError;
+            if (Below(out->second.path, m_fullPrefix)) {
+                if (m_written >= m_fullAfter) return -ENOSPC;
+                uint64_t room = m_fullAfter - m_written;
+                if (size > room) size = static_cast<size_t>(room);
+            }
+        }
+    }
+    ssize_t n = m_real.CopyRange(from, to, size);
+    if (n > 0) {
+        std::lock_guard guard(m_lock);
+        auto in = m_open.find(from);
+        if (in != m_open.end()) in->second.readSoFar += static_cast<uint64_t>(n);
+        auto out = m_open.find(to);
+        if (out != m_open.end() && Below(out->second.path, m_fullPrefix))
+            m_written += static_cast<uint64_t>(n);
+    }
+    return n;
+}
+
 void FaultyFiles::FailFlushes(const std::string& prefix, int error, int skip, int count) {
     std::lock_guard guard(m_lock);
     m_failFlushPrefix = prefix;

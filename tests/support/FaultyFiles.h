@@ -55,6 +55,7 @@ public:
     int StatOpen(int fd, platform::FileStat& out) override;
     ssize_t Read(int fd, void* buffer, size_t size) override;
     ssize_t Write(int fd, const void* data, size_t size) override;
+    ssize_t CopyRange(int from, int to, size_t size) override;
     int FlushRange(int fd, uint64_t from, uint64_t length, bool wait) override;
     int SetTimes(int fd, const platform::FileStat& times) override;
     int Close(int fd) override;
