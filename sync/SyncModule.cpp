@@ -261,18 +261,30 @@ void iSyncModule::SeparateDestinations() {
     std::unordered_map<std::u16string, std::u16string> folders;  // folded -> first spelling
     std::unordered_map<std::u16string, iContainer*> owners;      // folded destination -> first item
     owners.reserve(items.size());
+    // Items come folder by folder: the folder of the item before is spelled once, not again
+    // for each of its files.
+    std::u16string lastWanted, lastSpelled;
+    bool haveLast = false;
     for (iContainer* item : items) {
         // Folders that differ only in letter case are one folder on the stick: every item
         // writes it as the first one did.
         std::u16string_view wanted(item->GetDestination());
+        const size_t lastSlash = wanted.rfind(u'/');
+        const size_t start = lastSlash == std::u16string_view::npos ? 0 : lastSlash + 1;
         std::u16string path;
-        size_t start = 0;
-        for (size_t slash; (slash = wanted.find(u'/', start)) != std::u16string_view::npos;
-             start = slash + 1) {
-            path.append(wanted.substr(start, slash - start));
-            auto [spelled, added] = folders.try_emplace(FoldedName(path), path);
-            if (!added) path = spelled->second;
-            path.push_back(u'/');
+        if (haveLast && wanted.substr(0, start) == lastWanted) {
+            path = lastSpelled;
+        } else {
+            for (size_t from = 0, slash; from < start; from = slash + 1) {
+                slash = wanted.find(u'/', from);
+                path.append(wanted.substr(from, slash - from));
+                auto [spelled, added] = folders.try_emplace(FoldedName(path), path);
+                if (!added) path = spelled->second;
+                path.push_back(u'/');
+            }
+            lastWanted.assign(wanted.substr(0, start));
+            lastSpelled = path;
+            haveLast = true;
         }
         path.append(wanted.substr(start));
 
