@@ -604,6 +604,7 @@ bool iSyncModule::CopyItem(cSyncRun& run, iContainer* item, CopyWindow* window) 
     }
     if (copied == platform::CopyResult::kSourceChanged) {
         Log(u" > CopyFileEx() Failed - the source changed while it was read");
+        if (window) CompleteInFlight(run, *window);  // the failures in the order of the files
         run.AddFailureText(source, IDS_SOURCE_CHANGED_WHILE_COPIED);
         return finish(false);
     }
