@@ -537,7 +537,7 @@ bool iSyncModule::CopyItem(cSyncRun& run, iContainer* item) {
     return CopyItem(run, item, nullptr);
 }
 
-bool iSyncModule::CopyItem(cSyncRun& run, iContainer* item, CopyWindow* window) {
+bool iSyncModule::CopyItem(cSyncRun& run, iContainer* item, CopyWindow* folders) {
     const char16_t* source = item->GetSource();
     const char16_t* destination = item->GetDestination();
     // A restore's backup copies outside a run; in a run, every copy asks for the stick first.
@@ -550,17 +550,26 @@ bool iSyncModule::CopyItem(cSyncRun& run, iContainer* item, CopyWindow* window) 
     // Once the stick is gone its paths lead onto the computer's own disk: nothing is created.
     if (inRun && !run.StickStillThere()) return false;
     const bool toStick = run.IsOnStick(destination);
+    // On FAT each file is flushed with the whole file system once named: a next file half in
+    // the page cache then would leave its clusters allocated and unowned on a stick pulled
+    // out. There, every file is named before the next one starts.
+    CopyWindow* window = folders;
+    if (folders && toStick && run.StickIsFat()) {
+        CompleteInFlight(run, *folders);
+        if (run.IsCancelled()) return false;
+        window = nullptr;
+    }
     const std::string from = NativePath(source), to = NativePath(destination);
     int error = toStick ? run.StickWriteError() : 0;
     if (error == 0) {
         // A folder already made in this transfer is not asked for again; one that went away
         // since fails the copy, whose second attempt makes it anew.
         const std::string folder = to.substr(0, to.rfind('/') + 1);
-        if (!window || !window->folders.count(folder)) {
+        if (!folders || !folders->folders.count(folder)) {
             if (!CreateFolderChain(destination))
                 error = FolderChainError(to);
-            else if (window)
-                window->folders.insert(folder);
+            else if (folders)
+                folders->folders.insert(folder);
         }
     }
     if (error != 0) return CopyFailed(run, item, error, window, false);

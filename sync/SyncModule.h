@@ -82,6 +82,7 @@ private:
     void BuildIndex();
     // With a window, a copy whose data is written stays in it until the next one is written:
     // only then is it waited for and named. Without one, the file has its name on return.
+    // (On a FAT stick every file is named before the next one starts.)
     bool CopyItem(cSyncRun& run, iContainer* item, CopyWindow* window);
     // Names the copy in flight once its data reached the device and reports it as CopyItem
     // does; a cancelled run drops it, temporary file and all.

@@ -130,6 +130,7 @@ public:
     // Whether the stick's file system can still be flushed to its device: false once the
     // device went away under a mount that stays (every write then fails with an I/O error).
     bool StickFlushes();
+    bool StickIsFat() const { return m_stickIsFat; }
     // A copy onto the stick failed in a way every later one would (full, read-only): that
     // errno from then on, 0 before. The rest of the run's copies onto the stick are recorded
     // as failures without being tried.
