@@ -134,6 +134,14 @@ public:
         }
     }
 
+    ssize_t CopyRange(int from, int to, size_t size) override {
+        for (;;) {
+            ssize_t n = ::copy_file_range(from, nullptr, to, nullptr, size, 0);
+            if (n >= 0) return n;
+            if (errno != EINTR) return -errno;
+        }
+    }
+
     int FlushRange(int fd, uint64_t from, uint64_t length, bool wait) override {
         if (length == 0) return 0;
         unsigned how = wait ? SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER

@@ -70,6 +70,10 @@ public:
     virtual ssize_t Read(int fd, void* buffer, size_t size) = 0;
     // Bytes written, or -errno.
     virtual ssize_t Write(int fd, const void* data, size_t size) = 0;
+    // Copies up to size bytes from one file's position to another's inside the kernel: bytes
+    // copied (0 at the end), or -errno (-EXDEV, -EINVAL, -ENOSYS, -EOPNOTSUPP where the two
+    // file systems do not allow it: the caller reads and writes instead).
+    virtual ssize_t CopyRange(int from, int to, size_t size) = 0;
     // Starts writing [from, from+length) to the device; with wait, returns once it is there.
     virtual int FlushRange(int fd, uint64_t from, uint64_t length, bool wait) = 0;
     virtual int SetTimes(int fd, const FileStat& times) = 0;

@@ -72,6 +72,9 @@ public:
     void ComputeTotal(const cSyncRun& run);
     // Copies one item; a copy that fails is added to the run's failures with its reason.
     bool CopyItem(cSyncRun& run, iContainer* item);
+    // The copies of one Transfer: the file whose data is still on its way to the device while
+    // the next one is written, and the folders already made.
+    struct CopyWindow;
 
 protected:
     int64_t m_total = 0;
@@ -86,6 +89,15 @@ private:
     std::vector<std::u16string> m_managed;  // relative to the stick's root
     void DropIndex();
     void BuildIndex();
+    // With a window, a copy whose data is written stays in it until the next one is written:
+    // only then is it waited for and named. Without one, the file has its name on return.
+    // (On a FAT stick every file is named before the next one starts.)
+    bool CopyItem(cSyncRun& run, iContainer* item, CopyWindow* window);
+    // Names the copy in flight once its data reached the device and reports it as CopyItem
+    // does; a cancelled run drops it, temporary file and all.
+    void CompleteInFlight(cSyncRun& run, CopyWindow& window);
+    // Reports a failed copy (after a second attempt when retry and the fault may pass).
+    bool CopyFailed(cSyncRun& run, iContainer* item, int error, CopyWindow* window, bool retry);
     // Gives every item a destination no other item has in any letter case (items of one
     // source share theirs).
     void SeparateDestinations();

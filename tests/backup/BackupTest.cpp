@@ -299,6 +299,10 @@ public:
         if (m_writing.count(fd) && m_when == kBeforeWrite && ++m_seen == m_n) ::raise(SIGKILL);
         return FaultyFiles::Write(fd, data, size);
     }
+    ssize_t CopyRange(int from, int to, size_t size) override {
+        if (m_writing.count(to) && m_when == kBeforeWrite && ++m_seen == m_n) ::raise(SIGKILL);
+        return FaultyFiles::CopyRange(from, to, size);
+    }
     int Unlink(const std::string& path) override {
         if (path.starts_with(m_tree) && m_when == kBeforeUnlink && ++m_seen == m_n) ::raise(SIGKILL);
         return FaultyFiles::Unlink(path);

@@ -607,6 +607,66 @@ TEST_F(SyncTest, FullOrReadOnlyStickStopsTheCopying) {
     }
 }
 
+// The next file is written while the one before it travels to the device. A file whose data
+// the device refused (the first wait, and the second attempt's) is reported for itself and
+// never named, while the files around it are; progress never runs ahead of what a wait saw
+// reach the device, for small files and for a large one with progress inside it (a failed
+// file moves the bar on as done, so that is looked at when all reach the device).
+TEST_F(SyncTest, FilesInFlightAreNamedOnlyOnceOnTheDevice) {
+    Accept();
+    const std::vector<std::pair<std::string, size_t>> dropped = {
+        {"a.mp3", 3000}, {"b.mp3", 3000}, {"c.mp3", 9u << 20}, {"d.mp3", 3000}};
+    uint64_t total = 0;
+    for (const auto& [name, size] : dropped) {
+        Drop(name, std::string(size, 'x'));
+        total += size;
+    }
+    for (bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "the device refuses the first file's data" : "every file reaches the device");
+        fs::remove_all(stick / "PSP/MUSIC");
+        testsupport::FaultyFiles files;
+        const std::string music = (stick / "PSP/MUSIC").string();
+        files.CountFlushed(music);
+        if (refused) files.FailFlushes(music, EIO, 0, 2);
+        std::vector<std::pair<int, uint64_t>> seen;  // position, bytes on the device then
+        sink.onPos = [&](int position) { seen.emplace_back(position, files.BytesFlushed()); };
+        files.Install();
+        ASSERT_TRUE(Sync());
+        files.Uninstall();
+        sink.onPos = nullptr;
+
+        std::vector<std::string> named;
+        for (const std::string& entry : Contents(stick / "PSP/MUSIC")) {
+            EXPECT_EQ(entry.find(".part"), std::string::npos) << entry;
+            if (!fs::is_regular_file(stick / "PSP/MUSIC" / entry)) continue;
+            named.push_back(fs::path(entry).filename());
+        }
+        std::sort(named.begin(), named.end());
+        std::vector<cSyncFailure> failures = manager->Failures();
+        if (!refused) {
+            EXPECT_EQ(named, (std::vector<std::string>{"a.mp3", "b.mp3", "c.mp3", "d.mp3"}));
+            EXPECT_TRUE(failures.empty());
+            EXPECT_TRUE(sink.Saw(IDS_SYNC_SUCCESSFUL));
+        } else {
+            // The wait that failed belongs to one file; it alone is missing and listed.
+            ASSERT_EQ(failures.size(), 1u);
+            const std::string lost = fs::path(platform::ToUtf8(failures[0].path)).filename();
+            EXPECT_EQ(failures[0].reason, Reason(EIO));
+            EXPECT_EQ(named.size(), 3u);
+            EXPECT_EQ(std::find(named.begin(), named.end(), lost), named.end()) << lost;
+            EXPECT_TRUE(sink.Saw(IDS_SYNC_FINISHED_WITH_ERRORS));
+        }
+        if (refused) continue;
+        ASSERT_FALSE(seen.empty());
+        const int last = seen.back().first;
+        for (const auto& [position, flushed] : seen)
+            EXPECT_LE(static_cast<double>(position),
+                      static_cast<double>(flushed) * (last + dropped.size()) / static_cast<double>(total) + 1)
+                << position << " of " << last << " with " << flushed << " of " << total
+                << " bytes on the device";
+    }
+}
+
 // A stick whose device went away while it stays mounted answers every write with an I/O error:
 // the run stops and ends cancelled (the stick must be synced again), not "finished with errors"
 // with every remaining file listed.
