@@ -434,8 +434,31 @@ $EVENTS$AUTORUN"
     guest "umount '$W/stick'" >/dev/null 2>&1
 }
 
+# A file of 4 GiB (sparse: nothing that big is read or written) beside a small one: the big one is
+# named before anything is copied and left out, the small one arrives, the run ends with errors.
+case_too_large() {
+    world_new "$work/large"
+    local box="$W/home/Documents/Corvane/Dropboxes/Music"
+    truncate -s 4G "$box/Concert.mp3"
+    world_song "$box/Memo.mp3" 1 440
+    stick_new
+    sync_watched first
+    [ "$RC" = 4 ] && grep -qx 'Sync Finished with Errors' <<<"$OUT" &&
+        grep -q "Concert.mp3.*Too large for the Memory Stick's file system" <<<"$OUT"
+    check must "too large: a 4 GiB file is named and the run ends with errors" $? "exit $RC; output:
+$OUT"
+    local files
+    files=$(stick_files)
+    grep -qx 'PSP/MUSIC/Dropbox/Memo.mp3' <<<"$files" && ! grep -q 'Concert' <<<"$files" &&
+        ! grep -q '\.part$' <<<"$files" && ! grep -q 'Concert' <<<"$EVENTS"
+    check must "too large: the small file arrives and nothing of the large one is written" $? "the stick holds:
+$files
+changes naming it: $(grep 'Concert' <<<"$EVENTS")"
+    fsck_check must "too large: the file system is clean"
+}
+
 cases=("$@")
-[ ${#cases[@]} -gt 0 ] || cases=(realistic odd_seconds names letter_case pull long_names two_playlists exfat)
+[ ${#cases[@]} -gt 0 ] || cases=(realistic odd_seconds names letter_case pull long_names two_playlists exfat too_large)
 for c in "${cases[@]}"; do
     t=$SECONDS
     "case_$c"
