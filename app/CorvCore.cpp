@@ -390,9 +390,15 @@ std::u16string cCorvCore::StatusLine() {
 void cCorvCore::ShowFreeSpace() {
     if (!m_mainWindow) return;
     cSyncManager* sync = cSyncManager::Instance();
+    cTextBuffer text(256);
+    // The PSP cannot read exFAT: that is what the user must know, not the stick's free space.
+    if (sync->StickIsExFat()) {
+        text.LoadString(IDS_STICK_IS_EXFAT);
+        SetStatus(text.TextOrEmpty(), nullptr);
+        return;
+    }
     char16_t size[64];
     FormatSize(static_cast<int64_t>(sync->FreeSpace()), size, 64);
-    cTextBuffer text(96);
     // A PSP is named as such; a folder or another drive keeps the plain line.
     if (StickKindAt(sync->GetDrive()) == eStickKind::kPsp) {
         cTextBuffer kind(64);

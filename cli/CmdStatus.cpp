@@ -49,6 +49,8 @@ int RunStatus(cli::cContext& context) {
         return cli::kExitNoStick;
     }
     std::printf("Chosen: %s\n", cli::Printable(manager->GetDrive()).c_str());
+    // The PSP cannot read it, and a sync refuses it.
+    if (manager->StickIsExFat()) std::printf("%s\n", cli::Text(IDS_STICK_IS_EXFAT).c_str());
     core::cTextBuffer line(256);
     line.FormatString(IDS_SPACE_AVAILABLE_FMT, core::FormatSize(static_cast<int64_t>(manager->FreeSpace())));
     std::printf("%s\n", cli::Utf8(line.View()).c_str());

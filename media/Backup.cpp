@@ -279,29 +279,47 @@ void cSyncBackup::Load(cSyncRun& run) {
     } while (folders.NextFolder());
 
     // A save is backed up whole, so that each set is complete: one changed file sends every
-    // file of its save.
+    // file of its save. A file whose time differs from its kept copy's by whole hours is
+    // unchanged only when the whole stick moved by that offset (FAT keeps local time: a change
+    // of the time zone or of daylight saving time shifts every file alike); a save rewritten
+    // hours later, beside others that did not move, is backed up.
     std::set<std::u16string> changed;
-    for (auto* item : Each<cSaveFile>(m_items))
-        if (NeedsBackup(*item)) changed.emplace(item->m_saveDirectory.View());
+    std::vector<std::pair<cSaveFile*, int>> sameSize;  // with the hours their times differ by
+    std::set<int> offsets;
+    for (auto* item : Each<cSaveFile>(m_items)) {
+        int hours = 0;
+        if (NeedsBackup(*item, hours)) {
+            changed.emplace(item->m_saveDirectory.View());
+        } else {
+            sameSize.emplace_back(item, hours);
+            offsets.insert(hours);
+        }
+    }
+    const bool wholeStickMoved = offsets.size() == 1;
+    for (const auto& [item, hours] : sameSize)
+        if (hours != 0 && !wholeStickMoved) changed.emplace(item->m_saveDirectory.View());
     for (auto* item : Each<cSaveFile>(m_items))
         if (changed.count(std::u16string(item->m_saveDirectory.View()))) item->SetNeedsCopy(true);
 }
 
-bool cSyncBackup::NeedsBackup(cSaveFile& item) {
+bool cSyncBackup::NeedsBackup(cSaveFile& item, int& hours) {
     std::u16string save(item.m_saveDirectory.View());
     auto cached = m_newest.find(save);
     if (cached == m_newest.end())
         cached = m_newest.emplace(save, NewestBackupSet(save.c_str(), m_saves)).first;
     const int32_t newest = cached->second;
-    bool same = false;
-    if (newest > 0) {
-        std::u16string kept =
-            JoinPath({BackupSetFolder(save.c_str(), newest, m_saves), item.m_fileName.View()});
-        cPathInfo info;
-        if (GetPathInfo(kept, info) && info.IsFile()) same = info.mtime == item.m_stickTime;
-    }
-    if (!same) item.SetNeedsCopy(true);
-    return item.NeedsCopy();
+    if (newest <= 0) return true;
+    std::u16string kept = JoinPath({BackupSetFolder(save.c_str(), newest, m_saves), item.m_fileName.View()});
+    cPathInfo info;
+    if (!GetPathInfo(kept, info) || !info.IsFile() || static_cast<int64_t>(info.size) != item.GetSize())
+        return true;
+    // The tolerance of every other file on the stick: FAT's 2-second steps, whole-hour shifts.
+    const int64_t keptTime = UnixNanoseconds(info.mtime), stickTime = UnixNanoseconds(item.m_stickTime);
+    if (!SameFileTime(keptTime, stickTime)) return true;
+    constexpr int64_t kHour = int64_t{3600} * 1'000'000'000;
+    const int64_t difference = stickTime - keptTime;
+    hours = static_cast<int>((difference + (difference < 0 ? -kHour / 2 : kHour / 2)) / kHour);
+    return false;
 }
 
 void cSyncBackup::Transfer(cSyncRun& run) {

@@ -68,7 +68,9 @@ public:
     void SetClockForTest(int32_t seconds) { m_fixedTime = seconds; }
 
 private:
-    bool NeedsBackup(cSaveFile& item);
+    // True when the file differs from its copy in the save's newest set (or has none); else
+    // hours is the whole number of hours the stick's time differs from the copy's (0 mostly).
+    bool NeedsBackup(cSaveFile& item, int& hours);
     void CompleteSets(syncing::cSyncRun& run, bool prune);
     void PruneSets(const std::u16string& saveDirectory, int keep);
     void RemoveUnfinishedSets();

@@ -6,8 +6,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 #include "platform/Files.h"
 
@@ -49,8 +49,55 @@ bool IsCopyTemporaryName(const std::string& name) {
     return wraps(kTempPrefix, kTempSuffix) || wraps(kOldTempPrefix, kOldTempSuffix);
 }
 
-eCopyResult CopyFileWithProgress(const std::string& source, const std::string& destination,
-                                 const CopyProgress& progress, const cCopyOptions& options) {
+eCopyResult cCopyInFlight::Complete() {
+    if (m_fd < 0) {
+        errno = EBADF;
+        return eCopyResult::kFailed;
+    }
+    iFiles& files = Files();
+    // The file's data is on the device before it takes its final name; the file system's own
+    // records follow with the flush that ends the sync.
+    int rc = files.FlushRange(m_fd, m_flushedAt, m_written - m_flushedAt, true);
+    if (rc == 0) {
+        m_flushedAt = m_written;
+        files.SetTimes(m_fd, m_times);  // a file system without times keeps its own
+        rc = files.Close(m_fd);
+        m_fd = -1;
+    }
+    if (rc == 0) rc = files.Rename(m_temp, m_destination);
+    if (rc != 0) {
+        Abandon();
+        errno = rc;
+        return eCopyResult::kFailed;
+    }
+    m_temp.clear();
+    return eCopyResult::kCopied;
+}
+
+cCopyInFlight& cCopyInFlight::operator=(cCopyInFlight&& other) noexcept {
+    if (this == &other) return *this;
+    Abandon();
+    m_temp = std::move(other.m_temp);
+    m_destination = std::move(other.m_destination);
+    m_fd = std::exchange(other.m_fd, -1);
+    m_times = other.m_times;
+    m_flushedAt = other.m_flushedAt;
+    m_written = other.m_written;
+    other.m_temp.clear();
+    return *this;
+}
+
+void cCopyInFlight::Abandon() {
+    iFiles& files = Files();
+    if (m_fd >= 0) files.Close(m_fd);
+    m_fd = -1;
+    if (!m_temp.empty()) files.Unlink(m_temp);
+    m_temp.clear();
+}
+
+eCopyResult StartCopy(const std::string& source, const std::string& destination, const CopyProgress& progress,
+                      cCopyInFlight& inFlight, const cCopyOptions& options) {
+    inFlight.Abandon();
     iFiles& files = Files();
     // Non-blocking, so that a FIFO among the sources cannot hold the sync forever; only a
     // regular file is read.
@@ -77,38 +124,63 @@ eCopyResult CopyFileWithProgress(const std::string& source, const std::string& d
                std::to_string(g_tempCounter.fetch_add(1)) + std::string(kTempSuffix);
         outFd = files.Open(temp, kOpenWrite | kOpenCreate | kOpenExclusive | kOpenNoFollow, 0644);
     }
-    cFileHandle out(outFd);
-    if (!out.Valid()) {
+    if (outFd < 0) {
         errno = -outFd;
         return eCopyResult::kFailed;
     }
-
-    auto fail = [&](eCopyResult result, int error) {
-        out.Close();
-        files.Unlink(temp);
+    // From here the temporary file belongs to inFlight: a failure abandons it.
+    inFlight.m_fd = outFd;
+    inFlight.m_temp = temp;
+    inFlight.m_destination = destination;
+    inFlight.m_times = st;
+    inFlight.m_flushedAt = inFlight.m_written = 0;
+    auto fail = [&inFlight](eCopyResult result, int error) {
+        inFlight.Abandon();
         errno = error;
         return result;
     };
 
     const uint64_t total = st.size;
-    size_t block = options.blockSize < (128u << 10) ? (128u << 10) : options.blockSize;
-    std::vector<char> buffer(block);
+    const size_t block = options.blockSize < (128u << 10) ? (128u << 10) : options.blockSize;
+    // One buffer for every copy of this thread: a fresh one per file costs more than a small
+    // file's own copy.
+    thread_local std::unique_ptr<char[]> buffer;
+    thread_local size_t bufferSize = 0;
+    if (bufferSize < block) {
+        buffer = std::make_unique_for_overwrite<char[]>(block);
+        bufferSize = block;
+    }
     uint64_t written = 0, flushedAt = 0, startedAt = 0, pendingEnd = 0;
     posix_fadvise(in.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    // Inside the kernel while the two file systems allow it; a refusal, or an end before the
+    // size the source had, goes on with reads and writes from where it stopped.
+    bool inKernel = true;
     for (;;) {
-        ssize_t n = files.Read(in.Get(), buffer.data(), buffer.size());
-        if (n < 0) return fail(eCopyResult::kFailed, static_cast<int>(-n));
-        if (n == 0) break;
-        if (int rc = WriteAll(files, out.Get(), buffer.data(), static_cast<size_t>(n)))
-            return fail(eCopyResult::kFailed, rc);
+        ssize_t n = 0;
+        if (inKernel) {
+            n = files.CopyRange(in.Get(), outFd, block);
+            if (n == -EXDEV || n == -EINVAL || n == -ENOSYS || n == -EOPNOTSUPP || n == -EBADF ||
+                (n == 0 && written < total)) {
+                inKernel = false;
+                continue;
+            }
+            if (n < 0) return fail(eCopyResult::kFailed, static_cast<int>(-n));
+            if (n == 0) break;
+        } else {
+            n = files.Read(in.Get(), buffer.get(), block);
+            if (n < 0) return fail(eCopyResult::kFailed, static_cast<int>(-n));
+            if (n == 0) break;
+            if (int rc = WriteAll(files, outFd, buffer.get(), static_cast<size_t>(n)))
+                return fail(eCopyResult::kFailed, rc);
+        }
         written += static_cast<uint64_t>(n);
         if (written - flushedAt >= options.flushEvery) {
             // Start writing this stretch to the device and wait for the one before it, so the
             // device stays busy while the page cache never holds more than a few MB of the
             // stick's data, and progress shows what really reached the device.
-            files.FlushRange(out.Get(), startedAt, written - startedAt, false);
+            files.FlushRange(outFd, startedAt, written - startedAt, false);
             startedAt = written;
-            if (int rc = files.FlushRange(out.Get(), flushedAt, pendingEnd - flushedAt, true))
+            if (int rc = files.FlushRange(outFd, flushedAt, pendingEnd - flushedAt, true))
                 return fail(eCopyResult::kFailed, rc);
             flushedAt = pendingEnd;
             pendingEnd = written;
@@ -121,19 +193,22 @@ eCopyResult CopyFileWithProgress(const std::string& source, const std::string& d
     cFileStat after;
     if (files.StatOpen(in.Get(), after) != 0 || !SameFile(st, after) || written != st.size)
         return fail(eCopyResult::kSourceChanged, EAGAIN);
-    // The file's data is on the device before it takes its final name; the file system's own
-    // records follow with the flush that ends the sync.
-    if (int rc = files.FlushRange(out.Get(), flushedAt, written - flushedAt, true))
-        return fail(eCopyResult::kFailed, rc);
-    files.SetTimes(out.Get(), st);  // a file system without times keeps its own
-    if (int rc = out.Close()) return fail(eCopyResult::kFailed, rc);
-    if (int rc = files.Rename(temp, destination)) {
-        files.Unlink(temp);
-        errno = rc;
-        return eCopyResult::kFailed;
-    }
-    if (progress) progress(written, total);
+    // The rest travels to the device while the caller goes on; Complete waits for it.
+    files.FlushRange(outFd, startedAt, written - startedAt, false);
+    inFlight.m_flushedAt = flushedAt;
+    inFlight.m_written = written;
     return eCopyResult::kCopied;
+}
+
+eCopyResult CopyFileWithProgress(const std::string& source, const std::string& destination,
+                                 const CopyProgress& progress, const cCopyOptions& options) {
+    cCopyInFlight copy;
+    eCopyResult result = StartCopy(source, destination, progress, copy, options);
+    if (result != eCopyResult::kCopied) return result;
+    const uint64_t total = copy.Bytes();
+    result = copy.Complete();
+    if (result == eCopyResult::kCopied && progress) progress(total, total);
+    return result;
 }
 
 bool FlushFileSystem(const std::string& path) {

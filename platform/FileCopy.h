@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+
+#include "platform/Files.h"
 
 namespace platform {
 
@@ -21,9 +24,43 @@ struct cCopyOptions {
     uint64_t flushEvery = 4ull << 20;  // bytes between flushes to the device
 };
 
-// Copies source over destination through a temporary file in the destination's folder,
-// renamed into place once complete and flushed. Only a regular file is copied (a FIFO or a
-// device fails at once). On failure errno holds the cause and no temporary file is left.
+// A copy whose data is all written and on its way to the device, under its temporary name.
+// Complete waits for the data and only then gives the file its final name; a copy that is
+// dropped unfinished (destroyed, or Abandon) takes its temporary file with it. Lets a caller
+// write the next file while this one's data travels to the device.
+class cCopyInFlight {
+public:
+    cCopyInFlight() = default;
+    ~cCopyInFlight() { Abandon(); }
+    cCopyInFlight(const cCopyInFlight&) = delete;
+    cCopyInFlight& operator=(const cCopyInFlight&) = delete;
+    cCopyInFlight(cCopyInFlight&& other) noexcept { *this = std::move(other); }
+    cCopyInFlight& operator=(cCopyInFlight&& other) noexcept;
+
+    bool Active() const { return m_fd >= 0; }
+    uint64_t Bytes() const { return m_written; }
+    // kCopied once the data is on the device and the file has its final name; kFailed with
+    // errno set otherwise, and then no temporary file is left.
+    eCopyResult Complete();
+    void Abandon();
+
+private:
+    friend eCopyResult StartCopy(const std::string&, const std::string&, const CopyProgress&, cCopyInFlight&,
+                                 const cCopyOptions&);
+    std::string m_temp, m_destination;
+    int m_fd = -1;
+    cFileStat m_times;  // the source's, given to the copy before it is named
+    uint64_t m_flushedAt = 0, m_written = 0;
+};
+
+// Writes source into a temporary file in destination's folder and starts its write-back;
+// kCopied leaves the copy in flight (Complete names it). progress counts only bytes that
+// reached the device. Only a regular file is copied (a FIFO or a device fails at once). On
+// failure errno holds the cause and no temporary file is left.
+eCopyResult StartCopy(const std::string& source, const std::string& destination, const CopyProgress& progress,
+                      cCopyInFlight& inFlight, const cCopyOptions& options = {});
+
+// StartCopy and Complete in one: the file has its final name when this returns kCopied.
 eCopyResult CopyFileWithProgress(const std::string& source, const std::string& destination,
                                  const CopyProgress& progress, const cCopyOptions& options = {});
 

@@ -15,7 +15,8 @@
 namespace platform {
 namespace {
 
-constexpr decltype(statfs::f_type) kFatMagic = 0x4d44;  // MSDOS_SUPER_MAGIC, vfat and msdos
+constexpr decltype(statfs::f_type) kFatMagic = 0x4d44;        // MSDOS_SUPER_MAGIC, vfat and msdos
+constexpr decltype(statfs::f_type) kExFatMagic = 0x2011BAB0;  // EXFAT_SUPER_MAGIC
 
 eFileType TypeOf(mode_t mode) {
     if (S_ISREG(mode)) return eFileType::kFile;
@@ -133,6 +134,14 @@ public:
         }
     }
 
+    ssize_t CopyRange(int from, int to, size_t size) override {
+        for (;;) {
+            ssize_t n = ::copy_file_range(from, nullptr, to, nullptr, size, 0);
+            if (n >= 0) return n;
+            if (errno != EINTR) return -errno;
+        }
+    }
+
     int FlushRange(int fd, uint64_t from, uint64_t length, bool wait) override {
         if (length == 0) return 0;
         unsigned how = wait ? SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER
@@ -177,7 +186,10 @@ public:
             st.f_bsize ? static_cast<uint64_t>(st.f_bsize) : static_cast<uint64_t>(st.f_frsize);
         out.maxNameBytes = st.f_namemax ? static_cast<uint64_t>(st.f_namemax) : 255;
         struct statfs fs {};
-        out.isFat = ::statfs(path.c_str(), &fs) == 0 && fs.f_type == kFatMagic;
+        if (::statfs(path.c_str(), &fs) == 0) {
+            out.isFat = fs.f_type == kFatMagic;
+            out.isExFat = fs.f_type == kExFatMagic;
+        }
         return 0;
     }
 

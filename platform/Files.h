@@ -38,6 +38,8 @@ struct cSpaceInfo {
     // FAT (vfat, msdos): a renamed file's directory entry reaches the device only with the
     // file system's own write-back, so a stick pulled before it keeps 0-byte files.
     bool isFat = false;
+    // exFAT, which the PSP cannot read: nothing is synced onto it.
+    bool isExFat = false;
 };
 
 // Flags of Open, a subset of open(2)'s that every implementation understands.
@@ -68,6 +70,10 @@ public:
     virtual ssize_t Read(int fd, void* buffer, size_t size) = 0;
     // Bytes written, or -errno.
     virtual ssize_t Write(int fd, const void* data, size_t size) = 0;
+    // Copies up to size bytes from one file's position to another's inside the kernel: bytes
+    // copied (0 at the end), or -errno (-EXDEV, -EINVAL, -ENOSYS, -EOPNOTSUPP where the two
+    // file systems do not allow it: the caller reads and writes instead).
+    virtual ssize_t CopyRange(int from, int to, size_t size) = 0;
     // Starts writing [from, from+length) to the device; with wait, returns once it is there.
     virtual int FlushRange(int fd, uint64_t from, uint64_t length, bool wait) = 0;
     virtual int SetTimes(int fd, const cFileStat& times) = 0;

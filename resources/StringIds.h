@@ -158,3 +158,7 @@ inline constexpr unsigned IDS_MOUNTED_PSP_FMT = 456;
 inline constexpr unsigned IDS_MOUNT_FAILED_FMT = 457;
 // The connected line for a PSP: the kind of stick (IDS_STICK_KIND_PSP), then its free space.
 inline constexpr unsigned IDS_STICK_SPACE_FMT = 458;
+
+// What a FAT or exFAT stick cannot hold.
+inline constexpr unsigned IDS_FOLDER_FULL_FMT = 490;
+inline constexpr unsigned IDS_STICK_IS_EXFAT = 491;

@@ -189,6 +189,11 @@ constexpr StringEntry kStrings[] = {
     {IDS_MOUNTED_PSP_FMT, "IDS_MOUNTED_PSP_FMT", u"The PSP was mounted at %s."},
     {IDS_MOUNT_FAILED_FMT, "IDS_MOUNT_FAILED_FMT", u"The PSP %s could not be mounted."},
     {IDS_STICK_SPACE_FMT, "IDS_STICK_SPACE_FMT", u"%s, %s free"},
+    {IDS_FOLDER_FULL_FMT, "IDS_FOLDER_FULL_FMT",
+     u"The Memory Stick's folder %s cannot hold it (a folder holds at most 65,536 entries, and a long name "
+     u"takes one for each 13 characters)"},
+    {IDS_STICK_IS_EXFAT, "IDS_STICK_IS_EXFAT",
+     u"This Memory Stick uses exFAT, which the PSP cannot read: format it in the PSP"},
 };
 
 constexpr bool SortedById() {

@@ -67,6 +67,13 @@ bool cSyncManager::FirstSyncNeeded() {
     return settings::kFirstSync.Get();
 }
 
+bool cSyncManager::StickIsExFat() {
+    std::u16string root = GetDrive();
+    platform::cSpaceInfo space;
+    return m_connected && !root.empty() && platform::Files().Space(NativePath(root), space) == 0 &&
+           space.isExFat;
+}
+
 uint64_t cSyncManager::FreeSpace() {
     std::u16string root = GetDrive();
     uint64_t bytes = 0;
@@ -118,6 +125,8 @@ bool cSyncManager::Rescan() {
     // Finding a stick changes nothing on it: it is prepared by a sync the user has accepted.
     if (stick) {
         SetDrive(stick->root);
+        // Shown where the stick is shown; a sync refuses it (StartSync).
+        if (StickIsExFat()) SetStatusIds(Sink(), IDS_STICK_IS_EXFAT, 0);
     } else if (unformatted && settings::kFormatWarning.Get()) {
         Sink().ShowMessage(IDS_UNFORMATTED_STICK_TITLE, IDS_UNFORMATTED_STICK_TEXT, true);
     }
@@ -165,6 +174,15 @@ bool cSyncManager::StartSync() {
     bool expected = false;
     if (m_run.IsSyncing() || !m_starting.compare_exchange_strong(expected, true)) return false;
     if (m_thread.joinable()) m_thread.join();
+    // The PSP would see none of the files: the stick is not touched, not even by the first
+    // sync's folder, and the user is told why.
+    if (StickIsExFat()) {
+        LogAlways(u"The Memory Stick at " + platform::WithoutRawBytes(GetDrive()) +
+                  u" uses exFAT: nothing is synced onto it");
+        SetStatusIds(Sink(), IDS_STICK_IS_EXFAT, 0);
+        m_starting = false;
+        return false;
+    }
     if (FirstSyncNeeded()) {
         if (!Sink().ShowMessage(IDS_FIRST_SYNC_TITLE, IDS_FIRST_SYNC_TEXT, false)) {
             m_starting = false;
@@ -300,6 +318,7 @@ bool cSyncManager::Phase2(std::vector<std::unique_ptr<iSyncModule>>& modules) {
         if (m_run.IsCancelled()) return false;
         module->Prepare(m_run);
         if (space.isFat) RefuseFilesTooLargeForFat(*module);
+        if (!module->OverfullFolders().empty()) RefuseFilesForFullFolders(*module);
         sum += module->GetTotal();
         onStick += module->GetStickTotal();
     }
@@ -341,6 +360,21 @@ void cSyncManager::RefuseFilesTooLargeForFat(iSyncModule& module) {
         refused = true;
     }
     if (refused) module.ComputeTotal(m_run);
+}
+
+void cSyncManager::RefuseFilesForFullFolders(iSyncModule& module) {
+    // A FAT folder takes no more names once its entries are used up; the copies that would
+    // overflow it fail with "no space" whatever the free space. Each is named now, with the
+    // folder, and left out; the rest of the folder syncs.
+    for (const iSyncModule::cOverfull& overfull : module.OverfullFolders()) {
+        const char16_t* source = overfull.item->GetSource();
+        const char16_t* destination = overfull.item->GetDestination();
+        cTextBuffer reason(512);
+        reason.FormatString(IDS_FOLDER_FULL_FMT, platform::WithoutRawBytes(overfull.folder));
+        m_run.AddFailure(source && *source ? source : destination, reason.View());
+        overfull.item->SetNeedsCopy(false);
+    }
+    module.ComputeTotal(m_run);
 }
 
 bool cSyncManager::Phase3(std::vector<std::unique_ptr<iSyncModule>>& modules) {

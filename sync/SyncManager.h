@@ -75,6 +75,8 @@ public:
     bool RememberStick() { return m_run.RememberStick(); }
 
     bool FirstSyncNeeded();
+    // The stick found is formatted exFAT, which the PSP cannot read: nothing is synced onto it.
+    bool StickIsExFat();
     uint64_t FreeSpace();
 
     // Shows the first-sync warning when it applies and starts the sync thread. True when a
@@ -116,6 +118,7 @@ private:
     bool Phase2(std::vector<std::unique_ptr<iSyncModule>>& modules);
     bool Phase3(std::vector<std::unique_ptr<iSyncModule>>& modules);
     void RefuseFilesTooLargeForFat(iSyncModule& module);
+    void RefuseFilesForFullFolders(iSyncModule& module);
     bool Phase4(std::vector<std::unique_ptr<iSyncModule>>& modules);
 
     mutable std::mutex m_lock;  // guards the launcher source

@@ -1,5 +1,6 @@
 #include "sync/SyncModule.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <string>
@@ -67,6 +68,47 @@ void SkipSource(cSyncRun& run, const std::u16string& path, const cFileSearch& en
     LogAlways(u"Skipped, not a regular file: " + platform::WithoutRawBytes(path));
 }
 
+// A folder of a FAT stick as ComputeTotal counts it: the 32-byte entries it holds ("." and ".."
+// besides every name) and its names as the file system compares them. Entries the file system
+// left free between names are taken as reusable; a long name needs a run of them in a row, so a
+// folder emptied of many names of other lengths may fill a little sooner than counted.
+struct cFatFolder {
+    // The copy's temporary name (".~corvane-PID-N.part", at most 39 characters).
+    static constexpr int64_t kCopyTemporaryEntries = 4;
+    int64_t entries = 2;
+    std::unordered_set<std::u16string> names;
+
+    // One entry for a name that is its own 8.3 name in capitals; any other takes the short
+    // alias and one per 13 UTF-16 units of its long name (a lower-case 8.3 name too, on a stick
+    // mounted shortname=mixed, as desktops mount them).
+    static int64_t Entries(std::u16string_view name) {
+        auto isShortChar = [](char16_t c) {
+            return (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+                   std::u16string_view(u"!#$%&'()-@^_`{}~").find(c) != std::u16string_view::npos;
+        };
+        size_t dot = name.find(u'.');
+        std::u16string_view base = name.substr(0, dot);
+        std::u16string_view extension = dot == std::u16string_view::npos ? u"" : name.substr(dot + 1);
+        bool isShort = !base.empty() && base.size() <= 8 && extension.size() <= 3 &&
+                       extension.find(u'.') == std::u16string_view::npos &&
+                       (dot == std::u16string_view::npos || !extension.empty());
+        for (char16_t c : name)
+            if (c != u'.' && !isShortChar(c)) isShort = false;
+        return isShort ? 1 : static_cast<int64_t>(1 + (name.size() + 12) / 13);
+    }
+    // What the folder holds now (nothing but "." and ".." when it is not there yet).
+    void List(std::u16string_view folder) {
+        std::vector<platform::cFolderEntry> listed;
+        if (platform::Files().ListFolder(NativePath(folder), listed) != 0) return;
+        for (const platform::cFolderEntry& entry : listed) {
+            std::u16string name = platform::FromUtf8(entry.name);
+            entries += Entries(name);
+            names.insert(FoldedName(name));
+        }
+    }
+    bool Holds(std::u16string_view name) const { return names.count(FoldedName(name)) != 0; }
+};
+
 }  // namespace
 
 int64_t UnixNanoseconds(const cFileTime& time) {
@@ -97,9 +139,53 @@ bool SameFileTime(int64_t sourceNanoseconds, int64_t stickNanoseconds) {
 // Every item by its exact destination and its source, and by its destination as the stick's
 // file system compares names (items of one source share a destination: two playlists can put
 // one song in one place).
+// Each is a list of (64-bit hash, item) sorted by hash, the items of one hash in the order of
+// m_items: 16 bytes an entry and no allocation per item, where maps keyed by whole paths took
+// most of a large re-sync's time and memory. A hit is checked against the item's own path, so
+// a collision costs a comparison, never a wrong match.
 struct iSyncModule::cIndex {
-    std::unordered_map<std::u16string, iContainer*> byPath;
-    std::unordered_map<std::u16string, std::vector<iContainer*>> byFolded;
+    using Entry = std::pair<uint64_t, iContainer*>;
+    std::vector<Entry> byPath;
+    std::vector<Entry> byFolded;
+
+    static uint64_t Hash(std::u16string_view path) { return std::hash<std::u16string_view>{}(path); }
+    static void Sort(std::vector<Entry>& entries) {
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const Entry& a, const Entry& b) { return a.first < b.first; });
+    }
+    // The items under hash, in the order of m_items.
+    static std::pair<const Entry*, const Entry*> Under(const std::vector<Entry>& entries, uint64_t hash) {
+        auto range = std::equal_range(entries.begin(), entries.end(), Entry{hash, nullptr},
+                                      [](const Entry& a, const Entry& b) { return a.first < b.first; });
+        return {entries.data() + (range.first - entries.begin()),
+                entries.data() + (range.second - entries.begin())};
+    }
+    iContainer* Find(std::u16string_view path) const {
+        auto [from, to] = Under(byPath, Hash(path));
+        for (const Entry* e = from; e != to; ++e) {
+            const char16_t* d = e->second->GetDestination();
+            const char16_t* s = e->second->GetSource();
+            if ((d && path == d) || (s && path == s)) return e->second;
+        }
+        return nullptr;
+    }
+    // The items whose destination folds to folded (path: its spelling, which matches without
+    // folding again).
+    template <class Visit>
+    void EachFolded(const std::u16string& folded, std::u16string_view path, Visit visit) const {
+        auto [from, to] = Under(byFolded, Hash(folded));
+        for (const Entry* e = from; e != to; ++e) {
+            const char16_t* d = e->second->GetDestination();
+            if (path == d || FoldedName(d) == folded) visit(e->second);
+        }
+    }
+};
+
+struct iSyncModule::cCopyWindow {
+    iContainer* item = nullptr;
+    bool toStick = false;
+    platform::cCopyInFlight copy;
+    std::unordered_set<std::string> folders;  // native paths made or found in this transfer
 };
 
 iSyncModule::iSyncModule() = default;
@@ -212,22 +298,36 @@ void iSyncModule::SeparateDestinations() {
     }
     // A numbered name never takes a name some item has by itself.
     std::unordered_set<std::u16string> natural;
+    natural.reserve(items.size());
     for (iContainer* item : items) natural.insert(FoldedName(item->GetDestination()));
 
     std::unordered_map<std::u16string, std::u16string> folders;  // folded -> first spelling
     std::unordered_map<std::u16string, iContainer*> owners;      // folded destination -> first item
+    owners.reserve(items.size());
+    // Items come folder by folder: the folder of the item before is spelled once, not again
+    // for each of its files.
+    std::u16string lastWanted, lastSpelled;
+    bool haveLast = false;
     for (iContainer* item : items) {
         // Folders that differ only in letter case are one folder on the stick: every item
         // writes it as the first one did.
         std::u16string_view wanted(item->GetDestination());
+        const size_t lastSlash = wanted.rfind(u'/');
+        const size_t start = lastSlash == std::u16string_view::npos ? 0 : lastSlash + 1;
         std::u16string path;
-        size_t start = 0;
-        for (size_t slash; (slash = wanted.find(u'/', start)) != std::u16string_view::npos;
-             start = slash + 1) {
-            path.append(wanted.substr(start, slash - start));
-            auto [spelled, added] = folders.try_emplace(FoldedName(path), path);
-            if (!added) path = spelled->second;
-            path.push_back(u'/');
+        if (haveLast && wanted.substr(0, start) == lastWanted) {
+            path = lastSpelled;
+        } else {
+            for (size_t from = 0, slash; from < start; from = slash + 1) {
+                slash = wanted.find(u'/', from);
+                path.append(wanted.substr(from, slash - from));
+                auto [spelled, added] = folders.try_emplace(FoldedName(path), path);
+                if (!added) path = spelled->second;
+                path.push_back(u'/');
+            }
+            lastWanted.assign(wanted.substr(0, start));
+            lastSpelled = path;
+            haveLast = true;
         }
         path.append(wanted.substr(start));
 
@@ -256,22 +356,26 @@ void iSyncModule::BuildIndex() {
     DropIndex();
     SeparateDestinations();
     m_index = new cIndex();
+    const size_t count = static_cast<size_t>(m_items.Count());
+    m_index->byPath.reserve(2 * count);
+    m_index->byFolded.reserve(count);
     for (auto* item : Each<iContainer>(m_items)) {
         const char16_t* d = item->GetDestination();
         if (d && *d) {
-            m_index->byPath.emplace(d, item);
-            m_index->byFolded[FoldedName(d)].push_back(item);
+            m_index->byPath.emplace_back(cIndex::Hash(d), item);
+            m_index->byFolded.emplace_back(cIndex::Hash(FoldedName(d)), item);
         }
         const char16_t* s = item->GetSource();
-        if (s && *s) m_index->byPath.emplace(s, item);
+        if (s && *s) m_index->byPath.emplace_back(cIndex::Hash(s), item);
     }
+    cIndex::Sort(m_index->byPath);
+    cIndex::Sort(m_index->byFolded);
 }
 
 iContainer* iSyncModule::FindItem(const char16_t* path) {
     if (!path) return nullptr;
     if (!m_index) BuildIndex();
-    auto it = m_index->byPath.find(path);
-    return it == m_index->byPath.end() ? nullptr : it->second;
+    return m_index->Find(path);
 }
 
 void iSyncModule::RemoveUnneeded(cSyncRun& run, const char16_t* path) {
@@ -325,26 +429,29 @@ void iSyncModule::Match(cSyncRun& run, const std::u16string& path, const cFileSe
     const bool regular = entry.IsRegularFile();
     const uint64_t size = entry.GetFileSize64();
     const int64_t time = UnixNanoseconds(entry.GetLastWriteTime());
-    auto markCurrent = [this, size, time](const std::u16string& destination) {
-        auto found = m_index->byFolded.find(FoldedName(destination));
-        if (found == m_index->byFolded.end()) return;
+    const std::u16string folded = FoldedName(path);
+    auto markCurrent = [this, size, time](const std::u16string& destination, const std::u16string& folded) {
         // Items that only repeat this destination would copy the same file over itself.
-        for (iContainer* item : found->second)
+        m_index->EachFolded(folded, destination, [size, time](iContainer* item) {
             if (static_cast<uint64_t>(item->GetSize()) == size && SameFileTime(item->GetSourceTime(), time))
                 item->SetNeedsCopy(false);
+        });
     };
 
-    if (m_index->byPath.count(path)) {
-        if (regular) markCurrent(path);
+    if (m_index->Find(path)) {
+        if (regular) markCurrent(path, folded);
         return;  // a wanted name stays; the copy replaces it when it is not current
     }
-    auto folded = m_index->byFolded.find(FoldedName(path));
-    if (folded == m_index->byFolded.end() || folded->second.empty() || !regular) {
+    iContainer* first = nullptr;
+    m_index->EachFolded(folded, path, [&first](iContainer* item) {
+        if (!first) first = item;
+    });
+    if (!first || !regular) {
         RemoveFromStick(run, path);
         return;
     }
     // The name differs from a wanted one only in letter case.
-    const std::u16string wanted = folded->second.front()->GetDestination();
+    const std::u16string wanted = first->GetDestination();
     cPathInfo here, there;
     GetPathInfo(path, here, false);
     if (GetPathInfo(wanted, there, false)) {
@@ -367,12 +474,12 @@ void iSyncModule::Match(cSyncRun& run, const std::u16string& path, const cFileSe
                     RemoveFile(temporary);  // two links of one file: the rename did nothing
             }
         }
-        markCurrent(wanted);
+        markCurrent(wanted, FoldedName(wanted));
         return;
     }
     if (CreateFolderChain(wanted.c_str()) && RenamePath(path, wanted)) {
         LogF(u"Renamed %s to %s", path.c_str(), wanted.c_str());
-        markCurrent(wanted);
+        markCurrent(wanted, FoldedName(wanted));
     } else {
         RemoveFromStick(run, path);
     }
@@ -381,6 +488,7 @@ void iSyncModule::Match(cSyncRun& run, const std::u16string& path, const cFileSe
 void iSyncModule::ComputeTotal(const cSyncRun& run) {
     m_total = 0;
     m_stickTotal = 0;
+    m_overfull.clear();
     if (m_items.Count() == 0) return;
     const int64_t cluster = static_cast<int64_t>(run.ClusterBytes());
     auto onDisk = [cluster](int64_t bytes) {
@@ -390,32 +498,78 @@ void iSyncModule::ComputeTotal(const cSyncRun& run) {
     auto entryBytes = [](std::u16string_view name) {
         return static_cast<int64_t>(32 * (1 + (name.size() + 12) / 13));
     };
-    std::unordered_set<std::u16string> seenFolders;
+    const bool fat = run.StickIsFat();
+    std::unordered_map<std::u16string, cFatFolder> fatFolders;
+    auto fatFolder = [&fatFolders](std::u16string_view folder) -> cFatFolder& {
+        auto [it, added] = fatFolders.try_emplace(std::u16string(folder));
+        if (added) it->second.List(folder);
+        return it->second;
+    };
+    std::unordered_set<std::u16string> seenFolders, seenDestinations;
     for (auto* item : Each<iContainer>(m_items)) {
         if (!item->NeedsCopy()) continue;
         const int64_t size = item->GetSize();
-        m_total += size;
         const char16_t* destination = item->GetDestination();
-        if (!destination || !run.IsOnStick(destination)) continue;  // a backup goes to the computer
+        // Items of one source share a destination (a song in two chosen playlists): the first
+        // one's copy serves them all.
+        if (destination && *destination && !seenDestinations.emplace(destination).second) {
+            item->SetNeedsCopy(false);
+            continue;
+        }
+        if (!destination || !run.IsOnStick(destination)) {  // a backup goes to the computer
+            m_total += size;
+            continue;
+        }
         std::u16string_view path(destination);
         size_t slash = path.rfind(u'/');
-        m_stickTotal += onDisk(size) + entryBytes(path.substr(slash + 1));
+        const std::u16string_view folder = path.substr(0, slash), name = path.substr(slash + 1);
+        // The folders the copy has to make, deepest first.
+        std::vector<std::u16string_view> newFolders;
+        for (std::u16string_view f = folder; run.IsOnStick(f); f = f.substr(0, f.rfind(u'/'))) {
+            if (seenFolders.count(std::u16string(f)) || IsFolder(f)) break;
+            newFolders.push_back(f);
+        }
+        if (fat) {
+            // Each folder the item adds a name to must keep room for it; the file's own folder
+            // also holds the copy's temporary name while it is renamed.
+            std::vector<std::pair<std::u16string_view, int64_t>> adds;
+            adds.emplace_back(folder, fatFolder(folder).Holds(name) ? 0 : cFatFolder::Entries(name));
+            for (std::u16string_view f : newFolders) {
+                size_t cut = f.rfind(u'/');
+                adds.emplace_back(f.substr(0, cut), cFatFolder::Entries(f.substr(cut + 1)));
+            }
+            std::u16string_view full;
+            for (const auto& [f, n] : adds)
+                if (fatFolder(f).entries + n + (f == folder ? cFatFolder::kCopyTemporaryEntries : 0) >
+                    kFatFolderEntries) {
+                    full = f;
+                    break;
+                }
+            if (!full.empty()) {
+                m_overfull.push_back({item, std::u16string(full)});
+                continue;
+            }
+            for (const auto& [f, n] : adds) fatFolder(f).entries += n;
+            fatFolder(folder).names.insert(FoldedName(name));
+        }
+        m_total += size;
+        m_stickTotal += onDisk(size) + entryBytes(name);
         // Each folder the copy has to make takes a cluster of its own and an entry in its parent.
-        for (std::u16string_view folder = path.substr(0, slash); run.IsOnStick(folder);) {
-            if (!seenFolders.emplace(folder).second || IsFolder(folder)) break;
-            slash = folder.rfind(u'/');
-            m_stickTotal += onDisk(1) + entryBytes(folder.substr(slash + 1));
-            folder = folder.substr(0, slash);
+        for (std::u16string_view f : newFolders) {
+            seenFolders.emplace(f);
+            m_stickTotal += onDisk(1) + entryBytes(f.substr(f.rfind(u'/') + 1));
         }
     }
 }
 
 void iSyncModule::Transfer(cSyncRun& run) {
+    cCopyWindow window;
     for (auto* item : Each<iContainer>(m_items)) {
         // A stick that went away cancels the run from CopyItem, before anything is written.
-        if (run.IsCancelled()) return;
-        if (item->NeedsCopy()) CopyItem(run, item);
+        if (run.IsCancelled()) break;
+        if (item->NeedsCopy()) CopyItem(run, item, &window);
     }
+    CompleteInFlight(run, window);
 }
 
 void iSyncModule::Finish(cSyncRun& run) {
@@ -468,6 +622,10 @@ int FolderChainError(const std::string& path) {
 }  // namespace
 
 bool iSyncModule::CopyItem(cSyncRun& run, iContainer* item) {
+    return CopyItem(run, item, nullptr);
+}
+
+bool iSyncModule::CopyItem(cSyncRun& run, iContainer* item, cCopyWindow* folders) {
     const char16_t* source = item->GetSource();
     const char16_t* destination = item->GetDestination();
     // A restore's backup copies outside a run; in a run, every copy asks for the stick first.
@@ -480,48 +638,126 @@ bool iSyncModule::CopyItem(cSyncRun& run, iContainer* item) {
     // Once the stick is gone its paths lead onto the computer's own disk: nothing is created.
     if (inRun && !run.StickStillThere()) return false;
     const bool toStick = run.IsOnStick(destination);
+    // On FAT each file is flushed with the whole file system once named: a next file half in
+    // the page cache then would leave its clusters allocated and unowned on a stick pulled
+    // out. There, every file is named before the next one starts.
+    cCopyWindow* window = folders;
+    if (folders && toStick && run.StickIsFat()) {
+        CompleteInFlight(run, *folders);
+        if (run.IsCancelled()) return false;
+        window = nullptr;
+    }
     const std::string from = NativePath(source), to = NativePath(destination);
     int error = toStick ? run.StickWriteError() : 0;
-    if (error == 0 && !CreateFolderChain(destination)) error = FolderChainError(to);
     if (error == 0) {
-        LogF(u"Sync File: %s -> %s", source, destination);
-        run.SetStatus(nullptr, item->GetName());
-        const int32_t done = run.GetDone();
-        platform::CopyProgress progress = [&run, done](uint64_t copied, uint64_t) {
+        // A folder already made in this transfer is not asked for again; one that went away
+        // since fails the copy, whose second attempt makes it anew.
+        const std::string folder = to.substr(0, to.rfind('/') + 1);
+        if (!folders || !folders->folders.count(folder)) {
+            if (!CreateFolderChain(destination))
+                error = FolderChainError(to);
+            else if (folders)
+                folders->folders.insert(folder);
+        }
+    }
+    if (error != 0) return CopyFailed(run, item, error, window, false);
+    LogF(u"Sync File: %s -> %s", source, destination);
+    run.SetStatus(nullptr, item->GetName());
+    platform::CopyProgress progress = [this, &run, window, done = run.GetDone()](uint64_t copied,
+                                                                                 uint64_t) mutable {
+        if (run.IsCancelled()) return false;
+        if (copied == 0) return true;
+        if (window && window->copy.Active()) {
+            // A large file has a first stretch on the device: the file before it is named
+            // first, so the progress bar never moves back.
+            CompleteInFlight(run, *window);
             if (run.IsCancelled()) return false;
-            if (copied > 0) run.Sink().SetProgressPos(done + run.ProgressSteps(static_cast<int64_t>(copied)));
-            return true;
-        };
-        platform::eCopyResult copied = platform::CopyFileWithProgress(from, to, progress);
+            done = run.GetDone();
+        }
+        run.Sink().SetProgressPos(done + run.ProgressSteps(static_cast<int64_t>(copied)));
+        return true;
+    };
+    platform::cCopyInFlight started;
+    platform::eCopyResult copied = window ? platform::StartCopy(from, to, progress, started)
+                                          : platform::CopyFileWithProgress(from, to, progress);
+    error = errno;
+    if (copied == platform::eCopyResult::kCopied) {
+        if (!window) {
+            if (toStick) run.FileCompletedOnStick();
+            return finish(true);
+        }
+        // This file's data travels while the one before it is waited for and named; a run
+        // that ends there drops this one unnamed.
+        CompleteInFlight(run, *window);
+        if (run.IsCancelled()) return false;
+        window->item = item;
+        window->toStick = toStick;
+        window->copy = std::move(started);
+        return true;
+    }
+    if (copied == platform::eCopyResult::kCancelled) {
+        Log(u" > CopyFileEx() Canceled");
+        return finish(false);
+    }
+    if (copied == platform::eCopyResult::kSourceChanged) {
+        Log(u" > CopyFileEx() Failed - the source changed while it was read");
+        if (window) CompleteInFlight(run, *window);  // the failures in the order of the files
+        run.AddFailureText(source, IDS_SOURCE_CHANGED_WHILE_COPIED);
+        return finish(false);
+    }
+    Log(u" > CopyFileEx() Failed - ", true);
+    return CopyFailed(run, item, error, window, true);
+}
+
+void iSyncModule::CompleteInFlight(cSyncRun& run, cCopyWindow& window) {
+    if (!window.copy.Active()) return;
+    iContainer* item = window.item;
+    window.item = nullptr;
+    // A stick gone meanwhile gets no rename: its paths may lead onto the computer's disk.
+    if (run.IsCancelled() || (run.IsSyncing() && !run.StickStillThere())) {
+        window.copy.Abandon();
+        return;
+    }
+    if (window.copy.Complete() == platform::eCopyResult::kCopied) {
+        if (window.toStick) run.FileCompletedOnStick();
+        run.Sink().SetProgressPos(run.AddDone(run.ProgressSteps(item->GetSize())));
+        return;
+    }
+    const int error = errno;
+    Log(u" > CopyFileEx() Failed - ", true);
+    CopyFailed(run, item, error, nullptr, true);
+}
+
+bool iSyncModule::CopyFailed(cSyncRun& run, iContainer* item, int error, cCopyWindow* window, bool retry) {
+    const char16_t* source = item->GetSource();
+    const char16_t* destination = item->GetDestination();
+    const bool inRun = run.IsSyncing();
+    const bool toStick = run.IsOnStick(destination);
+    auto finish = [&run, item](bool copied) {
+        run.Sink().SetProgressPos(run.AddDone(run.ProgressSteps(item->GetSize())));
+        return copied;
+    };
+    if (window) {
+        // The file before this one is named first, so the failures come in order and the
+        // second attempt below does not run beside it.
+        CompleteInFlight(run, *window);
+        if (run.IsCancelled()) return false;
+    }
+    if (retry && !IsLasting(error) && !run.IsCancelled() && (!inRun || run.StickStillThere())) {
+        Log(u" > Trying CopyFile()");
+        // The same routine once more, without progress: a second chance for a passing fault.
+        const std::string from = NativePath(source), to = NativePath(destination);
+        if (error == ENOENT) CreateFolderChain(destination);  // a folder gone since it was made
+        platform::eCopyResult copied = platform::CopyFileWithProgress(from, to, nullptr);
         error = errno;
         if (copied == platform::eCopyResult::kCopied) {
             if (toStick) run.FileCompletedOnStick();
             return finish(true);
         }
-        if (copied == platform::eCopyResult::kCancelled) {
-            Log(u" > CopyFileEx() Canceled");
-            return finish(false);
-        }
+        Log(u" > CopyFile() Failed - ", true);
         if (copied == platform::eCopyResult::kSourceChanged) {
-            Log(u" > CopyFileEx() Failed - the source changed while it was read");
             run.AddFailureText(source, IDS_SOURCE_CHANGED_WHILE_COPIED);
             return finish(false);
-        }
-        Log(u" > CopyFileEx() Failed - ", true);
-        if (!IsLasting(error) && !run.IsCancelled() && (!inRun || run.StickStillThere())) {
-            Log(u" > Trying CopyFile()");
-            // The same routine once more, without progress: a second chance for a passing fault.
-            copied = platform::CopyFileWithProgress(from, to, nullptr);
-            error = errno;
-            if (copied == platform::eCopyResult::kCopied) {
-                if (toStick) run.FileCompletedOnStick();
-                return finish(true);
-            }
-            Log(u" > CopyFile() Failed - ", true);
-            if (copied == platform::eCopyResult::kSourceChanged) {
-                run.AddFailureText(source, IDS_SOURCE_CHANGED_WHILE_COPIED);
-                return finish(false);
-            }
         }
     }
     // A stick pulled out mid-copy cancels the run; its files are not each a failure. A stick

@@ -52,6 +52,14 @@ public:
     int64_t GetTotal() const { return m_total; }
     int64_t GetStickTotal() const { return m_stickTotal; }
     core::cLinkList& Items() { return m_items; }
+    // On a FAT stick, the items ComputeTotal found no room for in their folder, with the folder:
+    // a FAT folder holds at most kFatFolderEntries entries of 32 bytes.
+    static constexpr int64_t kFatFolderEntries = 65536;
+    struct cOverfull {
+        iContainer* item;
+        std::u16string folder;
+    };
+    const std::vector<cOverfull>& OverfullFolders() const { return m_overfull; }
 
     // One cDropItem per file of Dropboxes/subfolder, going to base/destinationFolder/name;
     // folders are followed depth levels down.
@@ -66,6 +74,9 @@ public:
     void ComputeTotal(const cSyncRun& run);
     // Copies one item; a copy that fails is added to the run's failures with its reason.
     bool CopyItem(cSyncRun& run, iContainer* item);
+    // The copies of one Transfer: the file whose data is still on its way to the device while
+    // the next one is written, and the folders already made.
+    struct cCopyWindow;
 
 protected:
     int64_t m_total = 0;
@@ -74,11 +85,21 @@ protected:
     core::cLinkList m_items{true};
 
 private:
+    std::vector<cOverfull> m_overfull;
     struct cIndex;
     cIndex* m_index = nullptr;              // destinations and sources, built on the first FindItem
     std::vector<std::u16string> m_managed;  // relative to the stick's root
     void DropIndex();
     void BuildIndex();
+    // With a window, a copy whose data is written stays in it until the next one is written:
+    // only then is it waited for and named. Without one, the file has its name on return.
+    // (On a FAT stick every file is named before the next one starts.)
+    bool CopyItem(cSyncRun& run, iContainer* item, cCopyWindow* window);
+    // Names the copy in flight once its data reached the device and reports it as CopyItem
+    // does; a cancelled run drops it, temporary file and all.
+    void CompleteInFlight(cSyncRun& run, cCopyWindow& window);
+    // Reports a failed copy (after a second attempt when retry and the fault may pass).
+    bool CopyFailed(cSyncRun& run, iContainer* item, int error, cCopyWindow* window, bool retry);
     // Gives every item a destination no other item has in any letter case (items of one
     // source share theirs).
     void SeparateDestinations();

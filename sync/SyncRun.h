@@ -129,6 +129,8 @@ public:
     // (vfat writes a renamed file's size and first cluster only at its own write-back; pulled
     // before it, the file is left with 0 bytes and its clusters lost).
     void FileCompletedOnStick();
+    // Whether the stick RememberStick noted is FAT (vfat, msdos).
+    bool StickIsFat() const { return m_stickIsFat; }
     // Whether the stick's file system can still be flushed to its device: false once the
     // device went away under a mount that stays (every write then fails with an I/O error).
     bool StickFlushes();

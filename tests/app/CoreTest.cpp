@@ -26,6 +26,7 @@
 #include "resources/dialogs/MusicIds.h"
 #include "resources/dialogs/PhotosIds.h"
 #include "sync/SyncManager.h"
+#include "tests/support/FaultyFiles.h"
 #include "tests/support/SilentServer.h"
 #include "tests/support/TestWorld.h"
 #include "tests/ui/QtSupport.h"
@@ -106,6 +107,22 @@ TEST_F(CoreTest, NoWindowStartsInTheTrayAndTheTrayOpensTheWindow) {
     EXPECT_EQ(cCorvaneDialog::Instance()->ToolBar().CheckedButton(), unsigned(IDC_PAGE_STATUS));
     EXPECT_EQ(StripText(), u"Last Sync: Never");
     EXPECT_NE(StatusLine().find(u" Available"), std::u16string::npos);
+}
+
+// A stick formatted exFAT, which the PSP cannot read: the window says so when the stick is seen,
+// instead of its free space.
+TEST_F(CoreTest, AnExFatStickIsNamedAsSuchWhenItIsSeen) {
+    testsupport::FaultyFiles files;
+    files.PretendExFat(stick.string());
+    files.Install();
+    PlugIn();
+    Start();
+    ASSERT_NE(Main(), 0u);
+    core::cTextBuffer exfat(256);
+    exfat.LoadString(IDS_STICK_IS_EXFAT);
+    EXPECT_EQ(StatusLine(), std::u16string(exfat.View()));
+    core->Shutdown();
+    files.Uninstall();
 }
 
 TEST_F(CoreTest, WithoutATrayTheWindowOpensAnywayAndClosingItQuits) {

@@ -15,6 +15,7 @@
 #include "platform/Volumes.h"
 #include "resources/dialogs/DialogIds.h"
 #include "sync/SyncManager.h"
+#include "tests/support/TestVolumes.h"
 #include "tests/support/TestWorld.h"
 #include "tests/ui/QtSupport.h"
 #include "ui/Controls.h"
@@ -30,30 +31,12 @@ using testsupport::TestWorld;
 
 namespace {
 
-// GIO reads the module folder once, at its first use in the process.
-const bool g_modules = [] {
-    setenv("GIO_MODULE_DIR", CORVANE_TEST_GIO_MODULES, 1);
-    return true;
-}();
-
-// Device nodes with "psp" in them are PSPs.
-platform::cDeviceIdentity FakeUdev(const std::string& devnode) {
-    platform::cDeviceIdentity id;
-    id.known = true;
-    id.usb = id.removable = true;
-    if (devnode.find("psp") != std::string::npos) {
-        id.mediaPlayer = "sony_psp";
-        id.usbVendorId = "054c";
-    }
-    return id;
-}
-
 class VolumesUiTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(g_modules);
+        ASSERT_TRUE(testsupport::kTestVolumeModules);
         testsupport::EnsureApplication();
-        platform::SetIdentityLookup(&FakeUdev);
+        platform::SetIdentityLookup(&testsupport::FakeUdev);
         setenv("CORVANE_TEST_VOLUMES", control.c_str(), 1);
         TestWorld::WriteFile(control, "");
         fs::create_directories(stick / "PSP");

@@ -126,6 +126,40 @@ TEST_F(BackupTest, ChangedSavesAreCopiedWholeIntoANewSet) {
     EXPECT_EQ(Tree(stick / "PSP/SAVEDATA/GAME00001").size(), 3u);   // the stick is only read
 }
 
+// Save times are compared as every file time is: FAT's 2-second steps, and a whole-hour shift
+// when it is the whole stick's (a change of the kernel's time offset). A save rewritten exactly
+// an hour later while the others stayed is still a change.
+TEST_F(BackupTest, SaveTimesAllowFatRoundingAndAWholeStickShift) {
+    struct Case {
+        const char* name;
+        int game1, game2;  // seconds each save's files moved by since the first set
+        bool set1, set2;   // whether each takes a new set
+    };
+    const Case cases[] = {
+        {"FAT's 2-second rounding", 1, -2, false, false},
+        {"the whole stick an hour later (daylight saving time)", 3600, 3600, false, false},
+        {"the whole stick two hours earlier", -7200, -7201, false, false},
+        {"one save rewritten an hour later, the other unchanged", 3600, 0, true, false},
+        {"one save three seconds later", 0, 3, false, true},
+    };
+    int32_t clock = 1000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(saves);
+        fs::remove_all(stick / "PSP/SAVEDATA");
+        PutSave("GAME00001", "GAME00001", {{"DATA.BIN", "one"}});
+        PutSave("GAME00002", "GAME00002", {{"DATA.BIN", "two"}, {"ICON0.PNG", "icon"}});
+        Sync(++clock);
+        for (const auto& [save, moved] : {std::pair{"GAME00001", c.game1}, std::pair{"GAME00002", c.game2}})
+            for (const auto& e : fs::directory_iterator(stick / "PSP/SAVEDATA" / save))
+                fs::last_write_time(e.path(), Stamp(moved));
+        const int32_t second = ++clock;
+        Sync(second);
+        EXPECT_EQ(fs::exists(saves / "GAME00001" / std::to_string(second)), c.set1);
+        EXPECT_EQ(fs::exists(saves / "GAME00002" / std::to_string(second)), c.set2);
+    }
+}
+
 TEST_F(BackupTest, NewestSetIsTheLargestNumberedFolder) {
     PutSave("GAME00001", "GAME00001", {{"DATA.BIN", "d"}});
     Sync(1000);
@@ -268,6 +302,10 @@ public:
         if (m_writing.count(fd) && m_when == kBeforeWrite && ++m_seen == m_n) ::raise(SIGKILL);
         return FaultyFiles::Write(fd, data, size);
     }
+    ssize_t CopyRange(int from, int to, size_t size) override {
+        if (m_writing.count(to) && m_when == kBeforeWrite && ++m_seen == m_n) ::raise(SIGKILL);
+        return FaultyFiles::CopyRange(from, to, size);
+    }
     int Unlink(const std::string& path) override {
         if (path.starts_with(m_tree) && m_when == kBeforeUnlink && ++m_seen == m_n) ::raise(SIGKILL);
         return FaultyFiles::Unlink(path);
@@ -350,7 +388,7 @@ TEST_F(BackupTest, AKilledPruneLeavesNoHalfRemovedSet) {
     PutSave("GAME00001", "GAME00001", {{"DATA.BIN", "v0"}, {"ICON0.PNG", "icon"}});
     auto change = [&](int n) {
         TestWorld::WriteFile(stick / "PSP/SAVEDATA/GAME00001/DATA.BIN", "v" + std::to_string(n));
-        fs::last_write_time(stick / "PSP/SAVEDATA/GAME00001/DATA.BIN", Stamp(n));
+        fs::last_write_time(stick / "PSP/SAVEDATA/GAME00001/DATA.BIN", Stamp(10 * n));  // past FAT's 2 s
     };
     for (int n = 1; n <= 10; ++n) {
         change(n);
@@ -442,7 +480,7 @@ TEST_F(BackupTest, RestoreNeverRemovesTheSetItRestores) {
     PutSave("GAME00001", "GAME00001", {{"DATA.BIN", "v0"}, {"ICON0.PNG", "icon"}});
     for (int n = 1; n <= 10; ++n) {
         TestWorld::WriteFile(stick / "PSP/SAVEDATA/GAME00001/DATA.BIN", "v" + std::to_string(n));
-        fs::last_write_time(stick / "PSP/SAVEDATA/GAME00001/DATA.BIN", Stamp(n));
+        fs::last_write_time(stick / "PSP/SAVEDATA/GAME00001/DATA.BIN", Stamp(10 * n));  // past FAT's 2 s
         Sync(n * 100);
     }
     const Files oldest = Tree(Set("GAME00001", 100));

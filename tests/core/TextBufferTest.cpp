@@ -93,7 +93,7 @@ const char16_t* French(unsigned id) {
 
 TEST(TextBuffer, LanguageStringsComeFirstAndFallBack) {
     core::SetLanguageStrings(&French);
-    cTextBuffer b(64);
+    cTextBuffer b(256);  // room for any text of the table
     EXPECT_EQ(std::u16string(b.LoadString(IDS_SYNC_SUCCESSFUL)), u"Synchronisation réussie");
     unsigned other = 0;
     size_t count = 0;

@@ -18,9 +18,9 @@ shift 2
 # shellcheck source=world.sh
 . "$here/tests/fat/world.sh"
 
-for tool in mkfs.vfat fsck.vfat inotifywait; do
+for tool in mkfs.vfat fsck.vfat mkfs.exfat inotifywait; do
     if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIP: $tool is not installed (packages dosfstools, inotify-tools)"
+        echo "SKIP: $tool is not installed (packages dosfstools, exfatprogs, inotify-tools)"
         exit 77
     fi
 done
@@ -178,7 +178,7 @@ $BROWSER"
 $(written)"
         sets=$(world_cli backups | grep -cE '^[[:space:]]+[0-9]+'$'\t')
         [ "$sets" = 1 ]
-        check known "realistic: a time offset change of $offset minutes takes no further backup set" $? \
+        check must "realistic: a time offset change of $offset minutes takes no further backup set" $? \
             "$sets backup sets"
     done
     # The free space shown is what df calls available, in the program's own rounding.
@@ -353,8 +353,112 @@ case_pull() {
     done
 }
 
+# A folder of long names on the real vfat: the size check counts each name's directory entries
+# (a name of 250 characters takes 21) and, well below a folder's 65,536, refuses nothing.
+# Filling a folder to that limit takes the guest's vfat, which scans the whole folder for each
+# name, tens of minutes under emulation: the limit itself is tested against the fault double
+# (tests/sync, AFatFolderTakesNoMoreNamesThanItsEntriesHold).
+case_long_names() {
+    world_new "$work/long"
+    local box="$W/home/Documents/Corvane/Dropboxes/Music" n name pad
+    pad=$(printf '%*s' 250 '' | tr ' ' x)
+    for ((n = 0; n < 150; n++)); do
+        name="Take $((10000 + n)) $pad"
+        printf 'x' >"$box/${name:0:246}.mp3"
+    done
+    stick_new
+    sync_watched first
+    local count
+    count=$(guest "ls '$W/stick/PSP/MUSIC/Dropbox' | wc -l")
+    synced_ok && [ "$count" = 150 ]
+    check must "long names: 150 files of 250-character names (3,150 entries) sync into one folder" $? \
+        "exit $RC; $count files in the folder; the last lines:
+$(tail -n 4 <<<"$OUT")"
+    sync_watched second
+    synced_ok && [ -z "$EVENTS" ]
+    check must "long names: the next sync writes nothing" $? "exit $RC; written:
+$(written | head -n 5)"
+    fsck_check must "long names: the file system is clean"
+}
+
+# A song in two chosen playlists goes to one place on the stick (folders by artist): it is
+# copied once.
+case_two_playlists() {
+    world_new "$work/two"
+    local songs="$W/home/Music/iTunes/Songs"
+    world_song "$songs/Shared.mp3" 1 440
+    world_song "$songs/Only One.mp3" 1 660
+    {
+        printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n<dict>\n\t<key>Tracks</key>\n\t<dict>\n'
+        world_track 301 "Shared" "Both Lists" "" "$songs/Shared.mp3"
+        world_track 302 "Only One" "Both Lists" "" "$songs/Only One.mp3"
+        printf '\t</dict>\n\t<key>Playlists</key>\n\t<array>\n'
+        world_playlist "Morning" 301 302
+        world_playlist "Evening" 301
+        printf '\t</array>\n</dict>\n</plist>\n'
+    } >"$W/home/Music/iTunes/iTunes Music Library.xml"
+    world_cli playlists choose Morning Evening >/dev/null
+    stick_new
+    sync_watched first
+    local writes
+    writes=$(grep -cE '^MOVED_TO[A-Z_,]* PSP/MUSIC/Both Lists/Shared\.mp3$' <<<"$EVENTS")
+    synced_ok && [ "$writes" = 1 ]
+    check must "two playlists: a song in both is copied once" $? "exit $RC; written $writes times; events:
+$(grep 'Both Lists' <<<"$EVENTS")"
+    fsck_check must "two playlists: the file system is clean"
+}
+
+# A card formatted exFAT by a computer: the PSP cannot read it. corvane-cli status says so, and
+# a sync is refused without writing anything.
+case_exfat() {
+    world_new "$work/exfat"
+    world_song "$W/home/Documents/Corvane/Dropboxes/Music/Memo.mp3" 1 440
+    stick_serial=$((stick_serial + 1))
+    SERIAL="stick$stick_serial"
+    truncate -s 64M "$W/stick.img"
+    mkfs.exfat -n PSP "$W/stick.img" >/dev/null
+    vm_plug "$SERIAL" "$W/stick.img"
+    local out message="This Memory Stick uses exFAT, which the PSP cannot read: format it in the PSP"
+    out=$(guest "dev=\$(stick_dev $SERIAL) && mount -t exfat -o uid=1000,gid=1000 \$dev '$W/stick' &&
+                 touch '$W/stick/MEMSTICK.IND' && mkdir -p '$W/stick/PSP/GAME' && stat -f -c %T '$W/stick'" 2>&1)
+    check must "exfat: the stick image mounts as exfat" $? "$out"
+    out=$(guest "cli_in '$W' status" 2>&1)
+    grep -qxF "$message" <<<"$out"
+    check must "exfat: corvane-cli status says the PSP cannot read it" $? "$out"
+    sync_watched first
+    [ "$RC" = 1 ] && grep -qF "$message" <<<"$OUT" && [ -z "$EVENTS$AUTORUN" ]
+    check must "exfat: the sync is refused with the message and writes nothing" $? "exit $RC; output:
+$OUT
+changes on the stick:
+$EVENTS$AUTORUN"
+    guest "umount '$W/stick'" >/dev/null 2>&1
+}
+
+# A file of 4 GiB (sparse: nothing that big is read or written) beside a small one: the big one is
+# named before anything is copied and left out, the small one arrives, the run ends with errors.
+case_too_large() {
+    world_new "$work/large"
+    local box="$W/home/Documents/Corvane/Dropboxes/Music"
+    truncate -s 4G "$box/Concert.mp3"
+    world_song "$box/Memo.mp3" 1 440
+    stick_new
+    sync_watched first
+    [ "$RC" = 4 ] && grep -qx 'Sync Finished with Errors' <<<"$OUT" &&
+        grep -q "Concert.mp3.*Too large for the Memory Stick's file system" <<<"$OUT"
+    check must "too large: a 4 GiB file is named and the run ends with errors" $? "exit $RC; output:
+$OUT"
+    local files
+    files=$(stick_files)
+    grep -qx 'PSP/MUSIC/Dropbox/Memo.mp3' <<<"$files" && ! grep -q 'Concert' <<<"$files" &&
+        ! grep -q '\.part$' <<<"$files" && ! grep -q 'Concert' <<<"$EVENTS"
+    check must "too large: the small file arrives and nothing of the large one is written" $? "the stick holds:
+$files
+changes naming it: $(grep 'Concert' <<<"$EVENTS")"
+    fsck_check must "too large: the file system is clean"
+}
+
 cases=("$@")
-[ ${#cases[@]} -gt 0 ] || cases=(realistic odd_seconds names letter_case pull)
+[ ${#cases[@]} -gt 0 ] || cases=(realistic odd_seconds names letter_case pull long_names two_playlists exfat too_large)
 for c in "${cases[@]}"; do
     t=$SECONDS
     "case_$c"

@@ -15,6 +15,7 @@
 #include "platform/DeviceMonitor.h"
 #include "platform/Volumes.h"
 #include "sync/StickKind.h"
+#include "tests/support/TestVolumes.h"
 #include "tests/support/TestWorld.h"
 
 using namespace syncing;
@@ -24,32 +25,11 @@ using testsupport::TestWorld;
 
 namespace {
 
-// GIO reads the module folder once, at its first use in the process.
-const bool g_modules = [] {
-    setenv("GIO_MODULE_DIR", CORVANE_TEST_GIO_MODULES, 1);
-    return true;
-}();
-
-// Device nodes with "psp" in them are PSPs, any other is a USB stick of another make.
-platform::cDeviceIdentity FakeUdev(const std::string& devnode) {
-    platform::cDeviceIdentity id;
-    id.known = true;
-    id.usb = id.removable = true;
-    if (devnode.find("psp") != std::string::npos) {
-        id.mediaPlayer = "sony_psp";
-        id.usbVendorId = "054c";
-    } else {
-        id.vendor = "Generic";
-        id.model = "Flash Disk";
-    }
-    return id;
-}
-
 class VolumesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(g_modules);
-        platform::SetIdentityLookup(&FakeUdev);
+        ASSERT_TRUE(testsupport::kTestVolumeModules);
+        platform::SetIdentityLookup(&testsupport::FakeUdev);
         setenv("CORVANE_TEST_VOLUMES", control.c_str(), 1);
     }
     void TearDown() override {
@@ -112,7 +92,7 @@ TEST(VolumeIdentity, PspByLabelOrByTheRuleTheLabelIsMadeBy) {
 }
 
 TEST(VolumeIdentity, KindOfAStickRootFromTheMountTable) {
-    platform::SetIdentityLookup(&FakeUdev);
+    platform::SetIdentityLookup(&testsupport::FakeUdev);
     const std::string mountinfo =
         "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
         "40 22 8:17 / /media/me/PSP rw,nosuid - vfat /dev/sdb1 rw\n"

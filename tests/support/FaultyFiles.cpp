@@ -1,5 +1,6 @@
 #include "tests/support/FaultyFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace testsupport {
@@ -34,6 +35,11 @@ void FaultyFiles::FailWrites(const std::string& prefix, int error) {
 void FaultyFiles::PretendFat(const std::string& prefix) {
     std::lock_guard guard(m_lock);
     m_fatPrefix = prefix;
+}
+
+void FaultyFiles::PretendExFat(const std::string& prefix) {
+    std::lock_guard guard(m_lock);
+    m_exFatPrefix = prefix;
 }
 
 void FaultyFiles::ReadOnly(const std::string& prefix) {
@@ -179,8 +185,87 @@ ssize_t FaultyFiles::Write(int fd, const void* data, size_t size) {
     return n;
 }
 
+ssize_t FaultyFiles::CopyRange(int from, int to, size_t size) {
+    // The faults of a read of from and a write to to, as Read and Write have them.
+    {
+        std::lock_guard guard(m_lock);
+        auto in = m_open.find(from);
+        if (in != m_open.end()) {
+            if (Below(in->second.path, m_failReadPrefix)) return -m_readError;
+            if (Below(in->second.path, m_shortPrefix)) {
+                uint64_t left = m_shortAfter > in->second.readSoFar ? m_shortAfter - in->second.readSoFar : 0;
+                if (left == 0) return 0;
+                if (size > left) size = static_cast<size_t>(left);
+            }
+        }
+        auto out = m_open.find(to);
+        if (out != m_open.end()) {
+            if (IsReadOnly(out->second.path)) return -EROFS;
+            if (Below(out->second.path, m_failWritePrefix)) return -m_writeError;
+            if (Below(out->second.path, m_fullPrefix)) {
+                if (m_written >= m_fullAfter) return -ENOSPC;
+                uint64_t room = m_fullAfter - m_written;
+                if (size > room) size = static_cast<size_t>(room);
+            }
+        }
+    }
+    ssize_t n = m_real.CopyRange(from, to, size);
+    if (n > 0) {
+        std::lock_guard guard(m_lock);
+        auto in = m_open.find(from);
+        if (in != m_open.end()) in->second.readSoFar += static_cast<uint64_t>(n);
+        auto out = m_open.find(to);
+        if (out != m_open.end() && Below(out->second.path, m_fullPrefix))
+            m_written += static_cast<uint64_t>(n);
+    }
+    return n;
+}
+
+void FaultyFiles::FailFlushes(const std::string& prefix, int error, int skip, int count) {
+    std::lock_guard guard(m_lock);
+    m_failFlushPrefix = prefix;
+    m_flushError = error;
+    m_flushSkip = skip;
+    m_flushFailures = count;
+}
+
+void FaultyFiles::CountFlushed(const std::string& prefix) {
+    std::lock_guard guard(m_lock);
+    m_countFlushPrefix = prefix;
+    m_flushed = 0;
+}
+
+uint64_t FaultyFiles::BytesFlushed() const {
+    std::lock_guard guard(m_lock);
+    return m_flushed;
+}
+
 int FaultyFiles::FlushRange(int fd, uint64_t from, uint64_t length, bool wait) {
-    return m_real.FlushRange(fd, from, length, wait);
+    if (wait && length > 0) {
+        std::lock_guard guard(m_lock);
+        auto it = m_open.find(fd);
+        if (it != m_open.end() && Below(it->second.path, m_failFlushPrefix) && m_flushFailures > 0) {
+            if (m_flushSkip > 0) {
+                --m_flushSkip;
+            } else {
+                --m_flushFailures;
+                return m_flushError;
+            }
+        }
+    }
+    int rc = m_real.FlushRange(fd, from, length, wait);
+    if (rc == 0 && wait) {
+        // A wait covers everything written before it up to the range's end (the copy waits
+        // for whole stretches from the file's start).
+        std::lock_guard guard(m_lock);
+        auto it = m_open.find(fd);
+        if (it != m_open.end() && Below(it->second.path, m_countFlushPrefix) &&
+            from + length > it->second.flushedTo) {
+            m_flushed += from + length - std::max(from, it->second.flushedTo);
+            it->second.flushedTo = from + length;
+        }
+    }
+    return rc;
 }
 
 int FaultyFiles::SetTimes(int fd, const platform::cFileStat& times) {
@@ -249,14 +334,16 @@ int FaultyFiles::Space(const std::string& path, platform::cSpaceInfo& out) {
         p = Map(path);
         if (Below(path, m_fullPrefix)) left = m_fullAfter > m_written ? m_fullAfter - m_written : 0;
     }
-    bool fat;
+    bool fat, exFat;
     {
         std::lock_guard guard(m_lock);
         fat = Below(path, m_fatPrefix);
+        exFat = Below(path, m_exFatPrefix);
     }
     int rc = m_real.Space(p, out);
     if (rc == 0 && left < out.freeBytes) out.freeBytes = left;
     if (rc == 0 && fat) out.isFat = true;
+    if (rc == 0 && exFat) out.isExFat = true;
     return rc;
 }
 

@@ -29,12 +29,20 @@ public:
     void FailWrites(const std::string& prefix, int error);
     // Everything that would change something below prefix fails with EROFS.
     void ReadOnly(const std::string& prefix);
+    // Waiting for the data of a file below prefix to reach the device fails with error for
+    // count waits, after skip waits that succeed (a device that refuses write-back a while).
+    void FailFlushes(const std::string& prefix, int error, int skip, int count);
+    // The bytes of files below prefix that a wait saw reach the device, in all.
+    void CountFlushed(const std::string& prefix);
+    uint64_t BytesFlushed() const;
     // Reads of files below prefix fail with error (EIO, say).
     void FailReads(const std::string& prefix, int error);
     // Reads of files below prefix end after bytes bytes, whatever the file's size.
     void ShortReads(const std::string& prefix, uint64_t bytes);
     // The file system below prefix says it is FAT (as a real stick's vfat does).
     void PretendFat(const std::string& prefix);
+    // The file system below prefix says it is exFAT (a card formatted by a computer).
+    void PretendExFat(const std::string& prefix);
     // Opening the exact path fails with error.
     void FailOpen(const std::string& path, int error);
     // After files files were created below root, every path below root leads into leftBehind.
@@ -49,6 +57,7 @@ public:
     int StatOpen(int fd, platform::cFileStat& out) override;
     ssize_t Read(int fd, void* buffer, size_t size) override;
     ssize_t Write(int fd, const void* data, size_t size) override;
+    ssize_t CopyRange(int from, int to, size_t size) override;
     int FlushRange(int fd, uint64_t from, uint64_t length, bool wait) override;
     int SetTimes(int fd, const platform::cFileStat& times) override;
     int Close(int fd) override;
@@ -65,6 +74,7 @@ private:
     struct OpenFile {
         std::string path;
         uint64_t readSoFar = 0;
+        uint64_t flushedTo = 0;  // the end of what a wait saw reach the device
     };
     static bool Below(const std::string& path, const std::string& prefix);
     std::string Map(const std::string& path);  // follows a vanished root
@@ -79,6 +89,7 @@ private:
     std::string m_readOnlyPrefix;
     std::string m_failWritePrefix;
     std::string m_fatPrefix;
+    std::string m_exFatPrefix;
     int m_writeError = 0;
     std::string m_failReadPrefix;
     int m_readError = 0;
@@ -90,6 +101,9 @@ private:
     int m_created = 0;
     bool m_vanished = false;
     std::map<int, OpenFile> m_open;
+    std::string m_failFlushPrefix, m_countFlushPrefix;
+    int m_flushError = 0, m_flushSkip = 0, m_flushFailures = 0;
+    uint64_t m_flushed = 0;
 };
 
 }  // namespace testsupport

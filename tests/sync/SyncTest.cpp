@@ -609,6 +609,66 @@ TEST_F(SyncTest, FullOrReadOnlyStickStopsTheCopying) {
     }
 }
 
+// The next file is written while the one before it travels to the device. A file whose data
+// the device refused (the first wait, and the second attempt's) is reported for itself and
+// never named, while the files around it are; progress never runs ahead of what a wait saw
+// reach the device, for small files and for a large one with progress inside it (a failed
+// file moves the bar on as done, so that is looked at when all reach the device).
+TEST_F(SyncTest, FilesInFlightAreNamedOnlyOnceOnTheDevice) {
+    Accept();
+    const std::vector<std::pair<std::string, size_t>> dropped = {
+        {"a.mp3", 3000}, {"b.mp3", 3000}, {"c.mp3", 9u << 20}, {"d.mp3", 3000}};
+    uint64_t total = 0;
+    for (const auto& [name, size] : dropped) {
+        Drop(name, std::string(size, 'x'));
+        total += size;
+    }
+    for (bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "the device refuses the first file's data" : "every file reaches the device");
+        fs::remove_all(stick / "PSP/MUSIC");
+        testsupport::FaultyFiles files;
+        const std::string music = (stick / "PSP/MUSIC").string();
+        files.CountFlushed(music);
+        if (refused) files.FailFlushes(music, EIO, 0, 2);
+        std::vector<std::pair<int, uint64_t>> seen;  // position, bytes on the device then
+        sink.onPos = [&](int position) { seen.emplace_back(position, files.BytesFlushed()); };
+        files.Install();
+        ASSERT_TRUE(Sync());
+        files.Uninstall();
+        sink.onPos = nullptr;
+
+        std::vector<std::string> named;
+        for (const std::string& entry : Contents(stick / "PSP/MUSIC")) {
+            EXPECT_EQ(entry.find(".part"), std::string::npos) << entry;
+            if (!fs::is_regular_file(stick / "PSP/MUSIC" / entry)) continue;
+            named.push_back(fs::path(entry).filename());
+        }
+        std::sort(named.begin(), named.end());
+        std::vector<cSyncFailure> failures = manager->Failures();
+        if (!refused) {
+            EXPECT_EQ(named, (std::vector<std::string>{"a.mp3", "b.mp3", "c.mp3", "d.mp3"}));
+            EXPECT_TRUE(failures.empty());
+            EXPECT_TRUE(sink.Saw(IDS_SYNC_SUCCESSFUL));
+        } else {
+            // The wait that failed belongs to one file; it alone is missing and listed.
+            ASSERT_EQ(failures.size(), 1u);
+            const std::string lost = fs::path(platform::ToUtf8(failures[0].path)).filename();
+            EXPECT_EQ(failures[0].reason, Reason(EIO));
+            EXPECT_EQ(named.size(), 3u);
+            EXPECT_EQ(std::find(named.begin(), named.end(), lost), named.end()) << lost;
+            EXPECT_TRUE(sink.Saw(IDS_SYNC_FINISHED_WITH_ERRORS));
+        }
+        if (refused) continue;
+        ASSERT_FALSE(seen.empty());
+        const int last = seen.back().first;
+        for (const auto& [position, flushed] : seen)
+            EXPECT_LE(static_cast<double>(position),
+                      static_cast<double>(flushed) * (last + dropped.size()) / static_cast<double>(total) + 1)
+                << position << " of " << last << " with " << flushed << " of " << total
+                << " bytes on the device";
+    }
+}
+
 // A stick whose device went away while it stays mounted answers every write with an I/O error:
 // the run stops and ends cancelled (the stick must be synced again), not "finished with errors"
 // with every remaining file listed.
@@ -653,6 +713,93 @@ TEST_F(SyncTest, FilesTooLargeForFatAreRefusedUpFront) {
     EXPECT_EQ(platform::ToUtf8(failures[0].path), big.string());
     core::cTextBuffer reason(256);
     EXPECT_EQ(failures[0].reason, std::u16string(reason.LoadString(IDS_TOO_LARGE_FOR_FAT)));
+}
+
+// Counts the files opened for writing below a folder (a copy writes each through one).
+class CountingFiles : public testsupport::FaultyFiles {
+public:
+    explicit CountingFiles(std::string below) : m_below(std::move(below)) {}
+    int Open(const std::string& path, unsigned flags, uint32_t mode) override {
+        if ((flags & platform::kOpenCreate) && path.compare(0, m_below.size(), m_below) == 0) ++created;
+        return FaultyFiles::Open(path, flags, mode);
+    }
+    std::atomic<int> created{0};
+
+private:
+    std::string m_below;
+};
+
+// Two items of one source share their destination (a song in two chosen playlists): the file
+// is copied once, and counted once.
+TEST_F(SyncTest, ItemsSharingADestinationAreCopiedOnce) {
+    Accept();
+    UseListModule();
+    Drop("song.mp3", std::string(5000, 's'));
+    const std::u16string source = W(docs / "Corvane/Dropboxes/Music/song.mp3");
+    const std::u16string destination = W(stick / "PSP/MUSIC/Artist/song.mp3");
+    ListModule::s_items = {{source, destination}, {source, destination}};
+    CountingFiles files((stick / "PSP").string());
+    files.Install();
+    ASSERT_TRUE(Sync());
+    files.Uninstall();
+    EXPECT_TRUE(sink.Saw(IDS_SYNC_SUCCESSFUL));
+    EXPECT_EQ(files.created.load(), 1);
+    EXPECT_EQ(TestWorld::ReadFile(stick / "PSP/MUSIC/Artist/song.mp3"), std::string(5000, 's'));
+}
+
+// A FAT folder holds at most 65,536 entries of 32 bytes, and a long name takes one for each 13
+// characters and one more: of 200-character names (17 entries) 3,854 fit beside "." and ".."
+// and the copy's temporary name. The files that would overflow the folder are each named with
+// the folder and left out up front, however much space is free; the rest sync.
+TEST_F(SyncTest, AFatFolderTakesNoMoreNamesThanItsEntriesHold) {
+    Accept();
+    const fs::path box = docs / "Corvane/Dropboxes/Music", onStick = stick / "PSP/MUSIC/Dropbox";
+    fs::create_directories(box);
+    fs::create_directories(onStick);
+    const int kOnStick = 3850, kNew = 50, kFit = 3854;  // few copies: each flushes the stick
+    for (int i = 0; i < kOnStick + kNew; ++i) {
+        std::string name = "Take " + std::to_string(10000 + i) + " ";
+        name += std::string(200 - name.size() - 4, 'x') + ".mp3";
+        TestWorld::WriteFile(box / name, "x");
+        fs::last_write_time(box / name, fs::file_time_type(std::chrono::seconds(1'600'000'000)));
+        if (i < kOnStick) fs::copy_file(box / name, onStick / name, fs::copy_options::copy_symlinks);
+        if (i < kOnStick) fs::last_write_time(onStick / name, fs::last_write_time(box / name));
+    }
+    testsupport::FaultyFiles files;
+    files.PretendFat(stick.string());
+    files.Install();
+    ASSERT_TRUE(Sync());
+    files.Uninstall();
+    EXPECT_TRUE(sink.Saw(IDS_SYNC_FINISHED_WITH_ERRORS));
+    EXPECT_FALSE(sink.Saw(IDS_SYNC_CANCELLED_TOO_LARGE));
+    EXPECT_EQ(Contents(onStick).size(), static_cast<size_t>(kFit));
+    std::vector<cSyncFailure> failures = manager->Failures();
+    ASSERT_EQ(failures.size(), static_cast<size_t>(kOnStick + kNew - kFit));
+    core::cTextBuffer reason(512);
+    reason.FormatString(IDS_FOLDER_FULL_FMT, W(onStick));
+    for (const cSyncFailure& failure : failures) {
+        EXPECT_EQ(failure.reason, std::u16string(reason.View()));
+        EXPECT_FALSE(fs::exists(onStick / fs::path(platform::ToUtf8(failure.path)).filename()));
+    }
+}
+
+// exFAT, which the PSP cannot read: the stick is named as such and nothing is written to it,
+// not even the first sync's folder.
+TEST_F(SyncTest, AnExFatStickIsRefused) {
+    Drop("song.mp3", "song");
+    testsupport::FaultyFiles files;
+    files.PretendExFat(stick.string());
+    files.Install();
+    EXPECT_TRUE(manager->Rescan());
+    EXPECT_TRUE(manager->StickIsExFat());
+    EXPECT_FALSE(manager->StartSync());
+    manager->WaitForSync();
+    files.Uninstall();
+    EXPECT_TRUE(sink.Saw(IDS_STICK_IS_EXFAT));
+    EXPECT_FALSE(sink.Saw(IDS_STARTING_SYNC));
+    std::vector<std::string> contents = Contents(stick);
+    std::sort(contents.begin(), contents.end());
+    EXPECT_EQ(contents, (std::vector<std::string>{"MEMSTICK.IND", "PSP"}));
 }
 
 // Sizes past 2 and 4 GiB are summed whole (sparse files, so nothing that big is written), and
