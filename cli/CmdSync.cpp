@@ -63,7 +63,8 @@ const cli::cRegistrar reg({"sync", "sync the connected stick now",
                            "sync of a stick asks before it takes the stick over (--yes accepts; without a\n"
                            "terminal and without --yes it is refused). Ctrl+C cancels.\n"
                            "When files could not be synced, the run ends \"Sync Finished with Errors\" and\n"
-                           "lists each with the reason.\n"
+                           "lists each with the reason. A stick formatted exFAT, which the PSP cannot read,\n"
+                           "is refused.\n"
                            "Exit 0 on \"Sync Successful\", 1 when cancelled or refused, 3 with no stick,\n"
                            "4 when it finished with errors. With EjectAfterSync set, a successful sync\n"
                            "ends by ejecting the PSP (see corvane-cli eject --help).\n",
