@@ -202,18 +202,20 @@ public:
     }
 };
 
-cRealFiles g_real;
 std::atomic<iFiles*> g_current{nullptr};
 
 }  // namespace
 
+// Never destroyed: a reader thread still running while the process exits (a page's library
+// loader) must not meet a file layer that static destruction has already taken down.
 iFiles& RealFiles() {
-    return g_real;
+    static cRealFiles* const real = new cRealFiles;
+    return *real;
 }
 
 iFiles& Files() {
     iFiles* files = g_current.load(std::memory_order_acquire);
-    return files ? *files : g_real;
+    return files ? *files : RealFiles();
 }
 
 void SetFiles(iFiles* files) {
