@@ -26,6 +26,7 @@
 #include "resources/dialogs/MusicIds.h"
 #include "resources/dialogs/PhotosIds.h"
 #include "sync/SyncManager.h"
+#include "tests/app/CoreWorld.h"
 #include "tests/support/FaultyFiles.h"
 #include "tests/support/SilentServer.h"
 #include "tests/support/TestWorld.h"
@@ -58,16 +59,7 @@ protected:
         stick = world.Root() / "stick";
         fs::create_directories(stick / "PSP");
         fs::create_directories(stick / ".corvane");
-        core::cConfig* config = core::cConfig::Instance();
-        config->Reload();
-        config->SetString(u"ExtraStick_0", core::kSectionCorvane, W(stick).c_str());
-        config->SetBool(u"FirstSync", core::kSectionCorvane, false);
-        config->SetBool(u"CheckForUpdates", core::kSectionCorvane, false);
-        config->SetInt(u"LastUpdateCheck", core::kSectionCorvane,
-                       static_cast<int32_t>(time(nullptr) / 86400));
-        config->Reload();
-        cSyncManager::Instance()->SetWaitScale(0);
-        cTrayIcon::SetAvailableOverride(1);
+        testsupport::PrepareCoreWorld(stick);
         core = cCorvCore::Instance();
         core->SetDevicePollInterval(20);
     }

@@ -14,6 +14,7 @@
 #include "resources/dialogs/DialogIds.h"
 #include "sync/SyncManager.h"
 #include "sync/SyncModule.h"
+#include "tests/app/CoreWorld.h"
 #include "tests/support/TestWorld.h"
 #include "tests/ui/QtSupport.h"
 #include "ui/Controls.h"
@@ -67,17 +68,11 @@ TEST(SyncErrorsTest, TrayShowsTheErrorStateAndTheWindowListsTheFiles) {
     testsupport::TestWorld::WriteFile(stick / "MEMSTICK.IND", "");
     MissingSongs::s_songs = world.Root() / "songs";
     testsupport::TestWorld::WriteFile(MissingSongs::s_songs / "song0.mp3", "good");
+    testsupport::PrepareCoreWorld(stick);
     core::cConfig* config = core::cConfig::Instance();
-    config->Reload();
-    config->SetString(u"ExtraStick_0", core::kSectionCorvane, W(stick).c_str());
-    config->SetBool(u"FirstSync", core::kSectionCorvane, false);
-    config->SetBool(u"CheckForUpdates", core::kSectionCorvane, false);
-    config->SetInt(u"LastUpdateCheck", core::kSectionCorvane, static_cast<int32_t>(time(nullptr) / 86400));
     for (const char16_t* key : {u"SyncPhotos", u"SyncMovies", u"SyncBookmarks", u"SyncBackup"})
         config->SetBool(key, core::kSectionProfile, false);
     config->Reload();
-    cSyncManager::Instance()->SetWaitScale(0);
-    cTrayIcon::SetAvailableOverride(1);
     cCorvCore* core = cCorvCore::Instance();
     ASSERT_TRUE(core->Init({}));
     RegisterSyncModule(kModuleMusic, [] { return std::unique_ptr<iSyncModule>(new MissingSongs()); });

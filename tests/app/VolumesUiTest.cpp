@@ -15,6 +15,7 @@
 #include "platform/Volumes.h"
 #include "resources/dialogs/DialogIds.h"
 #include "sync/SyncManager.h"
+#include "tests/app/CoreWorld.h"
 #include "tests/support/TestVolumes.h"
 #include "tests/support/TestWorld.h"
 #include "tests/ui/QtSupport.h"
@@ -42,16 +43,7 @@ protected:
         fs::create_directories(stick / "PSP");
         fs::create_directories(stick / ".corvane");
         TestWorld::WriteFile(stick / "MEMSTICK.IND", "");
-        core::cConfig* config = core::cConfig::Instance();
-        config->Reload();
-        config->SetString(u"ExtraStick_0", core::kSectionCorvane, platform::FromUtf8(stick.string()).c_str());
-        config->SetBool(u"FirstSync", core::kSectionCorvane, false);
-        config->SetBool(u"CheckForUpdates", core::kSectionCorvane, false);
-        config->SetInt(u"LastUpdateCheck", core::kSectionCorvane,
-                       static_cast<int32_t>(time(nullptr) / 86400));
-        config->Reload();
-        cSyncManager::Instance()->SetWaitScale(0);
-        cTrayIcon::SetAvailableOverride(1);
+        testsupport::PrepareCoreWorld(stick);
         core = cCorvCore::Instance();
         core->SetDevicePollInterval(20);
     }
