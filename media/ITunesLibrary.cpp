@@ -6,6 +6,7 @@
 #include "core/FileSystem.h"
 #include "core/Log.h"
 #include "core/Settings.h"
+#include "media/MusicFormats.h"
 #include "media/Track.h"
 #include "platform/Files.h"
 #include "platform/KnownFolders.h"
@@ -39,18 +40,6 @@ constexpr int64_t kMaxLibraryBytes = int64_t{1} << 30;
 constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_declaration | pugi::parse_doctype |
                                    pugi::parse_pi | pugi::parse_comments | pugi::parse_ws_pcdata_single |
                                    pugi::parse_embed_pcdata;
-
-// The extensions a track may have on the stick, by the start of its file's extension.
-struct cExtensionRow {
-    const char* taken;  // the first three characters after the last ".", lower-cased
-    const char16_t* extension;
-    bool firstFirmware;  // the PSP's 1.xx firmware plays it too (FirmwareVersion 0)
-};
-constexpr cExtensionRow kExtensions[] = {
-    {"mp3", u".mp3", true},
-    {"m4a", u".mp4", false},
-    {"wav", u".wav", false},
-};
 
 // At most limit bytes of text. A cut that would split a UTF-8 sequence leaves that whole
 // character out, so a cut text ends one character early instead of in a broken one.
@@ -181,27 +170,6 @@ int32_t ClampToInt32(int64_t value) {
     if (value > INT32_MAX) return INT32_MAX;
     if (value < INT32_MIN) return INT32_MIN;
     return static_cast<int32_t>(value);
-}
-
-// The stick extension for a Location, or null when the PSP cannot play it: the text after
-// the last "." decides by its first three characters, in any letter case.
-const char16_t* StickExtension(std::string_view location, int32_t firmwareVersion) {
-    size_t dot = location.rfind('.');
-    if (dot == std::string_view::npos) return nullptr;
-    std::string_view after = location.substr(dot + 1, 3);
-    if (after.size() < 3) return nullptr;
-    char taken[3];
-    for (size_t i = 0; i < 3; ++i) {
-        char c = after[i];
-        taken[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    // Only the 1.xx firmware (0) is limited; any other value is taken for the 2.xx default.
-    const bool firstFirmware = firmwareVersion == 0;
-    for (const cExtensionRow& row : kExtensions) {
-        if (firstFirmware && !row.firstFirmware) continue;
-        if (std::memcmp(taken, row.taken, 3) == 0) return row.extension;
-    }
-    return nullptr;
 }
 
 }  // namespace

@@ -1,0 +1,14 @@
+// Which songs the PSP plays, by firmware, and the extension each gets on the stick.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace media {
+
+// The stick extension (".mp3", ".mp4", ".wav") for a song's path or file URL, or null when the
+// firmware (the FirmwareVersion setting) cannot play it: the text after the last "." decides by
+// its first three characters, in any letter case.
+const char16_t* StickExtension(std::string_view location, int32_t firmwareVersion);
+
+}  // namespace media
