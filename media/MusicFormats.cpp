@@ -39,4 +39,40 @@ const char16_t* StickExtension(std::string_view location, int32_t firmwareVersio
     return nullptr;
 }
 
+std::string PathFromLocation(std::string_view location) {
+    location = location.substr(0, location.find('\0'));
+    std::string path;
+    if (location.starts_with("file://localhost/"))
+        path = location.substr(16);  // keeps the slash: "/PATH"
+    else if (location.starts_with("file:///"))
+        path = location.substr(7);
+    else
+        path = location;
+    if (!path.empty() && path.back() == '/') path.pop_back();
+
+    // Escapes are undone on the bytes, which are then read as UTF-8 once: an escaped UTF-8
+    // sequence becomes its character, and so does one that was left unescaped. An escaped
+    // zero byte stays as it is written, so that no path can be cut short by it;
+    auto hex = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string bytes;
+    bytes.reserve(path.size());
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (path[i] == '%' && i + 2 < path.size() && hex(path[i + 1]) >= 0 && hex(path[i + 2]) >= 0) {
+            const int value = hex(path[i + 1]) * 16 + hex(path[i + 2]);
+            if (value != 0) {
+                bytes.push_back(static_cast<char>(value));
+                i += 2;
+                continue;
+            }
+        }
+        bytes.push_back(path[i]);
+    }
+    return bytes;
+}
+
 }  // namespace media
