@@ -115,6 +115,7 @@ bool cCorvCore::Init(const std::vector<std::string>& args) {
         });
     }
 
+    settings::KeepEarlierDefaults();
     std::u16string path = ProgramPath();
     settings::kExeLocation.Set(path);
     size_t slash = path.rfind(u'/');

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/Cli.h"
+#include "core/Settings.h"
 #include "media/ProcessObjects.h"
 #include "platform/Terminal.h"
 #include "update/UpdateCheck.h"
@@ -74,5 +75,6 @@ int main(int argc, char** argv) {
     // Every command returns here (none ends the process with exit), so the objects end in
     // reverse order of their making once it is done.
     cProcessObjects objects;
+    core::settings::KeepEarlierDefaults();
     return command->run(context);
 }

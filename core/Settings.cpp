@@ -2,6 +2,8 @@
 
 #include <type_traits>
 
+#include "platform/Files.h"
+#include "platform/Ini.h"
 #include "platform/KnownFolders.h"
 #include "platform/Text.h"
 
@@ -104,4 +106,28 @@ const cSetting* Find(std::u16string_view key) {
 }
 
 }  // namespace settings
+namespace settings {
+
+void KeepEarlierDefaults() {
+    if (kSettingsVersion.Get() >= 1) return;
+    cConfig* config = cConfig::Instance();
+    platform::cFileStat stat;
+    const bool earlierFile = platform::RealFiles().Stat(config->IniPath(kSectionCorvane), stat, true) == 0;
+    if (earlierFile) {
+        for (const cEarlierDefault& earlier : kEarlierDefaults) {
+            const cSetting& row = *earlier.setting;
+            // Asked of the file itself, past the store's cache, which cannot tell an absent key.
+            if (platform::IniRead(config->IniPath(row.section), ConfigSectionName(row.section), row.key))
+                continue;
+            if (row.type == eSettingType::kBool)
+                config->SetBool(row.key, row.section, earlier.value != 0);
+            else
+                config->SetInt(row.key, row.section, earlier.value);
+        }
+    }
+    kSettingsVersion.Set(1);
+}
+
+}  // namespace settings
+
 }  // namespace core

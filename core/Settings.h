@@ -119,6 +119,8 @@ inline constexpr iSetting<bool> kAcceptOtherSticks{u"AcceptOtherSticks", kSectio
 // A PSP whose volume is present but not mounted is mounted when it is seen.
 inline constexpr iSetting<bool> kMountPsp{u"MountPsp", kSectionCorvane, true};
 inline constexpr iSetting<bool> kEjectAfterSync{u"EjectAfterSync", kSectionCorvane, false};
+// 1 once the settings have been brought up to this version's defaults (KeepEarlierDefaults).
+inline constexpr iSetting<int32_t> kSettingsVersion{u"SettingsVersion", kSectionCorvane, 0};
 
 // Section Profile: what to sync and how; on the stick while per-stick profiles are on.
 std::u16string DocumentsDefault();
@@ -152,24 +154,69 @@ inline constexpr iSettingList<std::u16string> kBookmark{u"Bookmark_", kSectionBo
 // Every setting above, in this order. A new setting is added here too, or the config command
 // and the table's test do not know it.
 inline constexpr const cSetting* kAll[] = {
-    &kExeLocation,   &kWindowX,         &kWindowY,
-    &kFirstSync,     &kUseProfiles,     &kSyncOnMount,
-    &kOpenOnMount,   &kCheckForUpdates, &kLastUpdateCheck,
-    &kFormatWarning, &kDebugMode,       &kStartOnLogin,
-    &kLang,          &kFirmwareVersion, &kUpdateHost,
-    &kUpdatePort,    &kExtraStick,      &kAcceptOtherSticks,
-    &kMountPsp,      &kEjectAfterSync,  &kCorvDocs,
-    &kSyncMusic,     &kSyncPhotos,      &kSyncMovies,
-    &kSyncBackup,    &kSyncBookmarks,   &kSyncDropboxes,
-    &kPlaySyncSound, &kLastSync,        &kMusicMode,
-    &kOrganizeMusic, &kSortMusic,       &kVideoResolution,
-    &kVideoQuality,  &kAudioQuality,    &kBackupsToKeep,
-    &kPlaylist,      &kPhotoName,       &kPhotoCheck,
-    &kPhotoPath,     &kMovie,           &kBookmark,
+    &kExeLocation,
+    &kWindowX,
+    &kWindowY,
+    &kFirstSync,
+    &kUseProfiles,
+    &kSyncOnMount,
+    &kOpenOnMount,
+    &kCheckForUpdates,
+    &kLastUpdateCheck,
+    &kFormatWarning,
+    &kDebugMode,
+    &kStartOnLogin,
+    &kLang,
+    &kFirmwareVersion,
+    &kUpdateHost,
+    &kUpdatePort,
+    &kExtraStick,
+    &kAcceptOtherSticks,
+    &kMountPsp,
+    &kEjectAfterSync,
+    &kSettingsVersion,
+    &kCorvDocs,
+    &kSyncMusic,
+    &kSyncPhotos,
+    &kSyncMovies,
+    &kSyncBackup,
+    &kSyncBookmarks,
+    &kSyncDropboxes,
+    &kPlaySyncSound,
+    &kLastSync,
+    &kMusicMode,
+    &kOrganizeMusic,
+    &kSortMusic,
+    &kVideoResolution,
+    &kVideoQuality,
+    &kAudioQuality,
+    &kBackupsToKeep,
+    &kPlaylist,
+    &kPhotoName,
+    &kPhotoCheck,
+    &kPhotoPath,
+    &kMovie,
+    &kBookmark,
 };
 
 // The row that names key (exactly, as the store's cache compares keys), or null.
 const cSetting* Find(std::u16string_view key);
+
+// A setting whose default changed: new installs get the new one, and settings written by an
+// earlier version, which never stored the key because they used the default of their day, keep
+// the value they had.
+struct cEarlierDefault {
+    const cSetting* setting;
+    int32_t value;
+};
+inline constexpr cEarlierDefault kEarlierDefaults[] = {
+    {&kFirmwareVersion, 1},
+};
+// Run by each program at start, once the store exists. A settings file without SettingsVersion
+// was written by an earlier version: each key of kEarlierDefaults it lacks is stored with its
+// earlier value, then SettingsVersion. With no settings file yet (a new install) only
+// SettingsVersion is stored, so that the new defaults hold from now on.
+void KeepEarlierDefaults();
 
 }  // namespace settings
 

@@ -157,3 +157,38 @@ TEST_F(SettingsTest, DefaultsAsTheHelpShowsThem) {
     EXPECT_EQ(settings::kPhotoCheck.DescribeDefault(), u"False");
     EXPECT_EQ(settings::kCorvDocs.DescribeDefault(), u"the user's documents folder");
 }
+
+// A default that changes must not change what an earlier version's user had: their file never
+// stored the key, so it is stored now with the value of their day. A new install stores nothing
+// but the version, and keeps the new defaults.
+TEST_F(SettingsTest, EarlierSettingsKeepTheDefaultsOfTheirDay) {
+    const std::string file = cConfig::Instance()->IniPath(kSectionCorvane);
+    ASSERT_FALSE(fs::exists(file));
+    settings::KeepEarlierDefaults();
+    for (const auto& earlier : settings::kEarlierDefaults)
+        EXPECT_FALSE(InFile(*earlier.setting, earlier.setting->key))
+            << "a new install stores no earlier default";
+    EXPECT_EQ(InFile(settings::kSettingsVersion, u"SettingsVersion"), u"1");
+
+    // An earlier version's file: one key it stored itself, the others absent.
+    fs::remove(file);
+    TestWorld::WriteFile(file, "[Corvane]\nFirstSync=False\n");
+    cConfig::Instance()->Reload();
+    settings::KeepEarlierDefaults();
+    for (const auto& earlier : settings::kEarlierDefaults)
+        EXPECT_EQ(InFile(*earlier.setting, earlier.setting->key),
+                  earlier.setting->type == eSettingType::kBool
+                      ? (earlier.value ? u"True" : u"False")
+                      : platform::FromUtf8(std::to_string(earlier.value)));
+    EXPECT_EQ(settings::kFirmwareVersion.Get(), 1);
+
+    // What the user chose stays, and a second start changes nothing.
+    TestWorld::WriteFile(file, "[Corvane]\nFirmwareVersion=0\n");
+    cConfig::Instance()->Reload();
+    settings::KeepEarlierDefaults();
+    EXPECT_EQ(settings::kFirmwareVersion.Get(), 0);
+    const std::string once = TestWorld::ReadFile(file);
+    cConfig::Instance()->Reload();
+    settings::KeepEarlierDefaults();
+    EXPECT_EQ(TestWorld::ReadFile(file), once);
+}
