@@ -163,7 +163,9 @@ void cSyncManager::PrepareStick() {
     uint64_t have = source.empty() ? 0 : sizeOf(source);
     if (have != sizeOf(target) && m_run.StickStillThere()) {
         CreateFolderChain(target.c_str());
-        if (platform::CopyFileWithProgress(NativePath(source), NativePath(target), nullptr) ==
+        platform::cCopyOptions options;
+        options.recordsBeforeName = m_run.StickIsFat();
+        if (platform::CopyFileWithProgress(NativePath(source), NativePath(target), nullptr, options) ==
             platform::eCopyResult::kCopied)
             platform::Files().SetMode(NativePath(target), 0755);
     }
