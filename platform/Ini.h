@@ -8,6 +8,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,14 @@ int IniGetInt(const std::string& path, std::u16string_view section, std::u16stri
 // stays. False when the file could not be read or written, or is too large.
 bool IniWriteString(const std::string& path, std::u16string_view section, std::u16string_view key,
                     std::u16string_view value);
+
+// Several keys of one section at once, as IniWriteString writes one: the file is written once,
+// and not at all when it holds every value already.
+struct cIniValue {
+    std::u16string_view key;
+    std::u16string_view value;
+};
+bool IniWriteStrings(const std::string& path, std::u16string_view section, std::span<const cIniValue> values);
 
 // Removes one key; true when the file is as wanted afterwards.
 bool IniDeleteKey(const std::string& path, std::u16string_view section, std::u16string_view key);

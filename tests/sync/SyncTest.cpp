@@ -792,6 +792,24 @@ private:
     std::string m_journal;
 };
 
+// autorun.inf is written once on a first sync (one temporary file and one rename, however many
+// keys it gets) and not at all on the next.
+TEST_F(SyncTest, AutorunIsWrittenOnceAndOnlyWhenItDiffers) {
+    struct RenameCount : testsupport::FaultyFiles {
+        int Rename(const std::string& from, const std::string& to) override {
+            if (to.size() >= 11 && to.compare(to.size() - 11, 11, "autorun.inf") == 0) ++renames;
+            return FaultyFiles::Rename(from, to);
+        }
+        std::atomic<int> renames{0};
+    } files;
+    files.Install();
+    ASSERT_TRUE(Sync());
+    EXPECT_EQ(files.renames.load(), 1);
+    ASSERT_TRUE(Sync());
+    EXPECT_EQ(files.renames.load(), 1);
+    files.Uninstall();
+}
+
 // FAT writes its table and its folder entries out at unrelated times, so on a stick pulled
 // between them a file's clusters can be left owned by no entry. Each copy therefore has its
 // temporary file's records on the device before the rename (flushed while it is still open: a
