@@ -449,7 +449,7 @@ bool cSyncBackup::Restore(cSyncRun& run, const char16_t* saveDirectory, int32_t 
             std::u16string from = JoinPath({source, files.GetFileName()});
             errno = 0;
             platform::cCopyOptions options;
-            options.recordsBeforeName = run.StickIsFat();
+            options.nameBeforeClose = run.StickIsFat();
             if (platform::CopyFileWithProgress(NativePath(from), NativePath(to), nullptr, options) !=
                 platform::eCopyResult::kCopied)
                 failed(to, errno ? errno : EIO);

@@ -61,15 +61,19 @@ eCopyResult cCopyInFlight::Complete() {
     if (rc == 0) {
         m_flushedAt = m_written;
         files.SetTimes(m_fd, m_times);  // a file system without times keeps its own
-        // While the file is still open: a FAT mounted with "flush" starts writing its records
-        // out when it is closed, and a rename then would race that write.
-        if (m_recordsBeforeName) rc = files.FlushFileSystem(m_temp.substr(0, m_temp.rfind('/') + 1));
+    }
+    // Named while still open where asked: a FAT mounted with "flush" starts writing its records
+    // out as a written file is closed, and those of the temporary name would then reach the
+    // device apart from the rename's.
+    if (rc == 0 && m_nameBeforeClose) {
+        rc = files.Rename(m_temp, m_destination);
+        if (rc == 0) m_temp.clear();
     }
     if (rc == 0) {
         rc = files.Close(m_fd);
         m_fd = -1;
     }
-    if (rc == 0) rc = files.Rename(m_temp, m_destination);
+    if (rc == 0 && !m_temp.empty()) rc = files.Rename(m_temp, m_destination);
     if (rc != 0) {
         Abandon();
         errno = rc;
@@ -88,7 +92,7 @@ cCopyInFlight& cCopyInFlight::operator=(cCopyInFlight&& other) noexcept {
     m_times = other.m_times;
     m_flushedAt = other.m_flushedAt;
     m_written = other.m_written;
-    m_recordsBeforeName = other.m_recordsBeforeName;
+    m_nameBeforeClose = other.m_nameBeforeClose;
     other.m_temp.clear();
     return *this;
 }
@@ -141,7 +145,7 @@ eCopyResult StartCopy(const std::string& source, const std::string& destination,
     inFlight.m_destination = destination;
     inFlight.m_times = st;
     inFlight.m_flushedAt = inFlight.m_written = 0;
-    inFlight.m_recordsBeforeName = options.recordsBeforeName;
+    inFlight.m_nameBeforeClose = options.nameBeforeClose;
     auto fail = [&inFlight](eCopyResult result, int error) {
         inFlight.Abandon();
         errno = error;

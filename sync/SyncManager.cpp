@@ -164,7 +164,7 @@ void cSyncManager::PrepareStick() {
     if (have != sizeOf(target) && m_run.StickStillThere()) {
         CreateFolderChain(target.c_str());
         platform::cCopyOptions options;
-        options.recordsBeforeName = m_run.StickIsFat();
+        options.nameBeforeClose = m_run.StickIsFat();
         if (platform::CopyFileWithProgress(NativePath(source), NativePath(target), nullptr, options) ==
             platform::eCopyResult::kCopied)
             platform::Files().SetMode(NativePath(target), 0755);

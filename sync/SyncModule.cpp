@@ -619,10 +619,10 @@ int FolderChainError(const std::string& path) {
     return 0;
 }
 
-// On FAT a file's records are flushed before it is named (see cCopyOptions).
+// On FAT a copy is named before it is closed (see cCopyOptions).
 platform::cCopyOptions CopyOptions(const cSyncRun& run, bool toStick) {
     platform::cCopyOptions options;
-    options.recordsBeforeName = toStick && run.StickIsFat();
+    options.nameBeforeClose = toStick && run.StickIsFat();
     return options;
 }
 

@@ -810,11 +810,11 @@ TEST_F(SyncTest, AutorunIsWrittenOnceAndOnlyWhenItDiffers) {
     files.Uninstall();
 }
 
-// FAT writes its table and its folder entries out at unrelated times, so on a stick pulled
-// between them a file's clusters can be left owned by no entry. Each copy therefore has its
-// temporary file's records on the device before the rename (flushed while it is still open: a
-// "flush" mount writes on close), and its new name on the device before the next file starts.
-TEST_F(SyncTest, OnFatEachFilesRecordsReachTheDeviceBeforeItIsNamed) {
+// FAT writes its table and its folder entries out at unrelated times, so a stick pulled between
+// two such writes can be left with a file's clusters owned by no entry. Each copy therefore has
+// its records written out once: it is named while still open (a "flush" mount writes the
+// records as a file is closed) and the file system is flushed before the next file starts.
+TEST_F(SyncTest, OnFatEachCopyIsNamedBeforeItIsClosedAndFlushedBeforeTheNext) {
     Drop("a.mp3", std::string(3000, 'a'));
     Drop("b.mp3", std::string(3000, 'b'));
     JournalFiles files(stick.string(), (stick / "PSP").string());
@@ -824,7 +824,7 @@ TEST_F(SyncTest, OnFatEachFilesRecordsReachTheDeviceBeforeItIsNamed) {
     files.Uninstall();
     EXPECT_TRUE(sink.Saw(IDS_SYNC_SUCCESSFUL));
     const std::string journal = files.Journal();
-    const std::string oneFile = "open flush close rename flush";
+    const std::string oneFile = "open rename close flush";
     EXPECT_EQ(journal.substr(0, 2 * oneFile.size() + 1), oneFile + " " + oneFile) << journal;
 }
 
