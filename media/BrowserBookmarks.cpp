@@ -139,7 +139,9 @@ private:
     }
     // Depth first, as the browser shows the folder; separators and queries are no links.
     void Walk(int64_t folder, int depth, std::vector<cBrowserLink>& links) {
-        if (depth > kMaxBrowserFolderDepth) return;
+        // A damaged table can give one id to several folders, so that the same folders are
+        // met again and again below each other: the walk ends after as many folders as rows.
+        if (depth > kMaxBrowserFolderDepth || ++m_walked > m_nodes.size()) return;
         for (size_t child : Children(folder)) {
             const cPlacesNode& node = m_nodes[child];
             if (node.type == kPlacesBookmark)
@@ -155,6 +157,7 @@ private:
     std::vector<cPlacesNode> m_nodes;
     std::unordered_map<int64_t, std::vector<size_t>> m_children;
     cLinkGatherer m_links;
+    size_t m_walked = 0;
 };
 
 bool ReadPlacesDatabase(const std::string& path, std::vector<cBrowserCollection>& out, std::string& error) {

@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kCheckColumnWidth = 42;  // the check box and the kind icon
 constexpr int kNameColumnWidth = 150;
-constexpr int kItemsColumnWidth = 50;
+constexpr int kItemsColumnWidth = 66;
 constexpr int kSourceColumnWidth = 110;
 constexpr int kSourceColumn = 3;
 // Image indexes of the kinds.
