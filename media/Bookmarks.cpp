@@ -207,8 +207,16 @@ void cBookmarksLoader::LoadGroups(cLinkList& list) {
             continue;
         cBrowserSource read = ReadBrowserSource(source);
         if (!read.read) {
-            LogF(u"Bookmarks of %s skipped: %s", BookmarkSourceName(source).c_str(),
-                 platform::FromUtf8(read.error).c_str());
+            // In a sync the source holds a chosen collection that the stick will now miss: the
+            // line is written whatever DebugMode says, so the user can look up why.
+            const std::u16string name = BookmarkSourceName(source), why = platform::FromUtf8(read.error);
+            const cFormatArg args[] = {cFormatArg(name), cFormatArg(why)};
+            std::u16string line;
+            FormatInto(line, u"Bookmarks of %s skipped: %s", args, 2);
+            if (m_run)
+                LogAlways(line);
+            else
+                Log(line.c_str());
             keepChoicesOf(source);
             continue;
         }

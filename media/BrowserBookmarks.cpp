@@ -244,7 +244,9 @@ std::u16string CollectionKey(eBookmarkSource source, const cBrowserCollection& c
     key += RootToken(collection.root);
     if (!collection.loose) {
         key += u'/';
-        key += collection.title;
+        // The settings file keeps a value on one line: a title's line breaks are stored as blanks,
+        // and so they must be here for the stored name to find its folder again.
+        for (char16_t c : collection.title) key += c < u' ' ? u' ' : c;
     }
     return key;
 }
@@ -279,9 +281,11 @@ std::u16string FirefoxProfileFolder() {
     const std::u16string base = JoinPath({platform::HomeFolder(), u".mozilla", u"firefox"});
     const std::string profiles = NativePath(JoinPath({base, u"profiles.ini"}));
     const std::string installs = NativePath(JoinPath({base, u"installs.ini"}));
-    auto resolve = [&](const std::u16string& path, bool relative) -> std::u16string {
+    // IsRelative says no more than the path itself: one without a leading "/" can only mean a
+    // folder below profiles.ini.
+    auto resolve = [&](const std::u16string& path) -> std::u16string {
         if (path.empty()) return {};
-        std::u16string folder = relative && path.front() != u'/' ? JoinPath({base, path}) : path;
+        std::u16string folder = path.front() != u'/' ? JoinPath({base, path}) : path;
         return IsFolder(folder) ? folder : std::u16string();
     };
     auto startsWith = [](const std::u16string& name, std::u16string_view prefix) {
@@ -289,20 +293,19 @@ std::u16string FirefoxProfileFolder() {
     };
     // Firefox keeps one default profile per installation; the first one named that exists wins.
     for (const std::u16string& section : platform::IniSectionNames(installs)) {
-        std::u16string found = resolve(platform::IniGetString(installs, section, u"Default", u""), true);
+        std::u16string found = resolve(platform::IniGetString(installs, section, u"Default", u""));
         if (!found.empty()) return found;
     }
     std::vector<std::u16string> sections = platform::IniSectionNames(profiles);
     for (const std::u16string& section : sections) {
         if (!startsWith(section, u"Install")) continue;
-        std::u16string found = resolve(platform::IniGetString(profiles, section, u"Default", u""), true);
+        std::u16string found = resolve(platform::IniGetString(profiles, section, u"Default", u""));
         if (!found.empty()) return found;
     }
     std::vector<std::u16string> all;
     for (const std::u16string& section : sections) {
         if (!startsWith(section, u"Profile")) continue;
-        std::u16string found = resolve(platform::IniGetString(profiles, section, u"Path", u""),
-                                       platform::IniGetInt(profiles, section, u"IsRelative", 1) != 0);
+        std::u16string found = resolve(platform::IniGetString(profiles, section, u"Path", u""));
         if (found.empty()) continue;
         if (platform::IniGetInt(profiles, section, u"Default", 0) == 1) return found;
         all.push_back(found);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/Config.h"
+#include "core/Log.h"
 #include "media/Bookmarks.h"
 #include "media/BrowserBookmarks.h"
 #include "platform/Text.h"
@@ -327,9 +328,15 @@ TEST_F(BrowserBookmarksTest, AnUnreadableSourceIsSkippedWhileTheRestSyncs) {
     Chromium(kChromiumJson);
     TestWorld::WriteFile(FirefoxProfile() / "places.sqlite", "damaged beyond repair");
     Choose({u"firefox/toolbar/News", u"chromium/toolbar"});
+    const std::string oldLog = core::LogPath();
+    core::SetLogPath((world.Root() / "log.txt").string());
     Sync();
+    core::SetLogPath(oldLog);
     EXPECT_EQ(StickFile(), kHeader + Line("Mail", "https://mail.example/") + kFooter);
     EXPECT_TRUE(testsupport::ModuleRun().Failures().empty());
+    // Written without DebugMode: the user must be able to find out why Firefox's links are missing.
+    EXPECT_NE(TestWorld::ReadFile(world.Root() / "log.txt").find("Bookmarks of Firefox skipped: "),
+              std::string::npos);
 }
 
 TEST_F(BrowserBookmarksTest, WithoutFavoritesOrAChosenBrowserCollectionTheStickIsLeftAlone) {
