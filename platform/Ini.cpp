@@ -431,4 +431,13 @@ bool IniDeleteSection(const std::string& path, std::u16string_view section) {
     return Modify(path, [&](cParsed& p) { return DropSection(p, section); });
 }
 
+std::vector<std::u16string> IniSectionNames(const std::string& path) {
+    std::vector<std::u16string> names;
+    cParsed p = Load(path);
+    std::u16string name;
+    for (const cLine& line : p.lines)
+        if (SectionName(line.raw, name)) names.push_back(name);
+    return names;
+}
+
 }  // namespace platform

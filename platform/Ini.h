@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -51,6 +52,10 @@ bool IniDeleteKey(const std::string& path, std::u16string_view section, std::u16
 
 // Removes the section (every section of that name) with all its lines.
 bool IniDeleteSection(const std::string& path, std::u16string_view section);
+
+// The names of the file's sections in file order (duplicates included); empty when the file is
+// missing, unreadable or too large.
+std::vector<std::u16string> IniSectionNames(const std::string& path);
 
 // Letter-case-insensitive equality as the profile functions compare names.
 bool IniNamesEqual(std::u16string_view a, std::u16string_view b);

@@ -162,3 +162,16 @@ inline constexpr unsigned IDS_STICK_SPACE_FMT = 458;
 // What a FAT or exFAT stick cannot hold.
 inline constexpr unsigned IDS_FOLDER_FULL_FMT = 490;
 inline constexpr unsigned IDS_STICK_IS_EXFAT = 491;
+
+// Bookmark sources beside Favorites: the Bookmarks page's column, the sources and the browsers'
+// roots whose loose bookmarks form a collection of their own.
+inline constexpr unsigned IDS_COLUMN_SOURCE = 580;
+inline constexpr unsigned IDS_SOURCE_FAVORITES = 581;
+inline constexpr unsigned IDS_SOURCE_FIREFOX = 582;
+inline constexpr unsigned IDS_SOURCE_CHROMIUM = 583;
+inline constexpr unsigned IDS_SOURCE_CHROME = 584;
+inline constexpr unsigned IDS_ROOT_MENU = 585;
+inline constexpr unsigned IDS_ROOT_TOOLBAR = 586;
+inline constexpr unsigned IDS_ROOT_OTHER = 587;
+inline constexpr unsigned IDS_ROOT_MOBILE = 588;
+inline constexpr unsigned IDS_UNTITLED_FOLDER = 589;

@@ -194,6 +194,16 @@ constexpr StringEntry kStrings[] = {
      u"takes one for each 13 characters)"},
     {IDS_STICK_IS_EXFAT, "IDS_STICK_IS_EXFAT",
      u"This Memory Stick uses exFAT, which the PSP cannot read: format it in the PSP"},
+    {IDS_COLUMN_SOURCE, "IDS_COLUMN_SOURCE", u"Source"},
+    {IDS_SOURCE_FAVORITES, "IDS_SOURCE_FAVORITES", u"Favorites"},
+    {IDS_SOURCE_FIREFOX, "IDS_SOURCE_FIREFOX", u"Firefox"},
+    {IDS_SOURCE_CHROMIUM, "IDS_SOURCE_CHROMIUM", u"Chromium"},
+    {IDS_SOURCE_CHROME, "IDS_SOURCE_CHROME", u"Google Chrome"},
+    {IDS_ROOT_MENU, "IDS_ROOT_MENU", u"Bookmarks Menu"},
+    {IDS_ROOT_TOOLBAR, "IDS_ROOT_TOOLBAR", u"Bookmarks Toolbar"},
+    {IDS_ROOT_OTHER, "IDS_ROOT_OTHER", u"Other Bookmarks"},
+    {IDS_ROOT_MOBILE, "IDS_ROOT_MOBILE", u"Mobile Bookmarks"},
+    {IDS_UNTITLED_FOLDER, "IDS_UNTITLED_FOLDER", u"(untitled folder)"},
 };
 
 constexpr bool SortedById() {
