@@ -194,6 +194,15 @@ constexpr StringEntry kStrings[] = {
      u"takes one for each 13 characters)"},
     {IDS_STICK_IS_EXFAT, "IDS_STICK_IS_EXFAT",
      u"This Memory Stick uses exFAT, which the PSP cannot read: format it in the PSP"},
+    {IDS_AUTOMATIC_PLAYLIST_NOT_SYNCABLE, "IDS_AUTOMATIC_PLAYLIST_NOT_SYNCABLE",
+     u"Rhythmbox fills this playlist from a search, so it cannot be synced"},
+    {IDS_SOURCE_DAMAGED, "IDS_SOURCE_DAMAGED", u"The file is damaged and could not be read"},
+    {IDS_SOURCE_LOCKED, "IDS_SOURCE_LOCKED", u"The player was saving to it: try again once it has finished"},
+    {IDS_SOURCE_UNREADABLE_FMT, "IDS_SOURCE_UNREADABLE_FMT", u"The file could not be read (%s)"},
+    {IDS_SOURCE_TOO_LARGE, "IDS_SOURCE_TOO_LARGE", u"The file is too large to be a player's library"},
+    {IDS_SOURCE_TOO_SLOW, "IDS_SOURCE_TOO_SLOW", u"Reading the file took too long: it may be damaged"},
+    {IDS_SOURCE_UNKNOWN_FORMAT, "IDS_SOURCE_UNKNOWN_FORMAT",
+     u"The file does not hold playlists in a form Corvane knows"},
 };
 
 constexpr bool SortedById() {
