@@ -118,6 +118,11 @@ bool cDatabase::Open(const std::string& path, int busyMilliseconds) {
         if (m_failure == kNoFailure) m_failure = kDamaged;
         return false;
     }
+    // A join over a library looks its songs up in another order than they are stored: with
+    // SQLite's default cache (2 MiB) the same pages are read from the file again and again. The
+    // cache only grows as pages are read, up to 32 MiB.
+    cQuery cache = Prepare("PRAGMA cache_size = -32768");
+    cache.Step();
     return true;
 }
 

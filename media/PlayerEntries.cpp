@@ -1,5 +1,6 @@
 #include "media/PlayerEntries.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 
@@ -18,6 +19,9 @@ std::u16string PlayerText(std::string_view utf8) {
         while (n > 0 && (static_cast<unsigned char>(utf8[n]) & 0xC0) == 0x80 && kPlayerTextLimit - n < 3) --n;
         utf8 = utf8.substr(0, n);
     }
+    // Most tags are plain ASCII, which needs no decoding.
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::u16string(utf8.begin(), utf8.end());
     return platform::FromUtf8(utf8);
 }
 
