@@ -78,7 +78,7 @@ bool ReadPlaylists(pugi::xml_node root, cSourceRead& result, cSourceBudget& budg
     reason.LoadString(IDS_AUTOMATIC_PLAYLIST_NOT_SYNCABLE);
     for (pugi::xml_node node = root.first_child(); node; node = node.next_sibling()) {
         if (!Named(node, "playlist")) continue;
-        // Older files have no type; what they hold are lists of songs.
+        // A playlist without a type is taken for what the locations make it: a list of songs.
         const std::string_view type = node.attribute("type").value();
         const bool automatic = type == "automatic";
         if (!automatic && type != "static" && !type.empty()) continue;  // the play queue, and unknown kinds

@@ -142,10 +142,12 @@ long RunReader(const char* file) {
     return tracks;
 }
 
-// Every row of both queries stepped over and every value's bytes looked at, nothing kept.
-long RunBareQuery(const char* file) {
+// Every row of both queries stepped over and every value's bytes looked at, nothing kept; with
+// SQLite's default page cache, or with the reader's.
+long RunBareQuery(const char* file, bool readersCache) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(file, &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return -1;
+    if (readersCache) sqlite3_exec(db, "PRAGMA cache_size = -32768", nullptr, nullptr, nullptr);
     long rows = 0;
     size_t bytes = 0;
     for (const char* sql : {kPlaylistsQuery, kItemsQuery}) {
@@ -169,7 +171,8 @@ int Child(const char* mode, const char* file) {
     auto start = std::chrono::steady_clock::now();
     long count = -1;
     if (std::strcmp(mode, "reader") == 0) count = RunReader(file);
-    if (std::strcmp(mode, "sqlite") == 0) count = RunBareQuery(file);
+    if (std::strcmp(mode, "sqlite") == 0) count = RunBareQuery(file, false);
+    if (std::strcmp(mode, "sqlite-cache") == 0) count = RunBareQuery(file, true);
     std::printf("%.6f %ld\n", Seconds(start), count);
     std::fflush(stdout);
     return count < 0 ? 1 : 0;
@@ -274,11 +277,12 @@ int main(int argc, char** argv) {
                 kPlaylists, songs, static_cast<double>(fs::file_size(file)) / (1024.0 * 1024.0), rounds);
     std::fflush(stdout);
 
-    const char* peers[] = {"sqlite", "cli"};
-    const char* titles[] = {"SQLite, the same two queries, every value read",
-                            "sqlite3 command, whole process"};
-    std::vector<double> readerTimes, readerWhole, peerTimes[2], ratios[2];
-    double readerPeak = 0, peerPeak[2] = {};
+    constexpr int kPeers = 3;
+    const char* peers[kPeers] = {"sqlite", "sqlite-cache", "cli"};
+    const char* titles[kPeers] = {"SQLite, the same two queries, every value read",
+                                  "the same, with the reader's page cache", "sqlite3 command, whole process"};
+    std::vector<double> readerTimes, readerWhole, peerTimes[kPeers], ratios[kPeers];
+    double readerPeak = 0, peerPeak[kPeers] = {};
     long handedOut = 0;
     Measure("reader", file);  // a warm-up round: the file into the page cache
     for (int r = 0; r < rounds; ++r) {
@@ -289,11 +293,11 @@ int main(int argc, char** argv) {
         readerWhole.push_back(whole);
         readerPeak = std::max(readerPeak, reader.peakMB);
         handedOut = reader.count;
-        for (int p = 0; p < 2; ++p) {
+        for (int p = 0; p < kPeers; ++p) {
             const Run peer = Measure(peers[p], file);
             peerTimes[p].push_back(peer.seconds);
             // The command is timed as a whole process, so the reader is too for its ratio.
-            ratios[p].push_back((p == 1 ? whole : reader.seconds) / peer.seconds);
+            ratios[p].push_back((p == 2 ? whole : reader.seconds) / peer.seconds);
             peerPeak[p] = std::max(peerPeak[p], peer.peakMB);
         }
     }
@@ -303,17 +307,17 @@ int main(int argc, char** argv) {
     std::printf("%-50s %8.4f (%.4f-%.4f) %9.1f\n", "reader: open, playlists, tracks", rt.median, rt.min,
                 rt.max, readerPeak);
     std::printf("%-50s %8.4f (%.4f-%.4f)\n", "reader, whole process", rw.median, rw.min, rw.max);
-    for (int p = 0; p < 2; ++p) {
+    for (int p = 0; p < kPeers; ++p) {
         const Spread t = Of(peerTimes[p]);
         std::printf("%-50s %8.4f (%.4f-%.4f) %9.1f\n", titles[p], t.median, t.min, t.max, peerPeak[p]);
     }
     std::printf("\nreader handed out %ld tracks\n", handedOut);
     std::printf("reader time / peer time, median (range) of %d rounds:\n", rounds);
-    for (int p = 0; p < 2; ++p) {
+    for (int p = 0; p < kPeers; ++p) {
         const Spread q = Of(ratios[p]);
         std::printf("  / %-48s %6.2f (%.2f-%.2f)\n", titles[p], q.median, q.min, q.max);
         std::printf("RESULT | strawberry %d songs / %s | %.2f | %.2f-%.2f | %.4f | %.4f | %.1f | %.1f | %d\n",
-                    songs, peers[p], q.median, q.min, q.max, p == 1 ? rw.median : rt.median,
+                    songs, peers[p], q.median, q.min, q.max, p == 2 ? rw.median : rt.median,
                     Of(peerTimes[p]).median, readerPeak, peerPeak[p], rounds);
     }
     if (ownFolder) fs::remove_all(work);

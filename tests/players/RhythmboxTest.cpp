@@ -105,8 +105,8 @@ TEST_F(RhythmboxTest, StaticAndAutomaticPlaylistsWithTheLibrarysTags) {
     EXPECT_TRUE(read.why.empty());
     EXPECT_EQ(read.path, (Folder() / "playlists.xml").string());
 
-    // The queue and the playlist without a name are left out; a file without a type is an older
-    // one's list of songs.
+    // The queue and the playlist without a name are left out; one without a type is a list of
+    // songs.
     ASSERT_EQ(read.playlists.size(), 3u);
     const media::cSourcePlaylist& automatic = read.playlists[0];
     EXPECT_EQ(automatic.name, u"My Top Rated");
