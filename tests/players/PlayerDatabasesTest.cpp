@@ -152,6 +152,11 @@ std::string Rows(ePlayer player) {
 
 class PlayerDatabaseTest : public ::testing::TestWithParam<ePlayer> {
 protected:
+    // What a reader logs goes into the world.
+    PlayerDatabaseTest() : m_oldLog(core::LogPath()) { core::SetLogPath(Log().string()); }
+    ~PlayerDatabaseTest() override { core::SetLogPath(m_oldLog); }
+    fs::path Log() const { return world.Root() / "log.txt"; }
+
     cSourceRead Read(const fs::path& path) {
         return GetParam() == kStrawberry ? media::ReadStrawberry(path.string())
                                          : media::ReadClementine(path.string());
@@ -164,6 +169,7 @@ protected:
     }
 
     TestWorld world;
+    std::string m_oldLog;
 };
 
 TEST_P(PlayerDatabaseTest, EveryKindOfItemInRowidOrder) {
@@ -221,9 +227,6 @@ TEST_P(PlayerDatabaseTest, ReadsWhileThePlayerWritesInWalMode) {
 // the file to itself. The reader waits a moment, then says so, and reads once the player is done.
 TEST_P(PlayerDatabaseTest, APlayerHoldingItsDatabaseIsReportedAndReadOnceItIsDone) {
     fs::path path = Library();
-    const fs::path log = world.Root() / "log.txt";
-    const std::string oldLog = core::LogPath();
-    core::SetLogPath(log.string());
     sqlite3* player = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &player), SQLITE_OK);
     Exec(player, "BEGIN EXCLUSIVE; DELETE FROM playlist_items WHERE ROWID = 1;");
@@ -232,12 +235,11 @@ TEST_P(PlayerDatabaseTest, APlayerHoldingItsDatabaseIsReportedAndReadOnceItIsDon
     EXPECT_FALSE(read.read);
     EXPECT_EQ(read.why, Text(IDS_SOURCE_LOCKED));
     EXPECT_TRUE(read.playlists.empty());
-    EXPECT_NE(TestWorld::ReadFile(log).find(std::string(PlayerName(GetParam())) + " library not read"),
+    EXPECT_NE(TestWorld::ReadFile(Log()).find(std::string(PlayerName(GetParam())) + " library not read"),
               std::string::npos);
 
     Exec(player, "ROLLBACK;");
     sqlite3_close(player);
-    core::SetLogPath(oldLog);
     read = Read(path);
     EXPECT_TRUE(read.read);
     EXPECT_EQ(read.playlists.size(), 2u);
@@ -291,6 +293,8 @@ INSTANTIATE_TEST_SUITE_P(Players, PlayerDatabaseTest, ::testing::Values(kStrawbe
 // that named them would fail on every real Clementine database.
 TEST(ClementineDatabase, ReadsBesideFullTextTablesWhoseTokenizerIsTheirs) {
     TestWorld world;
+    const std::string oldLog = core::LogPath();
+    core::SetLogPath((world.Root() / "log.txt").string());
     const fs::path path = world.Root() / "clementine.db";
     Build(path,
           Schema(kClementine) + Rows(kClementine) +
@@ -309,6 +313,7 @@ TEST(ClementineDatabase, ReadsBesideFullTextTablesWhoseTokenizerIsTheirs) {
     EXPECT_TRUE(read.read);
     ASSERT_EQ(read.playlists.size(), 2u);
     EXPECT_EQ(read.playlists[1].tracks.size(), 2u);
+    core::SetLogPath(oldLog);
 }
 
 }  // namespace

@@ -91,10 +91,15 @@ std::u16string U16(const char* text) {
 
 class RhythmboxTest : public ::testing::Test {
 protected:
+    // What the reader logs goes into the world.
+    RhythmboxTest() : m_oldLog(core::LogPath()) { core::SetLogPath(Log().string()); }
+    ~RhythmboxTest() override { core::SetLogPath(m_oldLog); }
+    fs::path Log() const { return world.Root() / "log.txt"; }
     fs::path Folder() const { return world.Home() / ".local/share/rhythmbox"; }
     cSourceRead Read() const { return media::ReadRhythmbox(Folder().string()); }
 
     TestWorld world;
+    std::string m_oldLog;
 };
 
 TEST_F(RhythmboxTest, StaticAndAutomaticPlaylistsWithTheLibrarysTags) {
@@ -159,9 +164,6 @@ TEST_F(RhythmboxTest, MissingDamagedAndForeignPlaylistFiles) {
     EXPECT_FALSE(read.read);
     EXPECT_TRUE(read.why.empty());
 
-    const fs::path log = world.Root() / "log.txt";
-    const std::string oldLog = core::LogPath();
-    core::SetLogPath(log.string());
     const std::string whole = Playlists();
     const struct {
         const char* what;
@@ -182,10 +184,9 @@ TEST_F(RhythmboxTest, MissingDamagedAndForeignPlaylistFiles) {
         EXPECT_EQ(read.why, resources::FindString(c.why));
         EXPECT_TRUE(read.playlists.empty());
     }
-    EXPECT_NE(
-        TestWorld::ReadFile(log).find("Rhythmbox library not read: " + (Folder() / "playlists.xml").string()),
-        std::string::npos);
-    core::SetLogPath(oldLog);
+    EXPECT_NE(TestWorld::ReadFile(Log()).find("Rhythmbox library not read: " +
+                                              (Folder() / "playlists.xml").string()),
+              std::string::npos);
 
     fs::remove(Folder() / "playlists.xml");
     fs::create_directories(Folder() / "playlists.xml");
