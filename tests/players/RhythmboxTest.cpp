@@ -195,4 +195,15 @@ TEST_F(RhythmboxTest, MissingDamagedAndForeignPlaylistFiles) {
     EXPECT_EQ(read.why, resources::FindString(IDS_SOURCE_UNKNOWN_FORMAT));
 }
 
+// A name or tag far longer than any real one is cut, and never inside a character.
+TEST_F(RhythmboxTest, AnOverlongNameIsCutAtACharacter) {
+    std::string euros;
+    for (int i = 0; i < 400; ++i) euros += "\u20AC";  // three bytes each: 1024 falls inside one
+    TestWorld::WriteFile(Folder() / "playlists.xml", "<rhythmdb-playlists><playlist name=\"" + euros +
+                                                         "\" type=\"static\"/></rhythmdb-playlists>");
+    cSourceRead read = Read();
+    ASSERT_EQ(read.playlists.size(), 1u);
+    EXPECT_EQ(read.playlists[0].name, std::u16string(341, u'\u20AC'));
+}
+
 }  // namespace
