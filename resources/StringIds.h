@@ -163,6 +163,14 @@ inline constexpr unsigned IDS_STICK_SPACE_FMT = 458;
 inline constexpr unsigned IDS_FOLDER_FULL_FMT = 490;
 inline constexpr unsigned IDS_STICK_IS_EXFAT = 491;
 
+// Why a music player's library was not read, and why one of its playlists cannot be synced.
+inline constexpr unsigned IDS_AUTOMATIC_PLAYLIST_NOT_SYNCABLE = 520;
+inline constexpr unsigned IDS_SOURCE_DAMAGED = 521;
+inline constexpr unsigned IDS_SOURCE_LOCKED = 522;
+inline constexpr unsigned IDS_SOURCE_UNREADABLE_FMT = 523;
+inline constexpr unsigned IDS_SOURCE_TOO_LARGE = 524;
+inline constexpr unsigned IDS_SOURCE_TOO_SLOW = 525;
+inline constexpr unsigned IDS_SOURCE_UNKNOWN_FORMAT = 526;
 // Bookmark sources beside Favorites: the Bookmarks page's column, the sources and the browsers'
 // roots whose loose bookmarks form a collection of their own.
 inline constexpr unsigned IDS_COLUMN_SOURCE = 580;
