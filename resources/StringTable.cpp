@@ -194,6 +194,21 @@ constexpr StringEntry kStrings[] = {
      u"takes one for each 13 characters)"},
     {IDS_STICK_IS_EXFAT, "IDS_STICK_IS_EXFAT",
      u"This Memory Stick uses exFAT, which the PSP cannot read: format it in the PSP"},
+    {IDS_FIRMWARE_3XX, "IDS_FIRMWARE_3XX", u"Sony PSP 3.xx and later"},
+    {IDS_RESOLUTION_480X272, "IDS_RESOLUTION_480X272", u"480x272 (PSP screen)"},
+    {IDS_FIRST_SYNC_DELETES_FMT, "IDS_FIRST_SYNC_DELETES_FMT",
+     u"This first sync deletes %d files, %s in %s."},
+    {IDS_FIRST_SYNC_DELETES_ONE_FMT, "IDS_FIRST_SYNC_DELETES_ONE_FMT",
+     u"This first sync deletes 1 file, %s in %s."},
+    {IDS_FIRST_SYNC_DELETES_NOTHING, "IDS_FIRST_SYNC_DELETES_NOTHING",
+     u"This first sync deletes nothing on the Memory Stick."},
+    {IDS_LIST_AND_FMT, "IDS_LIST_AND_FMT", u"%s and %s"},
+    {IDS_SHOW_FILES, "IDS_SHOW_FILES", u"Show files"},
+    {IDS_FIRST_SYNC_FILES_TITLE, "IDS_FIRST_SYNC_FILES_TITLE", u"Files the first sync deletes"},
+    {IDS_SYNC_TOO_LARGE_PARTS, "IDS_SYNC_TOO_LARGE_PARTS", u"What each part of the sync takes:"},
+    {IDS_MODULE_SIZE_FMT, "IDS_MODULE_SIZE_FMT", u"%s: %s"},
+    {IDS_COLUMN_FILE, "IDS_COLUMN_FILE", u"File"},
+    {IDS_COLUMN_SIZE, "IDS_COLUMN_SIZE", u"Size"},
 };
 
 constexpr bool SortedById() {
