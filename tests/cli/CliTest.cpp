@@ -370,8 +370,7 @@ TEST_F(CliTest, DryRunOfAFirstSyncAndOfOneTooLarge) {
     fs::resize_file(huge, uintmax_t{1} << 43);
     testsupport::CliResult large = Cli({"sync", "--dry-run"});
     EXPECT_EQ(large.exitCode, 1) << large.output;
-    EXPECT_NE(large.output.find("Movies (MP_ROOT): copy 1 file (8.0 TB)"), std::string::npos)
-        << large.output;
+    EXPECT_NE(large.output.find("Movies (MP_ROOT): copy 1 file (8.0 TB)"), std::string::npos) << large.output;
     EXPECT_NE(large.output.find("Sync too large!\n"), std::string::npos) << large.output;
     EXPECT_EQ(Stamps(stick), before);
 }
