@@ -172,7 +172,6 @@ inline constexpr unsigned IDS_FIRST_SYNC_DELETES_ONE_FMT = 553;
 inline constexpr unsigned IDS_FIRST_SYNC_DELETES_NOTHING = 554;
 // Joins the last item of a list to the ones before it: "A, B" and "C".
 inline constexpr unsigned IDS_LIST_AND_FMT = 555;
-inline constexpr unsigned IDS_SHOW_FILES = 556;
 inline constexpr unsigned IDS_FIRST_SYNC_FILES_TITLE = 557;
 inline constexpr unsigned IDS_SYNC_TOO_LARGE_PARTS = 558;
 // One part of a sync and what it takes: "Music: 1.2 GB".

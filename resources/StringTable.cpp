@@ -203,7 +203,6 @@ constexpr StringEntry kStrings[] = {
     {IDS_FIRST_SYNC_DELETES_NOTHING, "IDS_FIRST_SYNC_DELETES_NOTHING",
      u"This first sync deletes nothing on the Memory Stick."},
     {IDS_LIST_AND_FMT, "IDS_LIST_AND_FMT", u"%s and %s"},
-    {IDS_SHOW_FILES, "IDS_SHOW_FILES", u"Show files"},
     {IDS_FIRST_SYNC_FILES_TITLE, "IDS_FIRST_SYNC_FILES_TITLE", u"Files the first sync deletes"},
     {IDS_SYNC_TOO_LARGE_PARTS, "IDS_SYNC_TOO_LARGE_PARTS", u"What each part of the sync takes:"},
     {IDS_MODULE_SIZE_FMT, "IDS_MODULE_SIZE_FMT", u"%s: %s"},
