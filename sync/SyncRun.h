@@ -44,7 +44,7 @@ struct cPhotoFolderSetting {
 // that a change made on a page during the sync does not reach a module half-way.
 struct cRunSettings {
     bool syncModule[kModuleCount] = {true, true, true, true, true};  // SyncMusic ... SyncBackup
-    int32_t firmwareVersion = 1;
+    int32_t firmwareVersion = 2;
     bool syncDropboxes = true;
     int32_t organizeMusic = 1;
     int32_t sortMusic = 1;
