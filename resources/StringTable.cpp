@@ -195,7 +195,7 @@ constexpr StringEntry kStrings[] = {
     {IDS_STICK_IS_EXFAT, "IDS_STICK_IS_EXFAT",
      u"This Memory Stick uses exFAT, which the PSP cannot read: format it in the PSP"},
     {IDS_FIRMWARE_3XX, "IDS_FIRMWARE_3XX", u"Sony PSP 3.xx and later"},
-    {IDS_RESOLUTION_480X272, "IDS_RESOLUTION_480X272", u"480x272 (PSP screen)"},
+    {IDS_RESOLUTION_480X272, "IDS_RESOLUTION_480X272", u"480x272 (16:9)"},
     {IDS_FIRST_SYNC_DELETES_FMT, "IDS_FIRST_SYNC_DELETES_FMT",
      u"This first sync deletes %d files, %s in %s."},
     {IDS_FIRST_SYNC_DELETES_ONE_FMT, "IDS_FIRST_SYNC_DELETES_ONE_FMT",

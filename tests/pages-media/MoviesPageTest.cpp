@@ -367,7 +367,7 @@ TEST_F(MoviesPageTest, OptionsOnFirmware3xxShowTheScreenSize) {
     Window page = Open();
     EXPECT_EQ(cMovieOptions::DoModal(page, IDD_MOVIE_OPTIONS, 0), 0);
     EXPECT_EQ(count, 1);
-    EXPECT_EQ(size, u"480x272 (PSP screen)");
+    EXPECT_EQ(size, u"480x272 (16:9)");
     EXPECT_FALSE(enabled);
     // (513 + 64) and (1272 + 64) kbit/s.
     EXPECT_EQ(shown,
