@@ -107,7 +107,7 @@ public:
 
     void SetStickLocator(const iStickLocator* locator);
     // While held, a change of a setting is kept in memory only and no settings file is made,
-    // written or cleared (a dry run). Reload forgets what was kept.
+    // written or cleared, and the log takes no lines (a dry run). Reload forgets what was kept.
     void HoldWrites(bool hold);
     bool WritesHeld() const { return m_writesHeld; }
 

@@ -328,8 +328,8 @@ bool cSyncManager::PlanSync(cSyncPlan& plan) {
         const char16_t* base = modules[i]->GetBasePath();
         entry.folder = OnStick(run.GetDrive(), base ? base : u"");
     }
-    // A sync converts the songs that need it at this point, before the size check; a plan
-    // converts nothing and counts what is there.
+    // Song conversion: a sync converts the songs that need it here, before the size check. A
+    // plan skips it (it would write the conversion cache) and counts the songs as they are.
 
     platform::cSpaceInfo space;
     const bool known = platform::Files().Space(root, space) == 0;

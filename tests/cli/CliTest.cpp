@@ -344,7 +344,13 @@ TEST_F(CliTest, DryRunPrintsThePlanAndWritesNothing) {
     EXPECT_FALSE(fs::exists(stick / "PSP/MUSIC/Stale/old.mp3"));
     EXPECT_FALSE(fs::is_symlink(stick / "PSP/MUSIC/link"));
     EXPECT_EQ(Tree()["PSP/MUSIC/Band/Song A.mp3"], std::string(100, 's'));
+    // A name that differs only in letter case is renamed by a sync: the plan neither copies nor
+    // deletes it, and renames nothing itself.
+    fs::rename(stick / "PSP/MUSIC/Band", stick / "PSP/MUSIC/BAND");
+    fs::rename(stick / "PSP/MUSIC/BAND/Song A.mp3", stick / "PSP/MUSIC/BAND/SONG A.MP3");
+    const auto renamed = Stamps(stick);
     testsupport::CliResult again = Cli({"sync", "--dry-run"});
+    EXPECT_EQ(Stamps(stick), renamed);
     EXPECT_NE(again.output.find(
                   "Music (PSP/MUSIC): copy 0 files (0 B), replace 0 files (0 B), delete 0 files (0 B)"),
               std::string::npos)
