@@ -178,3 +178,15 @@ inline constexpr unsigned IDS_SYNC_TOO_LARGE_PARTS = 558;
 inline constexpr unsigned IDS_MODULE_SIZE_FMT = 559;
 inline constexpr unsigned IDS_COLUMN_FILE = 560;
 inline constexpr unsigned IDS_COLUMN_SIZE = 561;
+// Bookmark sources beside Favorites: the Bookmarks page's column, the sources and the browsers'
+// roots whose loose bookmarks form a collection of their own.
+inline constexpr unsigned IDS_COLUMN_SOURCE = 580;
+inline constexpr unsigned IDS_SOURCE_FAVORITES = 581;
+inline constexpr unsigned IDS_SOURCE_FIREFOX = 582;
+inline constexpr unsigned IDS_SOURCE_CHROMIUM = 583;
+inline constexpr unsigned IDS_SOURCE_CHROME = 584;
+inline constexpr unsigned IDS_ROOT_MENU = 585;
+inline constexpr unsigned IDS_ROOT_TOOLBAR = 586;
+inline constexpr unsigned IDS_ROOT_OTHER = 587;
+inline constexpr unsigned IDS_ROOT_MOBILE = 588;
+inline constexpr unsigned IDS_UNTITLED_FOLDER = 589;

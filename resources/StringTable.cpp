@@ -208,6 +208,16 @@ constexpr StringEntry kStrings[] = {
     {IDS_MODULE_SIZE_FMT, "IDS_MODULE_SIZE_FMT", u"%s: %s"},
     {IDS_COLUMN_FILE, "IDS_COLUMN_FILE", u"File"},
     {IDS_COLUMN_SIZE, "IDS_COLUMN_SIZE", u"Size"},
+    {IDS_COLUMN_SOURCE, "IDS_COLUMN_SOURCE", u"Source"},
+    {IDS_SOURCE_FAVORITES, "IDS_SOURCE_FAVORITES", u"Favorites"},
+    {IDS_SOURCE_FIREFOX, "IDS_SOURCE_FIREFOX", u"Firefox"},
+    {IDS_SOURCE_CHROMIUM, "IDS_SOURCE_CHROMIUM", u"Chromium"},
+    {IDS_SOURCE_CHROME, "IDS_SOURCE_CHROME", u"Google Chrome"},
+    {IDS_ROOT_MENU, "IDS_ROOT_MENU", u"Bookmarks Menu"},
+    {IDS_ROOT_TOOLBAR, "IDS_ROOT_TOOLBAR", u"Bookmarks Toolbar"},
+    {IDS_ROOT_OTHER, "IDS_ROOT_OTHER", u"Other Bookmarks"},
+    {IDS_ROOT_MOBILE, "IDS_ROOT_MOBILE", u"Mobile Bookmarks"},
+    {IDS_UNTITLED_FOLDER, "IDS_UNTITLED_FOLDER", u"(untitled folder)"},
 };
 
 constexpr bool SortedById() {
