@@ -110,8 +110,8 @@ bool cFileListDialog::OnInitDialog(LParam init) {
     const auto* request = reinterpret_cast<const cMessageBoxRequest*>(init);
     const cListView list = ListView(IDC_FILE_LIST);
     core::cTextBuffer column(64);
-    list.AddColumn(column.LoadString(IDS_COLUMN_FILE) ? column.Text() : u"File", 330);
-    list.AddColumn(column.LoadString(IDS_COLUMN_SIZE) ? column.Text() : u"Size", 90);
+    list.AddColumn(column.LoadString(IDS_COLUMN_FILE) ? column.Text() : u"File", 315);
+    list.AddColumn(column.LoadString(IDS_COLUMN_SIZE) ? column.Text() : u"Size", 105);
     if (request) {
         Static(IDC_FILE_LIST_TITLE)
             .SetText(request->m_filesTitle.Length() ? request->m_filesTitle.Text() : u"");
