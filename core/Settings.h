@@ -107,8 +107,16 @@ inline constexpr iSetting<bool> kFormatWarning{u"FormatWarning", kSectionCorvane
 inline constexpr iSetting<bool> kDebugMode{u"DebugMode", kSectionCorvane, false};
 inline constexpr iSetting<bool> kStartOnLogin{u"StartOnLogin", kSectionCorvane, true};
 inline constexpr iSetting<std::u16string> kLang{u"Lang", kSectionCorvane, u"English"};
-// 0: firmware 1.xx, 1: firmware 2.xx.
-inline constexpr iSetting<int32_t> kFirmwareVersion{u"FirmwareVersion", kSectionCorvane, 1};
+// 0: firmware 1.xx, 1: firmware 2.xx, 2: firmware 3.xx and later (the default since it was
+// added; earlier installs keep 1, see kEarlierDefaults).
+inline constexpr iSetting<int32_t> kFirmwareVersion{u"FirmwareVersion", kSectionCorvane, 2};
+inline constexpr int32_t kFirmware1xx = 0;
+inline constexpr int32_t kFirmware2xx = 1;
+inline constexpr int32_t kFirmware3xx = 2;
+// 3.xx and later: every value other than the two older ones counts as the default.
+inline constexpr bool IsFirmware3xxOrLater(int32_t version) {
+    return version != kFirmware1xx && version != kFirmware2xx;
+}
 // The update server; an empty host or a value that is no port number means the built-in one.
 inline constexpr iSetting<std::u16string> kUpdateHost{u"UpdateHost", kSectionCorvane, u""};
 inline constexpr iSetting<int32_t> kUpdatePort{u"UpdatePort", kSectionCorvane, 80};

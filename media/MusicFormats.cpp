@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/Settings.h"
+
 namespace media {
 
 namespace {
@@ -10,12 +12,14 @@ namespace {
 struct cExtensionRow {
     const char* taken;  // the first three characters after the last ".", lower-cased
     const char16_t* extension;
-    bool firstFirmware;  // the PSP's 1.xx firmware plays it too (FirmwareVersion 0)
+    bool firstFirmware;      // the PSP's 1.xx firmware plays it too (FirmwareVersion 0)
+    bool laterOnly = false;  // only 3.xx and later play it
 };
 constexpr cExtensionRow kExtensions[] = {
     {"mp3", u".mp3", true},
     {"m4a", u".mp4", false},
     {"wav", u".wav", false},
+    {"wma", u".wma", false, true},
 };
 
 }  // namespace
@@ -30,10 +34,12 @@ const char16_t* StickExtension(std::string_view location, int32_t firmwareVersio
         char c = after[i];
         taken[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     }
-    // Only the 1.xx firmware (0) is limited; any other value is taken for the 2.xx default.
-    const bool firstFirmware = firmwareVersion == 0;
+    // The 1.xx firmware (0) plays the fewest, 2.xx (1) all but WMA; any other value is taken
+    // for the 3.xx default.
+    const bool firstFirmware = firmwareVersion == core::settings::kFirmware1xx;
+    const bool later = core::settings::IsFirmware3xxOrLater(firmwareVersion);
     for (const cExtensionRow& row : kExtensions) {
-        if (firstFirmware && !row.firstFirmware) continue;
+        if ((firstFirmware && !row.firstFirmware) || (row.laterOnly && !later)) continue;
         if (std::memcmp(taken, row.taken, 3) == 0) return row.extension;
     }
     return nullptr;

@@ -171,6 +171,21 @@ inline constexpr unsigned IDS_SOURCE_UNREADABLE_FMT = 523;
 inline constexpr unsigned IDS_SOURCE_TOO_LARGE = 524;
 inline constexpr unsigned IDS_SOURCE_TOO_SLOW = 525;
 inline constexpr unsigned IDS_SOURCE_UNKNOWN_FORMAT = 526;
+// Firmware 3.xx and later; the preview of a sync: what the first sync deletes, what each part of
+// a sync too large takes.
+inline constexpr unsigned IDS_FIRMWARE_3XX = 550;
+inline constexpr unsigned IDS_RESOLUTION_480X272 = 551;
+inline constexpr unsigned IDS_FIRST_SYNC_DELETES_FMT = 552;
+inline constexpr unsigned IDS_FIRST_SYNC_DELETES_ONE_FMT = 553;
+inline constexpr unsigned IDS_FIRST_SYNC_DELETES_NOTHING = 554;
+// Joins the last item of a list to the ones before it: "A, B" and "C".
+inline constexpr unsigned IDS_LIST_AND_FMT = 555;
+inline constexpr unsigned IDS_FIRST_SYNC_FILES_TITLE = 557;
+inline constexpr unsigned IDS_SYNC_TOO_LARGE_PARTS = 558;
+// One part of a sync and what it takes: "Music: 1.2 GB".
+inline constexpr unsigned IDS_MODULE_SIZE_FMT = 559;
+inline constexpr unsigned IDS_COLUMN_FILE = 560;
+inline constexpr unsigned IDS_COLUMN_SIZE = 561;
 // Bookmark sources beside Favorites: the Bookmarks page's column, the sources and the browsers'
 // roots whose loose bookmarks form a collection of their own.
 inline constexpr unsigned IDS_COLUMN_SOURCE = 580;

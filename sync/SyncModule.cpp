@@ -32,8 +32,13 @@ bool SameSource(iContainer* a, iContainer* b) {
     return x && y && *x && std::u16string_view(x) == std::u16string_view(y);
 }
 
-// Removes one unwanted entry of the stick (a file or a link, never what a link points to).
+// Removes one unwanted entry of the stick (a file or a link, never what a link points to); a
+// planning run only notes it.
 void RemoveFromStick(cSyncRun& run, const std::u16string& path) {
+    if (run.IsPlanning()) {
+        run.PlanDeletion(path);
+        return;
+    }
     int rc = platform::Files().Unlink(NativePath(path));
     if (rc != 0 && rc != ENOENT) run.AddFailure(path, rc);
 }
@@ -454,6 +459,15 @@ void iSyncModule::Match(cSyncRun& run, const std::u16string& path, const cFileSe
     const std::u16string wanted = first->GetDestination();
     cPathInfo here, there;
     GetPathInfo(path, here, false);
+    if (run.IsPlanning()) {
+        // A sync renames it (or drops it as the left-over twin of the wanted file); either way
+        // the wanted file needs no copy when this one is current.
+        if (!GetPathInfo(wanted, there, false) || (there.device == here.device && there.inode == here.inode))
+            markCurrent(wanted, FoldedName(wanted));
+        else
+            RemoveFromStick(run, path);
+        return;
+    }
     if (GetPathInfo(wanted, there, false)) {
         if (there.device != here.device || there.inode != here.inode) {
             RemoveFromStick(run, path);  // the wanted name is there too: this is a left-over twin

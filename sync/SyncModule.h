@@ -47,6 +47,9 @@ public:
     // copies anything.
     bool ManagedFoldersAreReal(cSyncRun& run, bool record);
     const char16_t* GetBasePath() const { return m_basePath.Text(); }
+    // Which module this is, as the sync manager made it.
+    void SetKind(eModuleKind kind) { m_kind = kind; }
+    eModuleKind Kind() const { return m_kind; }
     // Bytes of the items that need copying, and what they take on the stick (each file rounded
     // up to the stick's clusters, with its folder entries and the new folders it needs).
     int64_t GetTotal() const { return m_total; }
@@ -85,6 +88,7 @@ protected:
     core::cLinkList m_items{true};
 
 private:
+    eModuleKind m_kind = kModuleMusic;
     std::vector<cOverfull> m_overfull;
     struct cIndex;
     cIndex* m_index = nullptr;              // destinations and sources, built on the first FindItem

@@ -101,7 +101,9 @@ constexpr DialogText kDialogTexts[] = {
     {190, -1, 1, u"Backups to keep:"},
     {239, 1, 0, u"OK"},
     {239, 2, 0, u"Cancel"},
+    {239, 1556, 0, u"Show files"},
     {244, 1123, 0, u"Sync the following checked bookmark collections to the PSP:"},
+    {556, 1, 0, u"Close"},
 };
 
 struct MenuText {
