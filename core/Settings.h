@@ -128,6 +128,8 @@ inline constexpr iSetting<std::u16string> kCorvDocs{u"CorvDocs", kSectionProfile
                                                     u"the user's documents folder"};
 inline constexpr iSetting<bool> kSyncMusic{u"SyncMusic", kSectionProfile, true};
 inline constexpr iSetting<bool> kSyncPhotos{u"SyncPhotos", kSectionProfile, true};
+// JPEG and PNG photos larger than the PSP shows well are copied shrunk (a cache keeps them).
+inline constexpr iSetting<bool> kFitPhotos{u"FitPhotos", kSectionProfile, true};
 inline constexpr iSetting<bool> kSyncMovies{u"SyncMovies", kSectionProfile, true};
 inline constexpr iSetting<bool> kSyncBackup{u"SyncBackup", kSectionProfile, true};
 inline constexpr iSetting<bool> kSyncBookmarks{u"SyncBookmarks", kSectionProfile, true};
@@ -154,49 +156,21 @@ inline constexpr iSettingList<std::u16string> kBookmark{u"Bookmark_", kSectionBo
 // Every setting above, in this order. A new setting is added here too, or the config command
 // and the table's test do not know it.
 inline constexpr const cSetting* kAll[] = {
-    &kExeLocation,
-    &kWindowX,
-    &kWindowY,
-    &kFirstSync,
-    &kUseProfiles,
-    &kSyncOnMount,
-    &kOpenOnMount,
-    &kCheckForUpdates,
-    &kLastUpdateCheck,
-    &kFormatWarning,
-    &kDebugMode,
-    &kStartOnLogin,
-    &kLang,
-    &kFirmwareVersion,
-    &kUpdateHost,
-    &kUpdatePort,
-    &kExtraStick,
-    &kAcceptOtherSticks,
-    &kMountPsp,
-    &kEjectAfterSync,
-    &kSettingsVersion,
-    &kCorvDocs,
-    &kSyncMusic,
-    &kSyncPhotos,
-    &kSyncMovies,
-    &kSyncBackup,
-    &kSyncBookmarks,
-    &kSyncDropboxes,
-    &kPlaySyncSound,
-    &kLastSync,
-    &kMusicMode,
-    &kOrganizeMusic,
-    &kSortMusic,
-    &kVideoResolution,
-    &kVideoQuality,
-    &kAudioQuality,
-    &kBackupsToKeep,
-    &kPlaylist,
-    &kPhotoName,
-    &kPhotoCheck,
-    &kPhotoPath,
-    &kMovie,
-    &kBookmark,
+    &kExeLocation,   &kWindowX,         &kWindowY,
+    &kFirstSync,     &kUseProfiles,     &kSyncOnMount,
+    &kOpenOnMount,   &kCheckForUpdates, &kLastUpdateCheck,
+    &kFormatWarning, &kDebugMode,       &kStartOnLogin,
+    &kLang,          &kFirmwareVersion, &kUpdateHost,
+    &kUpdatePort,    &kExtraStick,      &kAcceptOtherSticks,
+    &kMountPsp,      &kEjectAfterSync,  &kSettingsVersion,
+    &kCorvDocs,      &kSyncMusic,       &kSyncPhotos,
+    &kFitPhotos,     &kSyncMovies,      &kSyncBackup,
+    &kSyncBookmarks, &kSyncDropboxes,   &kPlaySyncSound,
+    &kLastSync,      &kMusicMode,       &kOrganizeMusic,
+    &kSortMusic,     &kVideoResolution, &kVideoQuality,
+    &kAudioQuality,  &kBackupsToKeep,   &kPlaylist,
+    &kPhotoName,     &kPhotoCheck,      &kPhotoPath,
+    &kMovie,         &kBookmark,
 };
 
 // The row that names key (exactly, as the store's cache compares keys), or null.
@@ -211,6 +185,7 @@ struct cEarlierDefault {
 };
 inline constexpr cEarlierDefault kEarlierDefaults[] = {
     {&kFirmwareVersion, 1},
+    {&kFitPhotos, 0},
 };
 // Run by each program at start, once the store exists. A settings file without SettingsVersion
 // was written by an earlier version: each key of kEarlierDefaults it lacks is stored with its

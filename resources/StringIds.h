@@ -162,3 +162,8 @@ inline constexpr unsigned IDS_STICK_SPACE_FMT = 458;
 // What a FAT or exFAT stick cannot hold.
 inline constexpr unsigned IDS_FOLDER_FULL_FMT = 490;
 inline constexpr unsigned IDS_STICK_IS_EXFAT = 491;
+
+// Photos fitted to the PSP's screen.
+inline constexpr unsigned IDS_FITTING_PHOTOS = 570;
+inline constexpr unsigned IDS_FITTING_PHOTOS_FMT = 571;  // done, of all
+inline constexpr unsigned IDS_FIT_PHOTOS = 572;          // the Photos page's switch

@@ -194,6 +194,9 @@ constexpr StringEntry kStrings[] = {
      u"takes one for each 13 characters)"},
     {IDS_STICK_IS_EXFAT, "IDS_STICK_IS_EXFAT",
      u"This Memory Stick uses exFAT, which the PSP cannot read: format it in the PSP"},
+    {IDS_FITTING_PHOTOS, "IDS_FITTING_PHOTOS", u"Fitting Photos to the PSP..."},
+    {IDS_FITTING_PHOTOS_FMT, "IDS_FITTING_PHOTOS_FMT", u"%d of %d photos"},
+    {IDS_FIT_PHOTOS, "IDS_FIT_PHOTOS", u"Resize photos to fit the PSP (saves space)"},
 };
 
 constexpr bool SortedById() {

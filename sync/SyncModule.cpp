@@ -621,6 +621,10 @@ int FolderChainError(const std::string& path) {
 
 }  // namespace
 
+bool iSyncModule::FitForPsp(cSyncRun& run) {
+    return !run.IsCancelled();
+}
+
 bool iSyncModule::CopyItem(cSyncRun& run, iContainer* item) {
     return CopyItem(run, item, nullptr);
 }
