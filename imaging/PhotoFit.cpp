@@ -39,6 +39,28 @@ bool Fits(cPixelSize size, cPixelSize box) {
     return size.width <= box.width && size.height <= box.height;
 }
 
+// Whether a JPEG's frame is progressive: its start-of-frame marker, found by walking the headers
+// in front of it (each length checked against the file).
+bool IsProgressive(const uint8_t* data, size_t size) {
+    size_t pos = 2;
+    for (int markers = 0; markers < 256 && size - pos >= 4; ++markers) {
+        if (data[pos] != 0xFF) return false;
+        const uint8_t marker = data[pos + 1];
+        if (marker == 0xFF) {
+            ++pos;
+            continue;
+        }
+        if (marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE) return true;
+        if ((marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) ||
+            marker == 0xDA)
+            return false;
+        const size_t length = size_t{data[pos + 2]} << 8 | data[pos + 3];
+        if (length < 2 || length > size - pos - 2) return false;
+        pos += 2 + length;
+    }
+    return false;
+}
+
 cPixelSize Swapped(cPixelSize size) {
     return {size.height, size.width};
 }
@@ -82,6 +104,28 @@ eFitResult Finish(cAreaShrinker& shrinker, cPixelSize stored, int orientation, c
                                                                    : eFitResult::kNotDecodable;
 }
 
+// The decoder's own reduction does most of the work far faster than a full decode would: the
+// smallest of its scales that stays at or above the target, the rest by area averaging.
+cPixelSize DecodedSize(cPixelSize stored, cPixelSize target, tjscalingfactor& chosen) {
+    int factorCount = 0;
+    const tjscalingfactor* factors = tjGetScalingFactors(&factorCount);
+    chosen = {1, 1};
+    const int width = static_cast<int>(stored.width), height = static_cast<int>(stored.height);
+    uint64_t chosenPixels = uint64_t{stored.width} * stored.height;
+    for (int i = 0; factors && i < factorCount; ++i) {
+        const tjscalingfactor f = factors[i];
+        if (f.num <= 0 || f.denom <= 0 || f.num > f.denom) continue;
+        const int w = TJSCALED(width, f), h = TJSCALED(height, f);
+        if (w < static_cast<int>(target.width) || h < static_cast<int>(target.height)) continue;
+        const uint64_t pixels = uint64_t(w) * uint64_t(h);
+        if (pixels < chosenPixels) {
+            chosen = f;
+            chosenPixels = pixels;
+        }
+    }
+    return {static_cast<uint32_t>(TJSCALED(width, chosen)), static_cast<uint32_t>(TJSCALED(height, chosen))};
+}
+
 eFitResult FitJpeg(const uint8_t* data, size_t size, const cFitOptions& options, std::vector<uint8_t>& jpeg) {
     TurboJpeg handle(tjInitDecompress());
     if (!handle) return eFitResult::kNotDecodable;
@@ -100,25 +144,8 @@ eFitResult FitJpeg(const uint8_t* data, size_t size, const cFitOptions& options,
     const cPixelSize fitted = FitWithin(upright, options.box);
     const cPixelSize target = TurnsQuarter(orientation) ? Swapped(fitted) : fitted;
 
-    // The decoder's own reduction does most of the work far faster than a full decode would: the
-    // smallest of its scales that stays at or above the target, the rest by area averaging.
-    int factorCount = 0;
-    const tjscalingfactor* factors = tjGetScalingFactors(&factorCount);
     tjscalingfactor chosen{1, 1};
-    uint64_t chosenPixels = uint64_t{stored.width} * stored.height;
-    for (int i = 0; factors && i < factorCount; ++i) {
-        const tjscalingfactor f = factors[i];
-        if (f.num <= 0 || f.denom <= 0 || f.num > f.denom) continue;
-        const int w = TJSCALED(width, f), h = TJSCALED(height, f);
-        if (w < static_cast<int>(target.width) || h < static_cast<int>(target.height)) continue;
-        const uint64_t pixels = uint64_t(w) * uint64_t(h);
-        if (pixels < chosenPixels) {
-            chosen = f;
-            chosenPixels = pixels;
-        }
-    }
-    const cPixelSize decoded{static_cast<uint32_t>(TJSCALED(width, chosen)),
-                             static_cast<uint32_t>(TJSCALED(height, chosen))};
+    const cPixelSize decoded = DecodedSize(stored, target, chosen);
     if (uint64_t{decoded.width} * decoded.height > kMaxBitmapPixels) return eFitResult::kNotDecodable;
     std::vector<uint8_t> rgb;
     try {
@@ -243,6 +270,50 @@ std::vector<uint8_t> Orient(const std::vector<uint8_t>& rgb, uint32_t& width, ui
     width = wo;
     height = ho;
     return out;
+}
+
+uint64_t FitWorkingBytes(const uint8_t* data, size_t size, const cFitOptions& options) {
+    if (!data || options.box.width == 0 || options.box.height == 0) return 0;
+    if (IsJpeg(data, size)) {
+        TurboJpeg handle(tjInitDecompress());
+        int width = 0, height = 0, subsampling = 0, colourspace = 0;
+        if (!handle ||
+            tjDecompressHeader3(handle.get(), data, static_cast<unsigned long>(size), &width, &height,
+                                &subsampling, &colourspace) != 0 ||
+            width <= 0 || height <= 0)
+            return 0;
+        const int orientation = JpegOrientation(data, size);
+        const cPixelSize stored{static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
+        const cPixelSize upright = TurnsQuarter(orientation) ? Swapped(stored) : stored;
+        if (Fits(upright, options.box)) return 0;
+        const cPixelSize fitted = FitWithin(upright, options.box);
+        tjscalingfactor chosen{1, 1};
+        const cPixelSize decoded =
+            DecodedSize(stored, TurnsQuarter(orientation) ? Swapped(fitted) : fitted, chosen);
+        // The decoded pixels, then the shrunk, the turned and the encoded picture.
+        uint64_t bytes =
+            uint64_t{decoded.width} * decoded.height * 3 + uint64_t{fitted.width} * fitted.height * 9;
+        // A progressive file is held whole as coefficients, two bytes a sample.
+        if (IsProgressive(data, size)) bytes += uint64_t{stored.width} * stored.height * 6;
+        return bytes;
+    }
+    if (IsPng(data, size)) {
+        cPngDecoder png;
+        PNG_Init(png);
+        uint64_t bytes = 0;
+        if (PNG_LoadMemory(png, data, size) && !Fits({png.m_width, png.m_height}, options.box)) {
+            // The inflated rows (up to 8 bytes a pixel, 16-bit RGBA) and the bitmap (4 bytes).
+            const uint64_t pixels = uint64_t{png.m_width} * png.m_height;
+            const unsigned channels = png.m_colourType == 6   ? 4
+                                      : png.m_colourType == 2 ? 3
+                                      : png.m_colourType == 4 ? 2
+                                                              : 1;
+            bytes = pixels * channels * (png.m_bitDepth == 16 ? 2 : 1) + png.m_height + pixels * 4;
+        }
+        PNG_Free(png);
+        return bytes;
+    }
+    return 0;
 }
 
 eFitResult FitPicture(const uint8_t* data, size_t size, const cFitOptions& options,

@@ -35,6 +35,12 @@ struct cFitOptions {
 eFitResult FitPicture(const uint8_t* data, size_t size, const cFitOptions& options,
                       std::vector<uint8_t>& jpeg);
 
+// About how many bytes fitting the picture takes besides its own bytes (the decoded pixels, a
+// progressive file's coefficients, a PNG's inflated rows and bitmap), read from its header
+// alone; 0 when it needs no fitting or cannot be decoded. For callers that fit many at once and
+// keep their sum within a budget.
+uint64_t FitWorkingBytes(const uint8_t* data, size_t size, const cFitOptions& options);
+
 // A picture upright: rgb (width x height, 3 bytes a pixel, top-down) turned as EXIF orientation
 // 1-8 says; width and height become the upright ones.
 std::vector<uint8_t> Orient(const std::vector<uint8_t>& rgb, uint32_t& width, uint32_t& height,

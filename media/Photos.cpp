@@ -4,7 +4,9 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -111,6 +113,35 @@ bool WriteCacheFile(const std::string& final, const uint8_t* data, size_t size, 
     return ok;
 }
 
+// What the workers' decoding may hold at once, beyond the files they read: a few large PNG or
+// progressive pictures decode side by side, not one per processor.
+constexpr uint64_t kFitMemoryBudget = uint64_t{1} << 30;
+
+// Lets a worker start a picture once its working bytes fit in the budget beside the others';
+// one picture alone always may, whatever it needs.
+class cMemoryGate {
+public:
+    explicit cMemoryGate(uint64_t budget) : m_budget(budget) {}
+    void Acquire(uint64_t bytes) {
+        std::unique_lock lock(m_lock);
+        m_freed.wait(lock, [&] { return m_used == 0 || m_used + bytes <= m_budget; });
+        m_used += bytes;
+    }
+    void Release(uint64_t bytes) {
+        {
+            std::lock_guard lock(m_lock);
+            m_used -= bytes;
+        }
+        m_freed.notify_all();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_freed;
+    uint64_t m_budget;
+    uint64_t m_used = 0;
+};
+
 enum class eJobOutcome { kPending, kFitted, kAsIs };
 
 struct cFitJob {
@@ -124,7 +155,7 @@ struct cFitJob {
 };
 
 // One picture, on a worker thread: decoded, fitted and cached, or marked to go as it is.
-void RunFitJob(cFitJob& job) {
+void RunFitJob(cFitJob& job, cMemoryGate& gate) {
     std::unique_ptr<uint8_t[]> bytes;
     size_t size = 0;
     job.outcome = eJobOutcome::kAsIs;
@@ -137,7 +168,10 @@ void RunFitJob(cFitJob& job) {
         imaging::cFitOptions options;
         options.box = {kPhotoBoxWidth, kPhotoBoxHeight};
         options.quality = kPhotoQuality;
+        const uint64_t working = imaging::FitWorkingBytes(bytes.get(), size, options);
+        gate.Acquire(working);
         result = imaging::FitPicture(bytes.get(), size, options, jpeg);
+        gate.Release(working);
     }
     bytes.reset();
     if (result == imaging::eFitResult::kFitted) {
@@ -210,11 +244,12 @@ bool FitPhotos(cSyncRun& run, cLinkList& items, cFitCounts* counts) {
     std::atomic<int> done{0};
     const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
     const unsigned workers = std::min<unsigned>(processors, static_cast<unsigned>(jobs.size()));
+    cMemoryGate gate(kFitMemoryBudget);
     std::vector<std::thread> threads;
     for (unsigned i = 0; i < workers; ++i)
         threads.emplace_back([&] {
             // A cancelled run stops at the next picture; the one in hand takes well under a second.
-            for (size_t j; !run.IsCancelled() && (j = next++) < jobs.size(); ++done) RunFitJob(jobs[j]);
+            for (size_t j; !run.IsCancelled() && (j = next++) < jobs.size(); ++done) RunFitJob(jobs[j], gate);
         });
     cTextBuffer first(256), second(256);
     first.LoadString(IDS_FITTING_PHOTOS);

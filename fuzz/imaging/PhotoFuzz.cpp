@@ -12,6 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     imaging::TiffOrientation(data, size);
     imaging::cFitOptions options;
     options.box = {16, 16};
+    imaging::FitWorkingBytes(data, size, options);
     std::vector<uint8_t> jpeg;
     imaging::FitPicture(data, size, options, jpeg);
     return 0;

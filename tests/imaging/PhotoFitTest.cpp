@@ -71,12 +71,13 @@ Bytes WithExif(const Bytes& jpeg, const Bytes& tiff) {
     return out;
 }
 
-Bytes EncodeJpeg(const std::vector<uint8_t>& rgb, uint32_t width, uint32_t height, int quality = 95) {
+Bytes EncodeJpeg(const std::vector<uint8_t>& rgb, uint32_t width, uint32_t height, int quality = 95,
+                 int flags = 0) {
     tjhandle handle = tjInitCompress();
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     EXPECT_EQ(tjCompress2(handle, rgb.data(), int(width), 0, int(height), TJPF_RGB, &buffer, &size,
-                          TJSAMP_444, quality, 0),
+                          TJSAMP_444, quality, flags),
               0);
     Bytes out(buffer, buffer + size);
     tjFree(buffer);
@@ -370,4 +371,30 @@ TEST(PhotoFitTest, DamagedPicturesAreNotDecoded) {
     EXPECT_EQ(FitPicture(notAPicture.data(), notAPicture.size(), options, out), eFitResult::kNotDecodable);
     EXPECT_EQ(FitPicture(pngBroken.data(), pngBroken.size(), options, out), eFitResult::kNotDecodable);
     EXPECT_EQ(FitPicture(nullptr, 0, options, out), eFitResult::kNotDecodable);
+}
+
+// What the fitting of one picture holds, told from its header: nothing for a picture that is left
+// as it is, more for a progressive file (its coefficients) than a baseline one of the same size.
+// A progressive file is still fitted, into a baseline one.
+TEST(PhotoFitTest, WorkingBytesFollowWhatTheDecoderHolds) {
+    cFitOptions options;
+    const std::vector<uint8_t> rgb = Gradient(3000, 2000);
+    const Bytes baseline = EncodeJpeg(rgb, 3000, 2000, 90);
+    const Bytes progressive = EncodeJpeg(rgb, 3000, 2000, 90, TJFLAG_PROGRESSIVE);
+    const Bytes small = EncodeJpeg(Gradient(600, 400), 600, 400);
+    const Bytes png = imagingtest::EncodePng(imagingtest::MakePicture(2000, 1000, 2, 8, 3));
+    const uint64_t b = FitWorkingBytes(baseline.data(), baseline.size(), options);
+    const uint64_t p = FitWorkingBytes(progressive.data(), progressive.size(), options);
+    EXPECT_GE(b, uint64_t{1500} * 1000 * 3);  // decoded at 4/8
+    EXPECT_GE(p, b + uint64_t{3000} * 2000 * 6);
+    EXPECT_EQ(FitWorkingBytes(small.data(), small.size(), options), 0u);
+    EXPECT_GE(FitWorkingBytes(png.data(), png.size(), options), uint64_t{2000} * 1000 * 7);
+    const Bytes junk = {0xFF, 0xD8, 0xFF, 0x00, 0x01};
+    EXPECT_EQ(FitWorkingBytes(junk.data(), junk.size(), options), 0u);
+
+    std::vector<uint8_t> out;
+    ASSERT_EQ(FitPicture(progressive.data(), progressive.size(), options, out), eFitResult::kFitted);
+    const cDecoded d = DecodeJpeg(Bytes(out.begin(), out.end()));
+    EXPECT_EQ(d.width, 1224u);
+    EXPECT_FALSE(d.progressive);
 }
