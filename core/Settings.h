@@ -119,6 +119,10 @@ inline constexpr iSetting<bool> kAcceptOtherSticks{u"AcceptOtherSticks", kSectio
 // A PSP whose volume is present but not mounted is mounted when it is seen.
 inline constexpr iSetting<bool> kMountPsp{u"MountPsp", kSectionCorvane, true};
 inline constexpr iSetting<bool> kEjectAfterSync{u"EjectAfterSync", kSectionCorvane, false};
+// JPEG and PNG photos larger than the PSP shows well are copied shrunk (a cache keeps them). In
+// this section, not the stick's profile: a profile written before the switch existed lacks it as
+// well, and must not turn it on for an earlier version's user (kEarlierDefaults).
+inline constexpr iSetting<bool> kFitPhotos{u"FitPhotos", kSectionCorvane, true};
 // 1 once the settings have been brought up to this version's defaults (KeepEarlierDefaults).
 inline constexpr iSetting<int32_t> kSettingsVersion{u"SettingsVersion", kSectionCorvane, 0};
 
@@ -128,8 +132,6 @@ inline constexpr iSetting<std::u16string> kCorvDocs{u"CorvDocs", kSectionProfile
                                                     u"the user's documents folder"};
 inline constexpr iSetting<bool> kSyncMusic{u"SyncMusic", kSectionProfile, true};
 inline constexpr iSetting<bool> kSyncPhotos{u"SyncPhotos", kSectionProfile, true};
-// JPEG and PNG photos larger than the PSP shows well are copied shrunk (a cache keeps them).
-inline constexpr iSetting<bool> kFitPhotos{u"FitPhotos", kSectionProfile, true};
 inline constexpr iSetting<bool> kSyncMovies{u"SyncMovies", kSectionProfile, true};
 inline constexpr iSetting<bool> kSyncBackup{u"SyncBackup", kSectionProfile, true};
 inline constexpr iSetting<bool> kSyncBookmarks{u"SyncBookmarks", kSectionProfile, true};
@@ -155,23 +157,55 @@ inline constexpr iSettingList<std::u16string> kBookmark{u"Bookmark_", kSectionBo
 
 // Every setting above, in this order. A new setting is added here too, or the config command
 // and the table's test do not know it.
+// One row a line, whatever their number, so that a row added is one line.
+// clang-format off
 inline constexpr const cSetting* kAll[] = {
-    &kExeLocation,   &kWindowX,         &kWindowY,
-    &kFirstSync,     &kUseProfiles,     &kSyncOnMount,
-    &kOpenOnMount,   &kCheckForUpdates, &kLastUpdateCheck,
-    &kFormatWarning, &kDebugMode,       &kStartOnLogin,
-    &kLang,          &kFirmwareVersion, &kUpdateHost,
-    &kUpdatePort,    &kExtraStick,      &kAcceptOtherSticks,
-    &kMountPsp,      &kEjectAfterSync,  &kSettingsVersion,
-    &kCorvDocs,      &kSyncMusic,       &kSyncPhotos,
-    &kFitPhotos,     &kSyncMovies,      &kSyncBackup,
-    &kSyncBookmarks, &kSyncDropboxes,   &kPlaySyncSound,
-    &kLastSync,      &kMusicMode,       &kOrganizeMusic,
-    &kSortMusic,     &kVideoResolution, &kVideoQuality,
-    &kAudioQuality,  &kBackupsToKeep,   &kPlaylist,
-    &kPhotoName,     &kPhotoCheck,      &kPhotoPath,
-    &kMovie,         &kBookmark,
+    &kExeLocation,
+    &kWindowX,
+    &kWindowY,
+    &kFirstSync,
+    &kUseProfiles,
+    &kSyncOnMount,
+    &kOpenOnMount,
+    &kCheckForUpdates,
+    &kLastUpdateCheck,
+    &kFormatWarning,
+    &kDebugMode,
+    &kStartOnLogin,
+    &kLang,
+    &kFirmwareVersion,
+    &kUpdateHost,
+    &kUpdatePort,
+    &kExtraStick,
+    &kAcceptOtherSticks,
+    &kMountPsp,
+    &kEjectAfterSync,
+    &kFitPhotos,
+    &kSettingsVersion,
+    &kCorvDocs,
+    &kSyncMusic,
+    &kSyncPhotos,
+    &kSyncMovies,
+    &kSyncBackup,
+    &kSyncBookmarks,
+    &kSyncDropboxes,
+    &kPlaySyncSound,
+    &kLastSync,
+    &kMusicMode,
+    &kOrganizeMusic,
+    &kSortMusic,
+    &kVideoResolution,
+    &kVideoQuality,
+    &kAudioQuality,
+    &kBackupsToKeep,
+    &kPlaylist,
+    &kPhotoName,
+    &kPhotoCheck,
+    &kPhotoPath,
+    &kMovie,
+    &kBookmark,
 };
+// clang-format on
 
 // The row that names key (exactly, as the store's cache compares keys), or null.
 const cSetting* Find(std::u16string_view key);

@@ -141,7 +141,7 @@ TEST_F(PhotosPageTest, FitSwitchStoresFitPhotosAndLocksDuringASync) {
     Window page = Open();
     EXPECT_TRUE(cButton(page, IDC_PHOTOS_FIT).IsChecked());
     cButton(page, IDC_PHOTOS_FIT).Click();
-    EXPECT_FALSE(core::cConfig::Instance()->GetBool(u"FitPhotos", core::kSectionProfile, true));
+    EXPECT_FALSE(core::cConfig::Instance()->GetBool(u"FitPhotos", core::kSectionCorvane, true));
     Send(page, UM_SYNC_STATE, 0, 1);
     EXPECT_FALSE(cButton(page, IDC_PHOTOS_FIT).IsEnabled());
     Send(page, UM_SYNC_STATE, 0, 0);
@@ -150,7 +150,7 @@ TEST_F(PhotosPageTest, FitSwitchStoresFitPhotosAndLocksDuringASync) {
     page = Open();
     EXPECT_FALSE(cButton(page, IDC_PHOTOS_FIT).IsChecked());
     cButton(page, IDC_PHOTOS_FIT).Click();
-    EXPECT_TRUE(core::cConfig::Instance()->GetBool(u"FitPhotos", core::kSectionProfile, false));
+    EXPECT_TRUE(core::cConfig::Instance()->GetBool(u"FitPhotos", core::kSectionCorvane, false));
     DestroyWindow(page);
 }
 

@@ -208,3 +208,24 @@ TEST_F(FittedPhotosTest, ACancelledRunFitsNothing) {
     EXPECT_FALSE(module.FitForPsp(run));
     EXPECT_TRUE(Files(Cache()).empty());
 }
+
+// An earlier version's user keeps copying photos as they are, also with a settings profile on
+// each stick: the stick's profile, written before the switch existed, does not hold it either.
+TEST(FittedPhotosSettingTest, AnEarlierInstallWithStickProfilesKeepsItOff) {
+    TestWorld world;
+    const fs::path stick = world.Root() / "stick";
+    TestWorld::WriteFile(stick / "MEMSTICK.IND", "");
+    TestWorld::WriteFile(stick / ".corvane" / "Corvane.ini", "[Profile]\nSyncPhotos=True\n");
+    fs::create_directories(stick / "PSP");
+    core::cConfig* config = core::cConfig::Instance();
+    TestWorld::WriteFile(config->IniPath(core::kSectionCorvane), "[Corvane]\nUseProfiles=True\n");
+    config->Reload();
+    cSyncManager* manager = cSyncManager::Instance();
+    manager->SetConnected(false);
+    core::settings::KeepEarlierDefaults();  // at start, before the stick is seen
+    manager->SetDrive(platform::FromUtf8(stick.string()));
+    manager->SetConnected(true);
+    config->Reload();
+    EXPECT_FALSE(core::settings::kFitPhotos.Get());
+    EXPECT_FALSE(ReadRunSettings().fitPhotos);
+}
