@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "core/Config.h"
@@ -142,6 +143,16 @@ private:
     uint64_t m_used = 0;
 };
 
+// A name the cache gives: 32 hex digits, then .jpg or .keep, or a file on its way to one.
+bool IsCacheName(std::string_view name) {
+    if (name.size() < 36) return false;
+    for (size_t i = 0; i < 32; ++i)
+        if (!((name[i] >= '0' && name[i] <= '9') || (name[i] >= 'a' && name[i] <= 'f'))) return false;
+    const std::string_view rest = name.substr(32);
+    return rest == ".jpg" || rest == ".keep" || rest.rfind(".jpg.part-", 0) == 0 ||
+           rest.rfind(".keep.part-", 0) == 0;
+}
+
 enum class eJobOutcome { kPending, kFitted, kAsIs };
 
 struct cFitJob {
@@ -192,6 +203,24 @@ void RunFitJob(cFitJob& job, cMemoryGate& gate) {
 
 }  // namespace
 
+void PrunePhotoCache(const std::vector<std::string>& used, uint64_t maxBytes) {
+    const std::string folder = NativePath(PhotoCacheFolder());
+    std::vector<platform::cFolderEntry> entries;
+    if (platform::Files().ListFolder(folder, entries) != 0) return;
+    const std::unordered_set<std::string> keep(used.begin(), used.end());
+    std::vector<std::pair<std::string, uint64_t>> spare;
+    uint64_t total = 0;
+    for (const platform::cFolderEntry& entry : entries) {
+        if (entry.type != platform::eFileType::kFile || !IsCacheName(entry.name)) continue;
+        platform::cFileStat st;
+        if (platform::Files().Stat(folder + "/" + entry.name, st, false) != 0) continue;
+        total += st.size;
+        if (!keep.count(entry.name)) spare.emplace_back(entry.name, st.size);
+    }
+    for (size_t i = 0; total > maxBytes && i < spare.size(); ++i)
+        if (platform::Files().Unlink(folder + "/" + spare[i].first) == 0) total -= spare[i].second;
+}
+
 std::u16string PhotoCacheFolder() {
     return JoinPath({platform::CacheFolder(), u"corvane", u"photos"});
 }
@@ -202,6 +231,7 @@ bool FitPhotos(cSyncRun& run, cLinkList& items, cFitCounts* counts) {
     const std::u16string folder = PhotoCacheFolder();
     const std::string nativeFolder = NativePath(folder);
     std::vector<cFitJob> jobs;
+    std::vector<std::string> used;  // the cache's names this run took or made
     bool folderMade = false;
     for (auto* photo : Each<cPhotoFile>(items)) {
         if (run.IsCancelled()) return false;
@@ -215,6 +245,8 @@ bool FitPhotos(cSyncRun& run, cLinkList& items, cFitCounts* counts) {
         const std::string key = CacheKey(job.source, photo->GetSize(), job.time);
         job.fitted = nativeFolder + "/" + key + ".jpg";
         job.keep = nativeFolder + "/" + key + ".keep";
+        used.push_back(key + ".jpg");
+        used.push_back(key + ".keep");
         platform::cFileStat st;
         if (platform::Files().Stat(job.fitted, st, false) == 0 && st.type == platform::eFileType::kFile) {
             photo->UseFitted(platform::FromNativeName(job.fitted), static_cast<int64_t>(st.size));
@@ -233,7 +265,7 @@ bool FitPhotos(cSyncRun& run, cLinkList& items, cFitCounts* counts) {
         }
         jobs.push_back(std::move(job));
     }
-    if (jobs.empty()) return !run.IsCancelled();
+    if (jobs.empty()) return !run.IsCancelled();  // nothing was added: no need to prune
 
     iStatusSink& sink = run.Sink();
     const int total = static_cast<int>(jobs.size());
@@ -275,7 +307,9 @@ bool FitPhotos(cSyncRun& run, cLinkList& items, cFitCounts* counts) {
             ++count.asIs;
         }
     }
-    return !run.IsCancelled();
+    if (run.IsCancelled()) return false;
+    PrunePhotoCache(used, kMaxPhotoCacheBytes);
+    return true;
 }
 
 bool cSyncPhotos::FitForPsp(cSyncRun& run) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/LinkList.h"
 #include "core/String.h"
@@ -65,6 +66,13 @@ inline constexpr int kPhotoQuality = 90;
 // $XDG_CACHE_HOME/corvane/photos: the fitted copies, each named for the picture's path, size and
 // time and the fitting's own figures, so that a changed picture or box is fitted anew.
 std::u16string PhotoCacheFolder();
+
+// The cache is kept below this: beyond it, the copies a sync did not use are removed after it.
+inline constexpr uint64_t kMaxPhotoCacheBytes = uint64_t{2} << 30;
+
+// When the cached copies (the files named as the cache names them; nothing else there is
+// touched, and links are never followed) take more than maxBytes, those not named in used go.
+void PrunePhotoCache(const std::vector<std::string>& used, uint64_t maxBytes);
 
 // What one FitPhotos call did.
 struct cFitCounts {

@@ -229,3 +229,32 @@ TEST(FittedPhotosSettingTest, AnEarlierInstallWithStickProfilesKeepsItOff) {
     EXPECT_FALSE(core::settings::kFitPhotos.Get());
     EXPECT_FALSE(ReadRunSettings().fitPhotos);
 }
+
+// Beyond its limit the cache drops the copies the sync did not use; what it did use, and anything
+// there that the cache did not name (or a link), stays.
+TEST(FittedPhotosCacheTest, PruningDropsOnlyUnusedCopiesAndOnlyBeyondTheLimit) {
+    TestWorld world;
+    const fs::path cache = platform::ToUtf8(PhotoCacheFolder());
+    const std::string a(32, 'a'), b(32, 'b'), c(32, 'c');
+    TestWorld::WriteFile(cache / (a + ".jpg"), std::string(1000, 'x'));
+    TestWorld::WriteFile(cache / (b + ".jpg"), std::string(3000, 'x'));
+    TestWorld::WriteFile(cache / (c + ".keep"), "");
+    TestWorld::WriteFile(cache / (c + ".jpg.part-1-2"), std::string(500, 'x'));
+    TestWorld::WriteFile(cache / "notes.txt", std::string(5000, 'x'));
+    const fs::path elsewhere = world.Root() / "mine.jpg";
+    TestWorld::WriteFile(elsewhere, "mine");
+    fs::create_symlink(elsewhere, cache / (std::string(32, 'd') + ".jpg"));
+    const std::vector<std::string> used = {a + ".jpg", a + ".keep"};
+
+    PrunePhotoCache(used, 10000);        // within the limit: nothing goes
+    EXPECT_EQ(Files(cache).size(), 6u);  // the link counted as the file it leads to
+
+    PrunePhotoCache(used, 1000);
+    EXPECT_TRUE(fs::exists(cache / (a + ".jpg")));
+    EXPECT_FALSE(fs::exists(cache / (b + ".jpg")));
+    EXPECT_FALSE(fs::exists(cache / (c + ".keep")));
+    EXPECT_FALSE(fs::exists(cache / (c + ".jpg.part-1-2")));
+    EXPECT_TRUE(fs::exists(cache / "notes.txt"));
+    EXPECT_TRUE(fs::is_symlink(cache / (std::string(32, 'd') + ".jpg")));
+    EXPECT_EQ(TestWorld::ReadFile(elsewhere), "mine");
+}
