@@ -127,6 +127,10 @@ inline constexpr iSetting<bool> kAcceptOtherSticks{u"AcceptOtherSticks", kSectio
 // A PSP whose volume is present but not mounted is mounted when it is seen.
 inline constexpr iSetting<bool> kMountPsp{u"MountPsp", kSectionCorvane, true};
 inline constexpr iSetting<bool> kEjectAfterSync{u"EjectAfterSync", kSectionCorvane, false};
+// JPEG and PNG photos larger than the PSP shows well are copied shrunk (a cache keeps them). In
+// this section, not the stick's profile: a profile written before the switch existed lacks it as
+// well, and must not turn it on for an earlier version's user (kEarlierDefaults).
+inline constexpr iSetting<bool> kFitPhotos{u"FitPhotos", kSectionCorvane, true};
 // 1 once the settings have been brought up to this version's defaults (KeepEarlierDefaults).
 inline constexpr iSetting<int32_t> kSettingsVersion{u"SettingsVersion", kSectionCorvane, 0};
 
@@ -161,6 +165,8 @@ inline constexpr iSettingList<std::u16string> kBookmark{u"Bookmark_", kSectionBo
 
 // Every setting above, in this order. A new setting is added here too, or the config command
 // and the table's test do not know it.
+// One row a line, whatever their number, so that a row added is one line.
+// clang-format off
 inline constexpr const cSetting* kAll[] = {
     &kExeLocation,
     &kWindowX,
@@ -182,6 +188,7 @@ inline constexpr const cSetting* kAll[] = {
     &kAcceptOtherSticks,
     &kMountPsp,
     &kEjectAfterSync,
+    &kFitPhotos,
     &kSettingsVersion,
     &kCorvDocs,
     &kSyncMusic,
@@ -206,6 +213,7 @@ inline constexpr const cSetting* kAll[] = {
     &kMovie,
     &kBookmark,
 };
+// clang-format on
 
 // The row that names key (exactly, as the store's cache compares keys), or null.
 const cSetting* Find(std::u16string_view key);
@@ -219,6 +227,7 @@ struct cEarlierDefault {
 };
 inline constexpr cEarlierDefault kEarlierDefaults[] = {
     {&kFirmwareVersion, 1},
+    {&kFitPhotos, 0},
 };
 // Run by each program at start, once the store exists. A settings file without SettingsVersion
 // was written by an earlier version: each key of kEarlierDefaults it lacks is stored with its

@@ -22,6 +22,10 @@ std::u16string FavoritesFolder();
 // Empty when neither can be had.
 std::u16string PrivateRuntimeFolder();
 
+// $XDG_CACHE_HOME (an absolute path), else ~/.cache: the user's cache folder, which may be
+// emptied at any time.
+std::u16string CacheFolder();
+
 // The running program file and its folder.
 std::u16string ProgramPath();
 std::u16string ProgramFolder();

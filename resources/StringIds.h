@@ -198,3 +198,7 @@ inline constexpr unsigned IDS_ROOT_TOOLBAR = 586;
 inline constexpr unsigned IDS_ROOT_OTHER = 587;
 inline constexpr unsigned IDS_ROOT_MOBILE = 588;
 inline constexpr unsigned IDS_UNTITLED_FOLDER = 589;
+// Photos fitted to the PSP's screen.
+inline constexpr unsigned IDS_FITTING_PHOTOS = 570;
+inline constexpr unsigned IDS_FITTING_PHOTOS_FMT = 571;  // done, of all
+inline constexpr unsigned IDS_FIT_PHOTOS = 572;          // the Photos page's switch

@@ -400,8 +400,8 @@ void cSyncManager::RunSync() {
     m_starting = false;
     std::vector<std::unique_ptr<iSyncModule>> modules;
     // What the run writes goes to the stick StartSync noted and nowhere else.
-    bool ok =
-        run.StickStillThere() && Phase1(modules) && Phase2(modules) && Phase3(modules) && Phase4(modules);
+    bool ok = run.StickStillThere() && Phase1(modules) && FitPhase(modules) && Phase2(modules) &&
+              Phase3(modules) && Phase4(modules);
     if (!ok) run.SetCancel(true);
     bool withErrors = false;
     if (ok) {
@@ -462,6 +462,12 @@ bool cSyncManager::Phase1(std::vector<std::unique_ptr<iSyncModule>>& modules) {
         module->Load(m_run);
     }
     return true;
+}
+
+bool cSyncManager::FitPhase(std::vector<std::unique_ptr<iSyncModule>>& modules) {
+    for (auto& module : modules)
+        if (m_run.IsCancelled() || !module->FitForPsp(m_run)) return false;
+    return !m_run.IsCancelled();
 }
 
 bool cSyncManager::Phase2(std::vector<std::unique_ptr<iSyncModule>>& modules) {

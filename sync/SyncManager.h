@@ -120,6 +120,8 @@ private:
     void SetStatusIds(iStatusSink& sink, unsigned textId, unsigned secondId);
     bool Wait(int milliseconds);  // false when cancel was found set
     bool Phase1(std::vector<std::unique_ptr<iSyncModule>>& modules);
+    // The modules' FitForPsp, with the run's progress: between Phase1 and the size check.
+    bool FitPhase(std::vector<std::unique_ptr<iSyncModule>>& modules);
     bool Phase2(std::vector<std::unique_ptr<iSyncModule>>& modules);
     bool Phase3(std::vector<std::unique_ptr<iSyncModule>>& modules);
     // The modules the settings ask for, in the order of eModuleKind, each knowing its kind.

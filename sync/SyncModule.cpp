@@ -642,6 +642,10 @@ platform::cCopyOptions CopyOptions(const cSyncRun& run, bool toStick) {
 
 }  // namespace
 
+bool iSyncModule::FitForPsp(cSyncRun& run) {
+    return !run.IsCancelled();
+}
+
 bool iSyncModule::CopyItem(cSyncRun& run, iContainer* item) {
     return CopyItem(run, item, nullptr);
 }

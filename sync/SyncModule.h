@@ -32,6 +32,11 @@ public:
     // The four steps of a sync, each given the run: a module learns the stick, the settings,
     // the cancel flag and where to report only from it.
     virtual void Load(cSyncRun& run) = 0;
+    // After Load and before the size check: a module whose files are first made into the form
+    // the PSP takes on the computer (photos fitted to its screen) does that here, so that the
+    // check and the copy see the files that go. A preview of the sync skips it. False when the
+    // run was cancelled on the way.
+    virtual bool FitForPsp(cSyncRun& run);
     virtual void Prepare(cSyncRun& run);
     virtual unsigned GetStatusTextId() = 0;
     virtual void Transfer(cSyncRun& run);

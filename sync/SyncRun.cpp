@@ -43,6 +43,7 @@ cRunSettings ReadRunSettings() {
     for (int kind = 0; kind < kModuleCount; ++kind) s.syncModule[kind] = kModuleSettings[kind]->Get();
     s.firmwareVersion = st::kFirmwareVersion.Get();
     s.syncDropboxes = st::kSyncDropboxes.Get();
+    s.fitPhotos = st::kFitPhotos.Get();
     s.organizeMusic = st::kOrganizeMusic.Get();
     s.sortMusic = st::kSortMusic.Get();
     s.backupsToKeep = st::kBackupsToKeep.Get();

@@ -46,6 +46,7 @@ struct cRunSettings {
     bool syncModule[kModuleCount] = {true, true, true, true, true};  // SyncMusic ... SyncBackup
     int32_t firmwareVersion = 2;
     bool syncDropboxes = true;
+    bool fitPhotos = true;  // FitPhotos
     int32_t organizeMusic = 1;
     int32_t sortMusic = 1;
     int32_t backupsToKeep = 1;

@@ -40,6 +40,7 @@ constexpr DialogText kDialogTexts[] = {
     {142, 1016, 0, u"Sync the following iTunes playlists to the PSP:"},
     {142, 1073, 0, u"Options..."},
     {143, 1045, 0, u"Sync images in the following folders to the PSP:"},
+    {143, 1124, 0, u"Resize photos to fit the PSP (saves space)"},
     {144, 1016, 0, u"Sync the following checked movies to the PSP:"},
     {144, 1057, 0, u"Options..."},
     {145, 1016, 0, u"Backup game saves to this computer"},

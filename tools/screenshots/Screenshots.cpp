@@ -272,6 +272,7 @@ void WritePhotos() {
         for (int i = 1; i <= count; ++i, ++seed)
             WriteJpeg(pictures / folder / ("IMG_" + std::to_string(1000 + seed) + ".jpg"), 64, 48, seed);
     WriteJpeg(pictures / "wallpaper.jpg", 64, 48, seed);
+    core::settings::kFitPhotos.Set(true);  // the page shows its switch on
 }
 
 // Converted movies with their thumbnails; the second and third are chosen for the stick.
