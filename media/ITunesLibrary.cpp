@@ -359,8 +359,10 @@ std::unique_ptr<cTrack> cITunesLibrary::FindTrack(std::string_view id) {
     if (found == m_trackIndex.end() || !found->second) return nullptr;
 
     const int32_t firmware = core::settings::kFirmwareVersion.Get();
+    const int32_t convert = core::settings::kConvertMusic.Get();
     auto track = std::make_unique<cTrack>();
     bool located = false;
+    bool lossless = false;
     int fields = 0;
     cDictWalk walk(found->second);
     while (fields < kTrackFields && walk.NextKey()) {
@@ -369,10 +371,11 @@ std::unique_ptr<cTrack> cITunesLibrary::FindTrack(std::string_view id) {
         std::string_view value;
         if (key == "Location") {
             if (!walk.ValueText(kString, kTrackValueLimit, value)) continue;
-            const char16_t* extension = StickExtension(value, firmware);
-            if (!extension) return nullptr;
+            const cSongPlan plan = PlanSong(PathFromLocation(value), firmware, convert);
+            if (plan.action == eSongAction::kLeaveOut) return nullptr;
             track->SetLocation(value);
-            track->SetExtension(extension);
+            track->SetExtension(plan.extension);
+            if (plan.action == eSongAction::kConvert) track->SetConversion(plan.format);
             located = true;
             ++fields;
         } else if (key == "Name" || key == "Artist" || key == "Album") {
@@ -397,11 +400,18 @@ std::unique_ptr<cTrack> cITunesLibrary::FindTrack(std::string_view id) {
         } else if (key == "Kind") {
             if (walk.ValueText(kString, kTrackValueLimit, value) &&
                 value.find("Lossless") != std::string_view::npos)
-                return nullptr;
+                lossless = true;
         }
     }
     // Without a file there is nothing to copy (a track iTunes streams has no Location).
     if (!located) return nullptr;
+    // The library's word for a file whose boxes could not be read (or were not looked at).
+    if (lossless && !track->NeedsConversion()) {
+        const cSongPlan plan = ConversionPlan(firmware, convert);
+        if (plan.action == eSongAction::kLeaveOut) return nullptr;
+        track->SetExtension(plan.extension);
+        track->SetConversion(plan.format);
+    }
     return track;
 }
 

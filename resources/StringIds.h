@@ -162,3 +162,16 @@ inline constexpr unsigned IDS_STICK_SPACE_FMT = 458;
 // What a FAT or exFAT stick cannot hold.
 inline constexpr unsigned IDS_FOLDER_FULL_FMT = 490;
 inline constexpr unsigned IDS_STICK_IS_EXFAT = 491;
+
+// Converting the songs the PSP cannot play.
+inline constexpr unsigned IDS_CONVERT_AAC_128 = 530;
+inline constexpr unsigned IDS_CONVERT_AAC_192 = 531;
+inline constexpr unsigned IDS_CONVERT_AAC_256 = 532;
+inline constexpr unsigned IDS_CONVERT_MP3_128 = 533;
+inline constexpr unsigned IDS_CONVERT_MP3_192 = 534;
+inline constexpr unsigned IDS_CONVERT_MP3_320 = 535;
+inline constexpr unsigned IDS_CONVERT_LEAVE_OUT = 536;
+inline constexpr unsigned IDS_CONVERTING_SONGS_FMT = 537;
+inline constexpr unsigned IDS_CONVERT_FAILED_FMT = 538;
+inline constexpr unsigned IDS_FFMPEG_MISSING = 539;
+inline constexpr unsigned IDS_MUSIC_CACHE_UNUSABLE_FMT = 540;

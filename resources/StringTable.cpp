@@ -194,6 +194,19 @@ constexpr StringEntry kStrings[] = {
      u"takes one for each 13 characters)"},
     {IDS_STICK_IS_EXFAT, "IDS_STICK_IS_EXFAT",
      u"This Memory Stick uses exFAT, which the PSP cannot read: format it in the PSP"},
+    {IDS_CONVERT_AAC_128, "IDS_CONVERT_AAC_128", u"AAC 128 kbit/s"},
+    {IDS_CONVERT_AAC_192, "IDS_CONVERT_AAC_192", u"AAC 192 kbit/s"},
+    {IDS_CONVERT_AAC_256, "IDS_CONVERT_AAC_256", u"AAC 256 kbit/s"},
+    {IDS_CONVERT_MP3_128, "IDS_CONVERT_MP3_128", u"MP3 128 kbit/s"},
+    {IDS_CONVERT_MP3_192, "IDS_CONVERT_MP3_192", u"MP3 192 kbit/s"},
+    {IDS_CONVERT_MP3_320, "IDS_CONVERT_MP3_320", u"MP3 320 kbit/s"},
+    {IDS_CONVERT_LEAVE_OUT, "IDS_CONVERT_LEAVE_OUT", u"Leave them out"},
+    {IDS_CONVERTING_SONGS_FMT, "IDS_CONVERTING_SONGS_FMT", u"Converting songs: %d of %d"},
+    {IDS_CONVERT_FAILED_FMT, "IDS_CONVERT_FAILED_FMT", u"ffmpeg could not convert it: %s"},
+    {IDS_FFMPEG_MISSING, "IDS_FFMPEG_MISSING",
+     u"ffmpeg, which converts the songs the PSP cannot play, is not installed"},
+    {IDS_MUSIC_CACHE_UNUSABLE_FMT, "IDS_MUSIC_CACHE_UNUSABLE_FMT",
+     u"The folder for converted songs, %s, cannot be made"},
 };
 
 constexpr bool SortedById() {
