@@ -84,14 +84,17 @@ int64_t Nanoseconds(int64_t seconds, int64_t nanoseconds) {
     return seconds * 1'000'000'000 + nanoseconds;
 }
 
-// The last line ffmpeg wrote, cut to a length a status line and a log take.
-std::u16string LastLine(const std::string& logPath) {
+// The last line ffmpeg wrote, cut to a length a status line and a log take, without the name of
+// the input it starts with (the failure names the song already).
+std::u16string LastLine(const std::string& logPath, const std::string& source) {
     std::string text;
     platform::ReadWholeFile(logPath, text, kMaxLogBytes);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
         text.pop_back();
     const size_t newline = text.find_last_of('\n');
     std::string line = newline == std::string::npos ? text : text.substr(newline + 1);
+    const std::string input = "file:" + source + ": ";
+    if (line.starts_with(input)) line.erase(0, input.size());
     if (line.size() > kMaxReasonBytes) line.resize(kMaxReasonBytes);
     return platform::FromUtf8(line);
 }
@@ -142,7 +145,7 @@ bool Convert(cSyncRun& run, const std::string& ffmpeg, const std::string& folder
             files.Unlink(log);
             return true;
         }
-        job.reason = LastLine(log);
+        job.reason = LastLine(log, job.nativeSource);
         files.Unlink(part);
         files.Unlink(log);
         if (run.IsCancelled()) return false;
