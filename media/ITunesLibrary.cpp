@@ -371,11 +371,8 @@ std::unique_ptr<cTrack> cITunesLibrary::FindTrack(std::string_view id) {
         std::string_view value;
         if (key == "Location") {
             if (!walk.ValueText(kString, kTrackValueLimit, value)) continue;
-            const cSongPlan plan = PlanSong(PathFromLocation(value), firmware, convert);
-            if (plan.action == eSongAction::kLeaveOut) return nullptr;
+            if (!track->TakePlan(PlanSong(PathFromLocation(value), firmware, convert))) return nullptr;
             track->SetLocation(value);
-            track->SetExtension(plan.extension);
-            if (plan.action == eSongAction::kConvert) track->SetConversion(plan.format);
             located = true;
             ++fields;
         } else if (key == "Name" || key == "Artist" || key == "Album") {
@@ -406,12 +403,8 @@ std::unique_ptr<cTrack> cITunesLibrary::FindTrack(std::string_view id) {
     // Without a file there is nothing to copy (a track iTunes streams has no Location).
     if (!located) return nullptr;
     // The library's word for a file whose boxes could not be read (or were not looked at).
-    if (lossless && !track->NeedsConversion()) {
-        const cSongPlan plan = ConversionPlan(firmware, convert);
-        if (plan.action == eSongAction::kLeaveOut) return nullptr;
-        track->SetExtension(plan.extension);
-        track->SetConversion(plan.format);
-    }
+    if (lossless && !track->NeedsConversion() && !track->TakePlan(ConversionPlan(firmware, convert)))
+        return nullptr;
     return track;
 }
 

@@ -45,6 +45,14 @@ public:
         m_format = format;
     }
     bool NeedsConversion() const { return m_convert; }
+    // Takes what PlanSong decided for the track's file: the extension on the stick, and the
+    // conversion when one is needed. False, with nothing set, for a song that is left out.
+    bool TakePlan(const cSongPlan& plan) {
+        if (plan.action == eSongAction::kLeaveOut || !plan.extension) return false;
+        SetExtension(plan.extension);
+        if (plan.action == eSongAction::kConvert) SetConversion(plan.format);
+        return true;
+    }
     const cConvertFormat& Conversion() const { return m_format; }
     // The conversion failed (recorded in the run): the track is not copied, and a file it left on
     // the stick by an earlier sync stays there.

@@ -119,9 +119,7 @@ protected:
                      int32_t firmware = 1) {
         auto* track = new cTrack();
         track->SetSource(platform::FromUtf8(path.string()).c_str());
-        const cSongPlan plan = PlanSong(path.string(), firmware, choice);
-        track->SetExtension(plan.extension ? plan.extension : u"");
-        if (plan.action == eSongAction::kConvert) track->SetConversion(plan.format);
+        track->TakePlan(PlanSong(path.string(), firmware, choice));
         items.Add(track);
         return track;
     }
