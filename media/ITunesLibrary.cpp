@@ -402,7 +402,7 @@ std::unique_ptr<cTrack> cITunesLibrary::FindTrack(std::string_view id) {
     }
     // Without a file there is nothing to copy (a track iTunes streams has no Location).
     if (!located) return nullptr;
-    // The library's word for a file whose boxes could not be read (or were not looked at).
+    // The library's own word counts as well as the file's codec, which is read only by the sync.
     if (lossless && !track->NeedsConversion() && !track->TakePlan(ConversionPlan(firmware, convert)))
         return nullptr;
     return track;

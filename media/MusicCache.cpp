@@ -270,6 +270,19 @@ void TrimMusicCache(const std::string& folder, int64_t limitBytes, const std::ve
 }
 
 void ConvertSongs(cSyncRun& run, core::cLinkList& items) {
+    // The .m4a songs first: their codec decides whether they are copied, converted or left out.
+    // The list is walked before anything indexes it, so a song left out can go from it.
+    if (items.First()) {
+        do {
+            auto* track = items.CurrentAs<cTrack>();
+            if (!track || !track->NeedsCodecCheck() || track->NeedsConversion()) continue;
+            const uint32_t codec = Mp4FileAudioCodec(core::NativePath(track->GetSource()));
+            const cSongPlan plan =
+                PlanByCodec(codec, run.Settings().firmwareVersion, run.Settings().convertMusic);
+            if (!track->TakePlan(plan)) items.RemoveCurrent();
+        } while (items.Next());
+    }
+
     // The jobs, one per source and format, in the order of the tracks.
     std::vector<std::unique_ptr<cJob>> jobs;
     std::map<std::pair<std::u16string, std::string>, cJob*> bySource;

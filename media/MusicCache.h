@@ -32,7 +32,10 @@ std::vector<std::string> ConvertArguments(const std::string& source, const std::
 // temporary files of an interrupted conversion go once they are an hour old.
 void TrimMusicCache(const std::string& folder, int64_t limitBytes, const std::vector<std::string>& keep);
 
-// The one step of a sync that converts: every cTrack of items that needs a conversion gets its
+// The one step of a sync that converts. First the .m4a tracks whose codec the scan left open
+// (cTrack::NeedsCodecCheck) are read: Apple Lossless is converted, or removed from items when
+// such songs are left out (so it runs before anything indexes items). Then every cTrack of
+// items that needs a conversion gets its
 // converted file (from the cache, else made with ffmpeg, one process per processor at once,
 // "Converting songs: 12 of 140" on the status line and the bar) as its source, with that
 // file's size and time. A song that cannot be converted is recorded as a failure of the run with

@@ -130,19 +130,23 @@ cSongPlan ConversionPlan(int32_t firmwareVersion, int32_t convertChoice) {
 
 cSongPlan PlanSong(std::string_view path, int32_t firmwareVersion, int32_t convertChoice) {
     if (const char16_t* extension = StickExtension(path, firmwareVersion)) {
-        // An .m4a holds AAC or Apple Lossless alike; only the first plays. One whose boxes
-        // cannot be read is copied as before.
-        if (std::u16string_view(extension) == u".mp4" && !path.starts_with("file:")) {
-            const uint32_t codec = Mp4FileAudioCodec(std::string(path));
-            if (codec != 0 && codec != FourCc("mp4a")) return ConversionPlan(firmwareVersion, convertChoice);
-        }
         cSongPlan plan;
         plan.action = eSongAction::kCopy;
         plan.extension = extension;
+        // An .m4a holds AAC or Apple Lossless alike; only the first plays.
+        plan.checkCodec = std::u16string_view(extension) == u".mp4";
         return plan;
     }
     if (!Convertible(path)) return {};
     return ConversionPlan(firmwareVersion, convertChoice);
+}
+
+cSongPlan PlanByCodec(uint32_t codec, int32_t firmwareVersion, int32_t convertChoice) {
+    if (codec != 0 && codec != FourCc("mp4a")) return ConversionPlan(firmwareVersion, convertChoice);
+    cSongPlan plan;
+    plan.action = eSongAction::kCopy;
+    plan.extension = u".mp4";
+    return plan;
 }
 
 uint32_t Mp4AudioCodec(std::string_view fileBytes) {

@@ -40,16 +40,22 @@ struct cSongPlan {
     eSongAction action = eSongAction::kLeaveOut;
     const char16_t* extension = nullptr;  // on the stick; null when left out
     cConvertFormat format;                // for kConvert
+    // A copied .m4a may hold Apple Lossless, which the PSP cannot play: its codec is read from
+    // the file (PlanByCodec) before the sync compares the stick, not while a library is read.
+    bool checkCodec = false;
 };
 
-// The one decision every music source makes for a song file (a native path, UTF-8; a file URL
-// is taken too, but then an .m4a is judged by its name alone). What the firmware plays is
-// copied (StickExtension); an .m4a whose audio is not AAC (Apple Lossless) is found by reading
-// its MP4 boxes, not by its name. A song in another format ffmpeg reads (FLAC, Ogg Vorbis,
-// Opus, AIFF, WavPack...) is converted as the ConvertMusic choice says, or left out when the
-// user chose so; anything else is left out. Firmware 1.xx plays MP3 alone: an AAC choice
-// becomes MP3 at the same rate there.
+// The one decision every music source makes for a song file (a native path, UTF-8, or a file
+// URL), by its name alone: nothing is read. What the firmware plays is copied
+// (StickExtension), an .m4a with checkCodec set; a song in another format ffmpeg reads (FLAC,
+// Ogg Vorbis, Opus, AIFF, WavPack...) is converted as the ConvertMusic choice says, or left out
+// when the user chose so; anything else is left out. Firmware 1.xx plays MP3 alone: an AAC
+// choice becomes MP3 at the same rate there.
 cSongPlan PlanSong(std::string_view path, int32_t firmwareVersion, int32_t convertChoice);
+// The plan for an .m4a once its codec is known (Mp4FileAudioCodec): AAC ('mp4a'), or a file
+// whose boxes could not be read (0), is copied; Apple Lossless and any other codec is converted,
+// or left out when so chosen.
+cSongPlan PlanByCodec(uint32_t codec, int32_t firmwareVersion, int32_t convertChoice);
 // The conversion the choice gives on that firmware, for a song known to need one; kLeaveOut
 // when the user chose to leave such songs out. A value out of range acts as the default.
 cSongPlan ConversionPlan(int32_t firmwareVersion, int32_t convertChoice);

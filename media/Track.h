@@ -51,8 +51,11 @@ public:
         if (plan.action == eSongAction::kLeaveOut || !plan.extension) return false;
         SetExtension(plan.extension);
         if (plan.action == eSongAction::kConvert) SetConversion(plan.format);
+        m_checkCodec = plan.checkCodec;
         return true;
     }
+    // The file may hold a codec the PSP cannot play (cSongPlan::checkCodec).
+    bool NeedsCodecCheck() const { return m_checkCodec; }
     const cConvertFormat& Conversion() const { return m_format; }
     // The conversion failed (recorded in the run): the track is not copied, and a file it left on
     // the stick by an earlier sync stays there.
@@ -78,6 +81,7 @@ private:
     int32_t m_position = 0;  // place in the playlist it was taken for, from 1
     bool m_convert = false;
     bool m_convertFailed = false;
+    bool m_checkCodec = false;
     cConvertFormat m_format;
     core::cString m_original;
     core::cString m_title;

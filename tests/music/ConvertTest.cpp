@@ -133,10 +133,6 @@ protected:
 };
 
 TEST_F(ConvertTest, OneDecisionForEverySongByFirmwareChoiceAndCodec) {
-    MakeSong(music / "aac.m4a", "aac", 0.3);
-    MakeSong(music / "lossless.m4a", "alac", 0.3);
-    MakeSong(music / "lossless-named.mp3.m4a", "alac", 0.3);
-    const std::string aac = (music / "aac.m4a").string(), alac = (music / "lossless.m4a").string();
     const cConvertFormat aac192{eAudioCodec::kAac, 192}, mp3_192{eAudioCodec::kMp3, 192};
     struct Case {
         std::string path;
@@ -144,12 +140,13 @@ TEST_F(ConvertTest, OneDecisionForEverySongByFirmwareChoiceAndCodec) {
         eSongAction action;
         const char16_t* extension;
         cConvertFormat format;
+        bool checkCodec = false;
     };
     const Case cases[] = {
         {"/m/a.mp3", 1, kDefaultConvertChoice, eSongAction::kCopy, u".mp3", {}},
         {"/m/a.wav", 1, kDefaultConvertChoice, eSongAction::kCopy, u".wav", {}},
         {"/m/a.flac", 1, kDefaultConvertChoice, eSongAction::kConvert, u".mp4", aac192},
-        {"/m/a.OGG", 1, kDefaultConvertChoice, eSongAction::kConvert, u".mp4", aac192},
+        {"file:///m/a%20b.OGG", 1, kDefaultConvertChoice, eSongAction::kConvert, u".mp4", aac192},
         {"/m/a.opus", 2, kConvertAac256, eSongAction::kConvert, u".mp4", {eAudioCodec::kAac, 256}},
         {"/m/a.flac", 1, kConvertMp3_320, eSongAction::kConvert, u".mp3", {eAudioCodec::kMp3, 320}},
         {"/m/a.flac", 1, kConvertLeaveOut, eSongAction::kLeaveOut, nullptr, {}},
@@ -157,16 +154,10 @@ TEST_F(ConvertTest, OneDecisionForEverySongByFirmwareChoiceAndCodec) {
         // Firmware 1.xx plays MP3 alone: AAC choices become MP3, and AAC or WAV are converted.
         {"/m/a.flac", 0, kConvertAac192, eSongAction::kConvert, u".mp3", mp3_192},
         {"/m/a.wav", 0, kConvertAac192, eSongAction::kConvert, u".mp3", mp3_192},
-        {aac, 0, kConvertAac192, eSongAction::kConvert, u".mp3", mp3_192},
+        {"/m/a.m4a", 0, kConvertAac192, eSongAction::kConvert, u".mp3", mp3_192},
         {"/m/a.mp3", 0, kConvertAac192, eSongAction::kCopy, u".mp3", {}},
-        // An .m4a is judged by its codec: AAC plays, Apple Lossless is converted.
-        {aac, 1, kDefaultConvertChoice, eSongAction::kCopy, u".mp4", {}},
-        {alac, 1, kDefaultConvertChoice, eSongAction::kConvert, u".mp4", aac192},
-        {alac, 1, kConvertLeaveOut, eSongAction::kLeaveOut, nullptr, {}},
-        {(music / "lossless-named.mp3.m4a").string(), 1, kDefaultConvertChoice, eSongAction::kConvert,
-         u".mp4", aac192},
-        // One whose boxes cannot be read is copied as it always was.
-        {"/m/missing.m4a", 1, kDefaultConvertChoice, eSongAction::kCopy, u".mp4", {}},
+        // An .m4a may be AAC or Apple Lossless: its codec is read before the sync compares.
+        {"/m/a.m4a", 1, kDefaultConvertChoice, eSongAction::kCopy, u".mp4", {}, true},
         // What nothing can convert, or is no song, is left out.
         {"/m/protected.m4p", 1, kDefaultConvertChoice, eSongAction::kLeaveOut, nullptr, {}},
         {"/m/notes.txt", 1, kDefaultConvertChoice, eSongAction::kLeaveOut, nullptr, {}},
@@ -179,8 +170,38 @@ TEST_F(ConvertTest, OneDecisionForEverySongByFirmwareChoiceAndCodec) {
         EXPECT_EQ(plan.action, c.action) << what;
         EXPECT_EQ(plan.extension ? std::u16string(plan.extension) : u"", c.extension ? c.extension : u"")
             << what;
+        EXPECT_EQ(plan.checkCodec, c.checkCodec) << what;
         if (c.action == eSongAction::kConvert) {
             EXPECT_EQ(plan.format, c.format) << what;
+        }
+    }
+    // The codec decides: AAC (or boxes that cannot be read) is copied, anything else converted.
+    EXPECT_EQ(PlanByCodec(FourCc("mp4a"), 1, kDefaultConvertChoice).action, eSongAction::kCopy);
+    EXPECT_EQ(PlanByCodec(0, 1, kDefaultConvertChoice).action, eSongAction::kCopy);
+    EXPECT_EQ(PlanByCodec(FourCc("alac"), 1, kDefaultConvertChoice).format, aac192);
+    EXPECT_EQ(PlanByCodec(FourCc("alac"), 1, kConvertLeaveOut).action, eSongAction::kLeaveOut);
+}
+
+TEST_F(ConvertTest, M4aIsJudgedByItsCodecNotItsName) {
+    MakeSong(music / "aac.m4a", "aac", 0.3);
+    MakeSong(music / "lossless.m4a", "alac", 0.3);
+    for (int32_t choice : {int32_t{kDefaultConvertChoice}, int32_t{kConvertLeaveOut}}) {
+        core::cLinkList items(true);
+        cTrack* aac = AddTrack(items, music / "aac.m4a", choice);
+        AddTrack(items, music / "lossless.m4a", choice);
+        cTrack* missing = AddTrack(items, music / "missing.m4a", choice);
+        cSyncRun run(stick.u16string(), Settings(choice));
+        ConvertSongs(run, items);
+        EXPECT_EQ(SourceOf(aac), (music / "aac.m4a").string());  // copied as it is
+        EXPECT_EQ(SourceOf(missing), (music / "missing.m4a").string());
+        std::vector<std::string> sources;
+        for (cTrack* track : core::Each<cTrack>(items)) sources.push_back(SourceOf(track));
+        if (choice == kConvertLeaveOut) {
+            EXPECT_EQ(sources.size(), 2u);  // Apple Lossless left out
+        } else {
+            ASSERT_EQ(sources.size(), 3u);
+            EXPECT_EQ(fs::path(sources[1]).parent_path(), cache);
+            EXPECT_TRUE(Has(Probe(sources[1]), "stream.codec_name", "aac"));
         }
     }
 }
@@ -220,10 +241,10 @@ TEST_F(ConvertTest, EachFormatArrivesAsAacInMp42WithItsTagsAndCover) {
     for (const Case& c : cases) {
         MakeSong(music / c.file, c.codec, 1.0, c.cover, std::string("Tone ") + c.file + " é");
         tracks.push_back(AddTrack(items, music / c.file));
-        ASSERT_TRUE(tracks.back()->NeedsConversion()) << c.file;
     }
     cSyncRun run(stick.u16string(), Settings());
     ConvertSongs(run, items);
+    for (size_t i = 0; i < std::size(cases); ++i) ASSERT_TRUE(tracks[i]->NeedsConversion()) << cases[i].file;
     EXPECT_TRUE(run.Failures().empty()) << platform::ToUtf8(run.Failures()[0].reason);
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
