@@ -363,14 +363,19 @@ void ConvertSongs(cSyncRun& run, core::cLinkList& items) {
             std::vector<std::thread> threads;
             for (int slot = 0; slot < workers; ++slot) threads.emplace_back(work, slot);
             // The status comes from this thread alone: the sinks expect the sync thread.
-            int shown = -1;
+            int shown = -1, named = -1;
             for (;;) {
                 const int finished = done;
-                if (finished != shown) {
+                // The second line names the song started last.
+                const int started = std::min<int>(next, total);
+                if (finished != shown || started != named) {
                     shown = finished;
+                    named = started;
                     core::cTextBuffer text(128);
                     text.FormatString(IDS_CONVERTING_SONGS_FMT, std::min(finished + 1, total), total);
-                    run.SetStatus(text.Text(), nullptr);
+                    const std::u16string& source = pending[std::max(started, 1) - 1]->source;
+                    const std::u16string name = source.substr(source.rfind(u'/') + 1);
+                    run.SetStatus(text.Text(), name.c_str());
                     sink.SetProgressPos(finished);
                 }
                 // A cancel reaches the workers at their next poll: each ends its ffmpeg.
@@ -379,8 +384,11 @@ void ConvertSongs(cSyncRun& run, core::cLinkList& items) {
             }
             for (std::thread& thread : threads) thread.join();
             sink.SetProgressMarquee(true);
-            sink.SetStatusIds(IDS_FREEING_SPACE, IDS_REMOVING_UNNEEDED_FILES);
             if (run.IsCancelled()) return;
+            // Back to the phase the conversion ran in.
+            core::cTextBuffer second(256);
+            if (second.LoadString(IDS_REMOVING_UNNEEDED_FILES)) run.KeepStatusText(second.Text());
+            sink.SetStatusIds(IDS_FREEING_SPACE, IDS_REMOVING_UNNEEDED_FILES);
         }
     }
     for (cJob* job : pending) {
