@@ -35,7 +35,9 @@ void cSyncMusic::Prepare(cSyncRun& run) {
     iSyncModule::Prepare(run);
     bool failed = false;
     for (auto* track : core::Each<cTrack>(m_items)) {
-        if (!track->ConversionFailed()) continue;
+        // Never the unconverted file under a converted name.
+        if (!track->ConversionFailed() && !(track->NeedsConversion() && !track->OriginalSource().Text()))
+            continue;
         track->SetNeedsCopy(false);
         failed = true;
     }

@@ -126,7 +126,8 @@ bool Convert(cSyncRun& run, const std::string& ffmpeg, const std::string& folder
         files.Unlink(log);
         platform::cProcess process;
         if (!process.Start(ffmpeg, ConvertArguments(job.nativeSource, part, job.format, withCover), log)) {
-            job.reason = platform::FromUtf8(std::strerror(errno));
+            char buffer[256];
+            job.reason = platform::FromUtf8(strerror_r(errno, buffer, sizeof buffer));
             files.Unlink(log);
             return false;
         }
@@ -168,16 +169,18 @@ void Touch(const std::string& path) {
     files.SetTimes(file.Get(), st);
 }
 
-// Puts the converted file in the tracks' place: source, size and time are the file's.
-void UseConverted(cJob& job) {
+// Puts the converted file in the tracks' place: source, size and time are the file's. False when
+// it is gone again (another program trimmed the cache): the tracks then keep their source.
+bool UseConverted(cJob& job) {
     platform::cFileStat st;
-    if (!platform::StatPath(job.cached, st)) return;
+    if (!platform::StatPath(job.cached, st, false) || st.type != platform::eFileType::kFile) return false;
     const std::u16string path = platform::FromUtf8(job.cached);
     for (cTrack* track : job.tracks) {
         track->SetConvertedSource(path);
         track->SetSize(static_cast<int64_t>(st.size));
         track->SetSourceTime(Nanoseconds(st.mtimeSeconds, st.mtimeNanoseconds));
     }
+    return true;
 }
 
 void Fail(cSyncRun& run, cJob& job, std::u16string_view reason) {
@@ -329,8 +332,7 @@ void ConvertSongs(cSyncRun& run, core::cLinkList& items) {
         if (platform::StatPath(job->cached, cached, false) && cached.type == platform::eFileType::kFile &&
             cached.size > 0) {
             Touch(job->cached);
-            UseConverted(*job);
-            continue;
+            if (UseConverted(*job)) continue;
         }
         pending.push_back(job.get());
     }
@@ -392,13 +394,15 @@ void ConvertSongs(cSyncRun& run, core::cLinkList& items) {
         }
     }
     for (cJob* job : pending) {
+        if (job->converted && UseConverted(*job)) continue;
         if (job->converted) {
-            UseConverted(*job);
-        } else {
-            core::cTextBuffer reason(512);
-            reason.FormatString(IDS_CONVERT_FAILED_FMT, job->reason);
-            Fail(run, *job, reason.View());
+            Fail(run, *job,
+                 platform::FromUtf8(job->cached) + u": " + platform::FromUtf8(std::strerror(ENOENT)));
+            continue;
         }
+        core::cTextBuffer reason(512);
+        reason.FormatString(IDS_CONVERT_FAILED_FMT, job->reason);
+        Fail(run, *job, reason.View());
     }
     TrimMusicCache(folder, run.Settings().musicCacheBytes, used);
 }

@@ -427,6 +427,7 @@ TEST_F(ConvertCliTest, SyncConvertsOnceAndKeepsTheStickCopyWhenASongCannotBeConv
     testsupport::CliResult sync = Cli({"--yes", "sync"});
     ASSERT_EQ(sync.exitCode, 0) << sync.output;
     EXPECT_NE(sync.output.find("Converting songs: 1 of 2\n"), std::string::npos) << sync.output;
+    EXPECT_EQ(sync.output.find("2 of 2"), std::string::npos);  // a log keeps the count's first line
     EXPECT_NE(sync.output.find("Sync Successful"), std::string::npos);
     const fs::path first = stick / "PSP/MUSIC/Band/First.mp4", second = stick / "PSP/MUSIC/Band/Second.mp4";
     ASSERT_TRUE(fs::exists(first)) << sync.output;
