@@ -133,6 +133,8 @@ inline constexpr iSetting<bool> kEjectAfterSync{u"EjectAfterSync", kSectionCorva
 inline constexpr iSetting<bool> kFitPhotos{u"FitPhotos", kSectionCorvane, true};
 // 1 once the settings have been brought up to this version's defaults (KeepEarlierDefaults).
 inline constexpr iSetting<int32_t> kSettingsVersion{u"SettingsVersion", kSectionCorvane, 0};
+// Megabytes the cache of converted songs may hold before the least recently used go.
+inline constexpr iSetting<int32_t> kMusicCacheLimit{u"MusicCacheLimit", kSectionCorvane, 4096};
 
 // Section Profile: what to sync and how; on the stick while per-stick profiles are on.
 std::u16string DocumentsDefault();
@@ -150,6 +152,8 @@ inline constexpr iSetting<int32_t> kLastSync{u"LastSync", kSectionProfile, 0};
 inline constexpr iSetting<int32_t> kMusicMode{u"MusicMode", kSectionProfile, 0};
 inline constexpr iSetting<int32_t> kOrganizeMusic{u"OrganizeMusic", kSectionProfile, 1};
 inline constexpr iSetting<int32_t> kSortMusic{u"SortMusic", kSectionProfile, 1};
+// Songs the PSP cannot play: 0-2 AAC at 128, 192, 256 kbit/s, 3-5 MP3 at 128, 192, 320, 6 left out.
+inline constexpr iSetting<int32_t> kConvertMusic{u"ConvertMusic", kSectionProfile, 1};
 inline constexpr iSetting<int32_t> kVideoResolution{u"VideoResolution", kSectionProfile, 0};
 inline constexpr iSetting<int32_t> kVideoQuality{u"VideoQuality", kSectionProfile, 2};
 inline constexpr iSetting<int32_t> kAudioQuality{u"AudioQuality", kSectionProfile, 2};
@@ -190,6 +194,7 @@ inline constexpr const cSetting* kAll[] = {
     &kEjectAfterSync,
     &kFitPhotos,
     &kSettingsVersion,
+    &kMusicCacheLimit,
     &kCorvDocs,
     &kSyncMusic,
     &kSyncPhotos,
@@ -202,6 +207,7 @@ inline constexpr const cSetting* kAll[] = {
     &kMusicMode,
     &kOrganizeMusic,
     &kSortMusic,
+    &kConvertMusic,
     &kVideoResolution,
     &kVideoQuality,
     &kAudioQuality,

@@ -16,6 +16,10 @@ std::u16string PicturesFolder();
 // ~/Favorites: a folder of .url shortcut files.
 std::u16string FavoritesFolder();
 
+// $XDG_CACHE_HOME when it is an absolute path, else ~/.cache: what the program keeps only to
+// save work (it may be removed at any time).
+std::u16string CacheFolder();
+
 // A folder for this user's sockets that no other user can enter or replace:
 // $XDG_RUNTIME_DIR when it is this user's own folder with no rights for anyone else, else
 // $XDG_CACHE_HOME/corvane/run (~/.cache when unset), made with rights for the user alone.

@@ -202,3 +202,15 @@ inline constexpr unsigned IDS_UNTITLED_FOLDER = 589;
 inline constexpr unsigned IDS_FITTING_PHOTOS = 570;
 inline constexpr unsigned IDS_FITTING_PHOTOS_FMT = 571;  // done, of all
 inline constexpr unsigned IDS_FIT_PHOTOS = 572;          // the Photos page's switch
+// Converting the songs the PSP cannot play.
+inline constexpr unsigned IDS_CONVERT_AAC_128 = 530;
+inline constexpr unsigned IDS_CONVERT_AAC_192 = 531;
+inline constexpr unsigned IDS_CONVERT_AAC_256 = 532;
+inline constexpr unsigned IDS_CONVERT_MP3_128 = 533;
+inline constexpr unsigned IDS_CONVERT_MP3_192 = 534;
+inline constexpr unsigned IDS_CONVERT_MP3_320 = 535;
+inline constexpr unsigned IDS_CONVERT_LEAVE_OUT = 536;
+inline constexpr unsigned IDS_CONVERTING_SONGS_FMT = 537;
+inline constexpr unsigned IDS_CONVERT_FAILED_FMT = 538;
+inline constexpr unsigned IDS_FFMPEG_MISSING = 539;
+inline constexpr unsigned IDS_MUSIC_CACHE_UNUSABLE_FMT = 540;

@@ -46,6 +46,8 @@ cRunSettings ReadRunSettings() {
     s.fitPhotos = st::kFitPhotos.Get();
     s.organizeMusic = st::kOrganizeMusic.Get();
     s.sortMusic = st::kSortMusic.Get();
+    s.convertMusic = st::kConvertMusic.Get();
+    s.musicCacheBytes = std::max<int64_t>(0, st::kMusicCacheLimit.Get()) << 20;
     s.backupsToKeep = st::kBackupsToKeep.Get();
     s.playSyncSound = st::kPlaySyncSound.Get();
     // The store keeps the documents folder (CorvDocs, defaulted to the user's documents) itself.

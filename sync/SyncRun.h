@@ -49,6 +49,8 @@ struct cRunSettings {
     bool fitPhotos = true;  // FitPhotos
     int32_t organizeMusic = 1;
     int32_t sortMusic = 1;
+    int32_t convertMusic = 1;                // ConvertMusic
+    int64_t musicCacheBytes = 4096ll << 20;  // MusicCacheLimit, in bytes
     int32_t backupsToKeep = 1;
     bool playSyncSound = true;
     std::u16string docsFolder;

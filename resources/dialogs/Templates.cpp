@@ -64,7 +64,7 @@ const cDialogTemplate kTemplates[] = {
     {IDD_MAIN, u"Corvane", 0x80CA0848, 0, 0, 240, 132, kMainControls, std::size(kMainControls)},
     {IDD_STATUS, u"", kPageStyle, 0, 57, 240, 32, kStatusControls, std::size(kStatusControls)},
     {IDD_MUSIC, u"", kPageStyle, 0, 57, 240, 168, kMusicControls, kMusicControlCount},
-    {IDD_MUSIC_OPTIONS, u"Music Options", 0x90C80AC8, 0, 0, 150, 96, kMusicOptionsControls,
+    {IDD_MUSIC_OPTIONS, u"Music Options", 0x90C80AC8, 0, 0, 150, 127, kMusicOptionsControls,
      kMusicOptionsControlCount},
     {IDD_PHOTOS, u"", 0x40000048, 0, 57, 240, 168, kPhotosControls, kPhotosControlCount},
     {IDD_MOVIES, u"", kPageStyle, 0, 57, 240, 169, kMoviesControls, kMoviesControlCount},

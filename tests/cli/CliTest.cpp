@@ -118,6 +118,8 @@ protected:
             "Items</key><array></array></dict>" +
             list("Mix", {2, 1, 3, 4}) + list("Mix", {1}) + list("Unused", {1}) + "</array></dict></plist>\n";
         TestWorld::WriteFile(world.Home() / "Music/iTunes/iTunes Music Library.xml", xml);
+        // The two songs the PSP cannot play hold no audio: these tests leave them out.
+        ASSERT_EQ(Cli({"config", "set", "ConvertMusic", "6"}).exitCode, 0);
     }
     std::map<std::string, std::string> Tree() {
         std::map<std::string, std::string> files;

@@ -76,6 +76,7 @@ constexpr DialogText kDialogTexts[] = {
     {150, -1, 1, u"Organize on PSP by:"},
     {150, -1, 2, u"Sort on PSP by:"},
     {150, -1, 3, u"Music Mode:"},
+    {150, -1, 4, u"Convert songs the PSP cannot play to:"},
     {165, 0, 0, u"About Corvane"},
     {165, 1084, 0, u"Version 0.0.0 (0)"},
     {165, -1, 1, u"\u00A9 Halvorn. All rights reserved."},
