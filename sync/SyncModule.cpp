@@ -679,10 +679,17 @@ bool iSyncModule::CopyItem(cSyncRun& run, iContainer* item, cCopyWindow* folders
         // since fails the copy, whose second attempt makes it anew.
         const std::string folder = to.substr(0, to.rfind('/') + 1);
         if (!folders || !folders->folders.count(folder)) {
+            // On FAT a new folder's records are written out before a file goes into it, apart
+            // from the file's own: a pull at the file's flush then cannot take the folder's
+            // cluster with it.
+            const std::u16string_view to16(destination);
+            const bool settle = toStick && run.StickIsFat() &&
+                                !PathExists(std::u16string(to16.substr(0, to16.rfind(u'/'))).c_str());
             if (!CreateFolderChain(destination))
                 error = FolderChainError(to);
             else if (folders)
                 folders->folders.insert(folder);
+            if (error == 0 && settle) run.FileCompletedOnStick();
         }
     }
     if (error != 0) return CopyFailed(run, item, error, window, false);
