@@ -7,13 +7,25 @@ namespace imaging {
 namespace {
 
 // A decode table maps the next bits of the stream (low bits first) to an entry:
-//   bits 0-5    code bits the entry consumes (for a link: the root bits), at most 15
-//   bits 8-11   extra bits that follow the code (lengths and distances), or for a link the index
-//               bits of its subtable
-//   bits 12-15  kind
-//   bits 16-31  value: the literal, base length or distance, code-length symbol, or subtable offset
-// Codes longer than the root bits go through one link into a subtable. The code bits sit at the
-// bottom, masked with 63, so that the buffer can be shifted by the entry itself.
+//   bits 0-5    bits the entry consumes: its code's and, for a length or a distance, the extra bits
+//               after the code (for a link: the root bits)
+//   bits 8-11   the code's own bits (for a link: the index bits of its subtable)
+//   bit 13      end of block
+//   bit 14      link to a subtable
+//   bit 15      anything but a literal, a length or a distance: a link, the end of a block, or a
+//               code no symbol owns (a symbol the format reserves among them)
+//   bits 16-30  value: the literal, base length or distance, code-length symbol, or subtable offset
+//   bit 31      literal (in the code-length table: every symbol)
+// Codes longer than the root bits go through one link into a subtable. The buffer is shifted by
+// the entry itself and the bit count lowered by the whole entry (only its low byte counts), and a
+// length's extra bits are taken from the buffer as it was before the shift: the low bits of the
+// entry give how far they reach, bits 8-11 where they start. The literal and exceptional flags are
+// one test each, the literal's the sign.
+constexpr uint32_t kLiteralFlag = 1u << 31;
+constexpr uint32_t kExceptionalFlag = 1u << 15;
+constexpr uint32_t kLinkFlag = 1u << 14;
+constexpr uint32_t kEndOfBlockFlag = 1u << 13;
+
 enum : uint32_t {
     kLiteral = 0,  // also a symbol of the code-length code
     kLength = 1,   // in the distance table: a distance
@@ -22,20 +34,41 @@ enum : uint32_t {
     kInvalid = 4,  // a code no symbol owns, or a symbol the format reserves
 };
 
+// Before the table builder adds the code's length: the low bits hold only the extra bits.
 constexpr uint32_t MakeEntry(uint32_t kind, uint32_t value, uint32_t extra) {
-    return (value << 16) | (kind << 12) | (extra << 8);
+    const uint32_t flags = kind == kLiteral      ? kLiteralFlag
+                           : kind == kLength     ? 0
+                           : kind == kEndOfBlock ? kExceptionalFlag | kEndOfBlockFlag
+                           : kind == kLink       ? kExceptionalFlag | kLinkFlag
+                                                 : kExceptionalFlag;
+    return flags | (value << 16) | extra;
 }
-inline uint32_t EntryBits(uint32_t e) {
+// A symbol's entry with its code of `len` bits.
+constexpr uint32_t WithCode(uint32_t entry, unsigned len) {
+    return entry + len + (len << 8);
+}
+constexpr uint32_t MakeLink(uint32_t offset, unsigned subBits, unsigned rootBits) {
+    return MakeEntry(kLink, offset, 0) | (subBits << 8) | rootBits;
+}
+constexpr uint32_t kInvalidEntry = MakeEntry(kInvalid, 0, 0);  // consumes nothing
+
+inline uint32_t EntryKind(uint32_t e) {
+    if (e & kLiteralFlag) return kLiteral;
+    if (!(e & kExceptionalFlag)) return kLength;
+    return e & kLinkFlag ? kLink : e & kEndOfBlockFlag ? kEndOfBlock : kInvalid;
+}
+inline uint32_t EntryAllBits(uint32_t e) {
     return e & 63;
 }
-inline uint32_t EntryKind(uint32_t e) {
-    return (e >> 12) & 15;
-}
-inline uint32_t EntryExtra(uint32_t e) {
+inline uint32_t EntryCodeBits(uint32_t e) {
     return (e >> 8) & 15;
 }
+inline uint32_t EntryExtra(uint32_t e) {
+    return EntryAllBits(e) - EntryCodeBits(e);
+}
+// Up to 15 bits, the literal flag left out.
 inline uint32_t EntryValue(uint32_t e) {
-    return e >> 16;
+    return (e >> 16) & 0x7FFF;
 }
 
 constexpr unsigned kMaxCodeBits = 15;
@@ -78,9 +111,9 @@ constexpr cSymbolEntries MakeSymbolEntries() {
     s.m_litLen[256] = MakeEntry(kEndOfBlock, 0, 0);
     for (uint32_t i = 0; i < 29; ++i)
         s.m_litLen[257 + i] = MakeEntry(kLength, kLengthBase[i], kLengthExtra[i]);
-    s.m_litLen[286] = s.m_litLen[287] = MakeEntry(kInvalid, 0, 0);
+    s.m_litLen[286] = s.m_litLen[287] = kInvalidEntry;
     for (uint32_t i = 0; i < 30; ++i) s.m_dist[i] = MakeEntry(kLength, kDistBase[i], kDistExtra[i]);
-    s.m_dist[30] = s.m_dist[31] = MakeEntry(kInvalid, 0, 0);
+    s.m_dist[30] = s.m_dist[31] = kInvalidEntry;
     for (uint32_t i = 0; i < kCodeLenSymbols; ++i) s.m_codeLen[i] = MakeEntry(kLiteral, i, 0);
     return s;
 }
@@ -123,7 +156,7 @@ bool BuildTable(const uint8_t* lens, unsigned count, const uint32_t* entries, un
     while (maxLen > 0 && lenCount[maxLen] == 0) --maxLen;
 
     const unsigned rootSize = 1u << rootBits;
-    const uint32_t invalid = MakeEntry(kInvalid, 0, 0);
+    const uint32_t invalid = kInvalidEntry;
     int left = 1;
     for (unsigned len = 1; len <= kMaxCodeBits; ++len) {
         left = (left << 1) - static_cast<int>(lenCount[len]);
@@ -156,7 +189,7 @@ bool BuildTable(const uint8_t* lens, unsigned count, const uint32_t* entries, un
     for (unsigned len = 1; len <= rootBits; ++len) {
         if (len > 1) std::memcpy(table + (1u << (len - 1)), table, sizeof(uint32_t) << (len - 1));
         for (; i < symbolCount && lens[sorted[i]] == len; ++i, ++code)
-            table[ReverseBits(code, len)] = entries[sorted[i]] | len;
+            table[ReverseBits(code, len)] = WithCode(entries[sorted[i]], len);
         code <<= 1;
     }
     if (i < symbolCount) code <<= lens[sorted[i]] - (rootBits + 1);
@@ -179,7 +212,7 @@ bool BuildTable(const uint8_t* lens, unsigned count, const uint32_t* entries, un
             if (next + (1u << bits) > capacity) return false;
             if (!complete)
                 for (unsigned j = 0; j < (1u << bits); ++j) table[next + j] = invalid;
-            table[prefix] = MakeEntry(kLink, next, bits) | rootBits;
+            table[prefix] = MakeLink(next, bits, rootBits);
             subPrefix = prefix;
             subOffset = next;
             subBits = bits;
@@ -187,7 +220,7 @@ bool BuildTable(const uint8_t* lens, unsigned count, const uint32_t* entries, un
         }
         const unsigned subLen = len - rootBits;
         for (unsigned j = reversed >> rootBits; j < (1u << subBits); j += 1u << subLen)
-            table[subOffset + j] = entries[symbol] | subLen;
+            table[subOffset + j] = WithCode(entries[symbol], subLen);
         --remaining[len];
         ++code;
         if (i + 1 < symbolCount) code <<= lens[sorted[i + 1]] - len;
@@ -216,6 +249,23 @@ const cFixedTables& FixedTables() {
     }();
     return tables;
 }
+
+// Repeats of a period below 8 that fill a word, and how far apart such words are stored.
+struct cPeriods {
+    uint64_t m_mask[8];
+    uint64_t m_repeat[8];
+    uint8_t m_step[8];
+};
+constexpr cPeriods MakePeriods() {
+    cPeriods p{};
+    for (unsigned d = 1; d < 8; ++d) {
+        p.m_mask[d] = (uint64_t{1} << (8 * d)) - 1;
+        for (unsigned at = 0; at < 8; at += d) p.m_repeat[d] |= uint64_t{1} << (8 * at);
+        p.m_step[d] = static_cast<uint8_t>(8 / d * d);
+    }
+    return p;
+}
+constexpr cPeriods kPeriods = MakePeriods();
 
 inline uint64_t Load64(const uint8_t* p) {
     uint64_t v;
@@ -292,6 +342,18 @@ public:
         m_overrun = 0;
     }
     size_t Size() const { return static_cast<size_t>(m_end - m_begin); }
+
+    // The fast loop's view: it refills from Position() while 8 bytes are left before End(), and
+    // hands back where it stopped. No bits beyond the input are buffered then.
+    const uint8_t* Position() const { return m_in; }
+    const uint8_t* End() const { return m_end; }
+    uint64_t Buffer() const { return m_buf; }
+    unsigned Count() const { return m_bits; }
+    void Resume(const uint8_t* in, uint64_t buf, unsigned bits) {
+        m_in = in;
+        m_buf = buf;
+        m_bits = bits;
+    }
     const uint8_t* Data() const { return m_begin; }
 
 private:
@@ -303,14 +365,14 @@ private:
     size_t m_overrun = 0;
 };
 
-// Needs at most 15 buffered bits.
+// Needs at most 15 buffered bits. Drops the code's bits, not the extra bits after it.
 inline uint32_t DecodeSymbol(cBitReader& br, const uint32_t* table, unsigned rootBits) {
     uint32_t e = table[br.Peek() & ((1u << rootBits) - 1)];
     if (EntryKind(e) == kLink) {
         br.Drop(rootBits);
-        e = table[EntryValue(e) + (br.Peek() & ((1u << EntryExtra(e)) - 1))];
+        e = table[EntryValue(e) + (br.Peek() & ((1u << EntryCodeBits(e)) - 1))];
     }
-    br.Drop(EntryBits(e));
+    br.Drop(EntryCodeBits(e));
     return e;
 }
 
@@ -508,135 +570,182 @@ private:
 
     // The bulk of a block, away from the ends of the input and the output: with 8 input bytes left
     // a refill needs no checks, and with kFastRoom bytes of room no symbol can overflow. Each turn
-    // refills once, at its end, and looks up the entry of the next symbol before a match is copied,
-    // so that the table load overlaps the copy. Gives true when the block ended (`status` says how),
-    // false when an end came near: the checked loop then continues from `br` and `out`, and decides
-    // everything from there exactly as it would have had it run from the start of the block.
-    // Kept out of line, with its own copies of the reader and the output position, so that its
+    // refills once, at its end, and looks up the entry of the next symbol before that refill and
+    // before a match is copied, so that the table load overlaps both. Gives true when the block
+    // ended (`status` says how), false when an end came near: the checked loop then continues from
+    // `reader` and `output`, and decides everything from there exactly as it would have had it run
+    // from the start of the block. Kept out of line, with the reader's state in locals, so that its
     // registers are not shared with the checked loop's.
     [[gnu::noinline]] bool FastLoop(cBitReader& reader, uint8_t*& output, const uint32_t* litLen,
                                     const uint32_t* dist, eBlockStatus& status) const {
-        cBitReader br = reader;
+        constexpr uint64_t kLitLenMask = (1u << kLitLenRootBits) - 1;
+        constexpr uint64_t kDistMask = (1u << kDistRootBits) - 1;
+        const uint8_t* in = reader.Position();
         uint8_t* out = output;
-        const bool ended = FastTurns(br, out, litLen, dist, status);
-        reader = br;
+        if (reader.End() - in < 8 || static_cast<size_t>(m_outEnd - out) < kFastRoom) return false;
+        const uint8_t* const inLast = reader.End() - 8;  // the last place a refill may load from
+        uint8_t* const outLast = m_outEnd - kFastRoom;
+        uint8_t* const begin = m_outBegin;
+        uint64_t buf = reader.Buffer();
+        // Only the low byte counts: entries are subtracted whole.
+        uint32_t bits = reader.Count();
+        // Afterwards the count is 56 or more, and all 64 bits of the buffer are the stream's: a
+        // lookup may use the bits above the count.
+        const auto refill = [&] {
+            buf |= Load64(in) << (bits & 63);
+            in += 7 - ((bits >> 3) & 7);
+            bits |= 56;
+        };
+        const auto consume = [&](uint32_t entry) {
+            buf >>= entry & 63;
+            bits -= entry;
+        };
+        // The extra bits of a length or distance entry consumed from `saved`.
+        const auto extra = [](uint64_t saved, uint32_t entry) {
+            return static_cast<uint32_t>((saved & ((uint64_t{1} << (entry & 63)) - 1)) >>
+                                         ((entry >> 8) & 15));
+        };
+        const auto finish = [&](eBlockStatus s) {
+            status = s;
+            return true;
+        };
+        bool ended = false;
+        refill();
+        uint32_t e = litLen[buf & kLitLenMask];
+        // Each turn starts with at least 56 bits counted and the entry of the next symbol, from the
+        // root table. A length and a distance with their extra bits take at most
+        // 15 + 5 + 15 + 13 = 48 of them, which leaves 16 for the next lookup; three literals from
+        // the root table take 33 and leave 31.
+        while (in <= inLast && out <= outLast) {
+            uint64_t saved = buf;
+            consume(e);
+            if (e & kLiteralFlag) {
+                // A literal of the root table (11 bits at most), and up to two more after it.
+                out[0] = static_cast<uint8_t>(e >> 16);
+                e = litLen[buf & kLitLenMask];
+                if (e & kLiteralFlag) {
+                    consume(e);
+                    out[1] = static_cast<uint8_t>(e >> 16);
+                    e = litLen[buf & kLitLenMask];
+                    if (e & kLiteralFlag) {
+                        consume(e);
+                        out[2] = static_cast<uint8_t>(e >> 16);
+                        e = litLen[buf & kLitLenMask];
+                        out += 3;
+                    } else {
+                        out += 2;
+                    }
+                } else {
+                    out += 1;
+                }
+                refill();
+                continue;
+            }
+            if (e & kExceptionalFlag) {
+                if (!(e & kLinkFlag)) {
+                    ended = finish(e & kEndOfBlockFlag ? eBlockStatus::kOk : eBlockStatus::kBadData);
+                    break;
+                }
+                e = litLen[((e >> 16) & 0x7FFF) + (buf & ((1u << ((e >> 8) & 15)) - 1))];
+                saved = buf;
+                consume(e);
+                if (e & kLiteralFlag) {
+                    *out++ = static_cast<uint8_t>(e >> 16);
+                    e = litLen[buf & kLitLenMask];
+                    refill();
+                    continue;
+                }
+                if (e & kExceptionalFlag) {
+                    ended = finish(e & kEndOfBlockFlag ? eBlockStatus::kOk : eBlockStatus::kBadData);
+                    break;
+                }
+            }
+            const uint32_t length = (e >> 16) + extra(saved, e);
+            uint32_t d = dist[buf & kDistMask];
+            if (d & kExceptionalFlag) {
+                if (!(d & kLinkFlag)) {
+                    ended = finish(eBlockStatus::kBadData);
+                    break;
+                }
+                consume(d);  // the root bits
+                d = dist[(d >> 16) + (buf & ((1u << ((d >> 8) & 15)) - 1))];
+                if (d & kExceptionalFlag) {
+                    ended = finish(eBlockStatus::kBadData);
+                    break;
+                }
+            }
+            saved = buf;
+            consume(d);
+            const uint32_t distance = (d >> 16) + extra(saved, d);
+            if (distance > static_cast<size_t>(out - begin)) {
+                ended = finish(eBlockStatus::kBadData);
+                break;
+            }
+            e = litLen[buf & kLitLenMask];
+            refill();
+            out = CopyMatchWords(out, length, distance);
+        }
+        reader.Resume(in, buf, bits & 63);
         output = out;
         return ended;
     }
 
-    [[gnu::always_inline]] inline bool FastTurns(cBitReader& br, uint8_t*& out, const uint32_t* litLen,
-                                                 const uint32_t* dist, eBlockStatus& status) const {
-        uint8_t* const begin = m_outBegin;
-        uint8_t* const end = m_outEnd;
-        constexpr uint64_t kLitLenMask = (1u << kLitLenRootBits) - 1;
-        constexpr uint64_t kDistMask = (1u << kDistRootBits) - 1;
-        if (!br.CanRefillFast() || static_cast<size_t>(end - out) < kFastRoom) return false;
-        br.RefillFast();
-        // A root entry needs only the low bits, which a refill leaves alone: an entry looked up
-        // with at least kLitLenRootBits buffered stays right after the refill.
-        uint32_t e = litLen[br.Peek() & kLitLenMask];
-        for (;;) {
-            // Here at least 56 bits are buffered: a literal/length code, its extra bits, a
-            // distance code and its extra bits take at most 15 + 5 + 15 + 13 = 48 of them. The
-            // turn ends with a refill, which needs its 8 bytes of input.
-            if (!br.CanRefillFast() || static_cast<size_t>(end - out) < kFastRoom) return false;
-            if (EntryKind(e) == kLink) {
-                br.Drop(kLitLenRootBits);
-                e = litLen[EntryValue(e) + (br.Peek() & ((1u << EntryExtra(e)) - 1))];
-            }
-            if (EntryKind(e) == kLiteral) {
-                // Up to two more literals whose codes sit in the root table (at most 11 bits
-                // each): 56 - 15 - 11 - 11 leaves 19 bits, enough for the next lookup.
-                br.Drop(EntryBits(e));
-                *out++ = static_cast<uint8_t>(EntryValue(e));
-                e = litLen[br.Peek() & kLitLenMask];
-                if (EntryKind(e) == kLiteral) {
-                    br.Drop(EntryBits(e));
-                    *out++ = static_cast<uint8_t>(EntryValue(e));
-                    e = litLen[br.Peek() & kLitLenMask];
-                    if (EntryKind(e) == kLiteral) {
-                        br.Drop(EntryBits(e));
-                        *out++ = static_cast<uint8_t>(EntryValue(e));
-                        e = litLen[br.Peek() & kLitLenMask];
-                    }
-                }
-            } else if (EntryKind(e) == kLength) {
-                br.Drop(EntryBits(e));
-                const size_t length = EntryValue(e) + br.Take(EntryExtra(e));
-                uint32_t d = dist[br.Peek() & kDistMask];
-                if (EntryKind(d) == kLink) {
-                    br.Drop(kDistRootBits);
-                    d = dist[EntryValue(d) + (br.Peek() & ((1u << EntryExtra(d)) - 1))];
-                }
-                if (EntryKind(d) != kLength) {
-                    status = eBlockStatus::kBadData;
-                    return true;
-                }
-                br.Drop(EntryBits(d));
-                const size_t distance = EntryValue(d) + br.Take(EntryExtra(d));
-                if (distance > static_cast<size_t>(out - begin)) {
-                    status = eBlockStatus::kBadData;
-                    return true;
-                }
-                br.RefillFast();
-                e = litLen[br.Peek() & kLitLenMask];
-                out = CopyMatchWords(out, length, distance);
-                continue;
-            } else {
-                if (EntryKind(e) == kEndOfBlock) {
-                    br.Drop(EntryBits(e));
-                    status = eBlockStatus::kOk;
-                } else {
-                    status = eBlockStatus::kBadData;
-                }
-                return true;
-            }
-            br.RefillFast();
-        }
-    }
-
-    // A match with at least 8 bytes of room after it: whole words, running up to 7 bytes past the
-    // match into room that later output overwrites.
+    // A match with room for max(length + 7, 16) bytes: whole words, running up to 13 bytes past
+    // the match into room that later output overwrites. The first 16 bytes go without a test:
+    // most matches are that short.
     static uint8_t* CopyMatchWords(uint8_t* out, size_t length, size_t distance) {
         uint8_t* dst = out;
         uint8_t* const end = out + length;
+        const uint8_t* src = out - distance;
         if (distance >= 16) {
-            // Pairs of words while more than one word is left, so that the overrun stays below 8.
-            const uint8_t* src = out - distance;
-            while (end - dst > 8) {
-                std::memcpy(dst, src, 16);
+            std::memcpy(dst, src, 16);
+            if (length > 16) {
                 dst += 16;
                 src += 16;
+                // Pairs of words while more than one word is left, so that the overrun stays below 8.
+                while (end - dst > 8) {
+                    std::memcpy(dst, src, 16);
+                    dst += 16;
+                    src += 16;
+                }
+                if (dst < end) std::memcpy(dst, src, 8);
             }
-            if (dst < end) std::memcpy(dst, src, 8);
             return end;
         }
         if (distance >= 8) {
-            const uint8_t* src = out - distance;
-            do {
-                std::memcpy(dst, src, 8);
-                dst += 8;
-                src += 8;
-            } while (dst < end);
+            // Each word's source was written before it is read.
+            std::memcpy(dst, src, 8);
+            std::memcpy(dst + 8, src + 8, 8);
+            if (length > 16) {
+                dst += 16;
+                src += 16;
+                do {
+                    std::memcpy(dst, src, 8);
+                    dst += 8;
+                    src += 8;
+                } while (dst < end);
+            }
             return end;
         }
         // A period below 8: the period's bytes, repeated to fill a word, are stored at every whole
         // number of periods. The stores do not wait on one another's loads.
-        uint64_t word = Load64(out - distance) & ((uint64_t{1} << (8 * distance)) - 1);
-        for (size_t filled = distance; filled < 8; filled *= 2) word |= word << (8 * filled);
-        const size_t step = 8 / distance * distance;
-        do {
+        const uint64_t word = (Load64(src) & kPeriods.m_mask[distance]) * kPeriods.m_repeat[distance];
+        const size_t step = kPeriods.m_step[distance];
+        Store64(dst, word);
+        Store64(dst + step, word);
+        dst += 2 * step;
+        while (dst < end) {
             Store64(dst, word);
             dst += step;
-        } while (dst < end);
+        }
         return end;
     }
 
     static uint8_t* CopyMatch(uint8_t* out, size_t length, size_t distance, size_t room) {
+        if (room - length >= 16) return CopyMatchWords(out, length, distance);
         uint8_t* dst = out;
         const uint8_t* src = out - distance;
         uint8_t* const end = out + length;
-        if (room - length >= 8) return CopyMatchWords(out, length, distance);
         do *dst++ = *src++;
         while (dst < end);
         return end;
