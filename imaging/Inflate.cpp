@@ -697,7 +697,7 @@ private:
         uint8_t* dst = out;
         uint8_t* const end = out + length;
         const uint8_t* src = out - distance;
-        if (distance >= 16) {
+        if (distance > 16) {
             std::memcpy(dst, src, 16);
             if (length > 16) {
                 dst += 16;
@@ -713,18 +713,21 @@ private:
             return end;
         }
         if (distance >= 8) {
-            // Each word's source was written before it is read.
-            std::memcpy(dst, src, 8);
-            std::memcpy(dst + 8, src + 8, 8);
-            if (length > 16) {
-                dst += 16;
-                src += 16;
-                do {
-                    std::memcpy(dst, src, 8);
-                    dst += 8;
-                    src += 8;
-                } while (dst < end);
+            // A period of 8 to 16 bytes: its first 16 bytes, two words, are stored a period apart.
+            // Copying word by word would wait for each store before the load a period later.
+            const uint64_t low = Load64(src);
+            const uint64_t high = distance == 16 ? Load64(src + 8)
+                                                 : (Load64(src + 8) & kPeriods.m_mask[distance - 8]) |
+                                                       (low << (8 * (distance - 8)));
+            Store64(dst, low);
+            Store64(dst + 8, high);
+            dst += distance;
+            while (end - dst > 8) {
+                Store64(dst, low);
+                Store64(dst + 8, high);
+                dst += distance;
             }
+            if (dst < end) Store64(dst, low);
             return end;
         }
         // A period below 8: the period's bytes, repeated to fill a word, are stored at every whole
