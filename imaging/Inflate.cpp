@@ -16,12 +16,16 @@ namespace {
 //               code no symbol owns (a symbol the format reserves among them)
 //   bits 16-30  value: the literal, base length or distance, code-length symbol, or subtable offset
 //   bit 31      literal (in the code-length table: every symbol)
+// A literal's entry holds the literal in bits 8-15 as well (its code's bits are its low bits), so
+// that the fast loop stores bits 8-23 as two bytes: in the pair table (BuildPairs) bit 30 marks an
+// entry of two literals, the second in bits 16-23, and the low bits count both codes.
 // Codes longer than the root bits go through one link into a subtable. The buffer is shifted by
 // the entry itself and the bit count lowered by the whole entry (only its low byte counts), and a
 // length's extra bits are taken from the buffer as it was before the shift: the low bits of the
 // entry give how far they reach, bits 8-11 where they start. The literal and exceptional flags are
 // one test each, the literal's the sign.
 constexpr uint32_t kLiteralFlag = 1u << 31;
+constexpr uint32_t kPairFlag = 1u << 30;
 constexpr uint32_t kExceptionalFlag = 1u << 15;
 constexpr uint32_t kLinkFlag = 1u << 14;
 constexpr uint32_t kEndOfBlockFlag = 1u << 13;
@@ -41,11 +45,11 @@ constexpr uint32_t MakeEntry(uint32_t kind, uint32_t value, uint32_t extra) {
                            : kind == kEndOfBlock ? kExceptionalFlag | kEndOfBlockFlag
                            : kind == kLink       ? kExceptionalFlag | kLinkFlag
                                                  : kExceptionalFlag;
-    return flags | (value << 16) | extra;
+    return flags | (value << 16) | (kind == kLiteral ? value << 8 : 0) | extra;
 }
 // A symbol's entry with its code of `len` bits.
 constexpr uint32_t WithCode(uint32_t entry, unsigned len) {
-    return entry + len + (len << 8);
+    return entry & kLiteralFlag ? entry + len : entry + len + (len << 8);
 }
 constexpr uint32_t MakeLink(uint32_t offset, unsigned subBits, unsigned rootBits) {
     return MakeEntry(kLink, offset, 0) | (subBits << 8) | rootBits;
@@ -61,7 +65,7 @@ inline uint32_t EntryAllBits(uint32_t e) {
     return e & 63;
 }
 inline uint32_t EntryCodeBits(uint32_t e) {
-    return (e >> 8) & 15;
+    return e & kLiteralFlag ? e & 63 : (e >> 8) & 15;
 }
 inline uint32_t EntryExtra(uint32_t e) {
     return EntryAllBits(e) - EntryCodeBits(e);
@@ -267,11 +271,38 @@ constexpr cPeriods MakePeriods() {
 }
 constexpr cPeriods kPeriods = MakePeriods();
 
+// Input left at the start of a block from which the fast loop gets a pair table.
+constexpr size_t kPairsFrom = 4096;
+
+// The fast loop's root table for a literal/length table: where the root bits hold a literal's
+// code and another's after it, one entry gives both. Links still lead into `table`.
+void BuildPairs(const uint32_t* table, uint32_t* pairs) {
+    for (unsigned i = 0; i < (1u << kLitLenRootBits); ++i) {
+        const uint32_t first = table[i];
+        uint32_t entry = first;
+        if (first & kLiteralFlag) {
+            // The entry of the bits after the first code: it stands for the second code only if
+            // that code ends within the root bits.
+            const uint32_t len = first & 63;
+            const uint32_t second = table[i >> len];
+            if ((second & kLiteralFlag) && len + (second & 63) <= kLitLenRootBits)
+                entry =
+                    kLiteralFlag | kPairFlag | (second & 0xFF0000) | (first & 0xFF00) | (len + (second & 63));
+        }
+        pairs[i] = entry;
+    }
+}
+
 inline uint64_t Load64(const uint8_t* p) {
     uint64_t v;
     std::memcpy(&v, p, sizeof v);
     if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
     return v;
+}
+
+inline void Store16(uint8_t* p, uint32_t v) {
+    const uint8_t bytes[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+    std::memcpy(p, bytes, 2);
 }
 
 inline void Store64(uint8_t* p, uint64_t v) {
@@ -342,6 +373,7 @@ public:
         m_overrun = 0;
     }
     size_t Size() const { return static_cast<size_t>(m_end - m_begin); }
+    size_t Remaining() const { return static_cast<size_t>(m_end - m_in); }
 
     // The fast loop's view: it refills from Position() while 8 bytes are left before End(), and
     // hands back where it stopped. No bits beyond the input are buffered then.
@@ -398,10 +430,16 @@ public:
                 block = StoredBlock();
             } else if (type == 1) {
                 const cFixedTables& fixed = FixedTables();
-                block = HuffmanBlock(fixed.m_litLen, fixed.m_dist);
+                block = HuffmanBlock(fixed.m_litLen, fixed.m_litLen, fixed.m_dist);
             } else if (type == 2) {
                 block = ReadDynamicTables();
-                if (block == eBlockStatus::kOk) block = HuffmanBlock(m_litLen, m_dist);
+                if (block == eBlockStatus::kOk) {
+                    // Pairing the literals costs about as much as decoding a few hundred of them:
+                    // worth it only where a long block may follow.
+                    const bool pairs = m_fast && m_br.Remaining() >= kPairsFrom;
+                    if (pairs) BuildPairs(m_litLen, m_pairs);
+                    block = HuffmanBlock(pairs ? m_pairs : m_litLen, m_litLen, m_dist);
+                }
             }
             if (block != eBlockStatus::kOk) {
                 status = block == eBlockStatus::kTruncated  ? eInflateStatus::kTruncated
@@ -493,13 +531,14 @@ private:
 
     // The bit reader and the output position are worked on as locals: stores through the byte
     // pointer could otherwise alias them and force a reload after every byte.
-    eBlockStatus HuffmanBlock(const uint32_t* litLen, const uint32_t* dist) {
+    // `root` is the fast loop's root table: the literal/length table's own, or its pair table.
+    eBlockStatus HuffmanBlock(const uint32_t* root, const uint32_t* litLen, const uint32_t* dist) {
         cBitReader br = m_br;
         uint8_t* out = m_out;
         uint8_t* const begin = m_outBegin;
         uint8_t* const end = m_outEnd;
         eBlockStatus status = eBlockStatus::kOk;
-        if (m_fast && FastLoop(br, out, litLen, dist, status)) {
+        if (m_fast && FastLoop(br, out, root, litLen, dist, status)) {
             m_br = br;
             m_out = out;
             return status;
@@ -576,8 +615,9 @@ private:
     // `reader` and `output`, and decides everything from there exactly as it would have had it run
     // from the start of the block. Kept out of line, with the reader's state in locals, so that its
     // registers are not shared with the checked loop's.
-    [[gnu::noinline]] bool FastLoop(cBitReader& reader, uint8_t*& output, const uint32_t* litLen,
-                                    const uint32_t* dist, eBlockStatus& status) const {
+    [[gnu::noinline]] bool FastLoop(cBitReader& reader, uint8_t*& output, const uint32_t* root,
+                                    const uint32_t* litLen, const uint32_t* dist,
+                                    eBlockStatus& status) const {
         constexpr uint64_t kLitLenMask = (1u << kLitLenRootBits) - 1;
         constexpr uint64_t kDistMask = (1u << kDistRootBits) - 1;
         const uint8_t* in = reader.Position();
@@ -611,32 +651,37 @@ private:
         };
         bool ended = false;
         refill();
-        uint32_t e = litLen[buf & kLitLenMask];
+        uint32_t e = root[buf & kLitLenMask];
         // Each turn starts with at least 56 bits counted and the entry of the next symbol, from the
         // root table. A length and a distance with their extra bits take at most
-        // 15 + 5 + 15 + 13 = 48 of them, which leaves 16 for the next lookup; three literals from
-        // the root table take 33 and leave 31.
+        // 15 + 5 + 15 + 13 = 48 of them, which leaves 16 for the next lookup; four literals from
+        // the root table take 44 and leave 20.
         while (in <= inLast && out <= outLast) {
             uint64_t saved = buf;
             consume(e);
             if (e & kLiteralFlag) {
-                // A literal of the root table (11 bits at most), and up to two more after it.
-                out[0] = static_cast<uint8_t>(e >> 16);
-                e = litLen[buf & kLitLenMask];
+                // Root entries of one or two literals (11 bits at most each), up to four of them.
+                // Both bytes are stored either way: a lone literal's second is overwritten later.
+                Store16(out, e >> 8);
+                out += 1 + ((e >> 30) & 1);
+                e = root[buf & kLitLenMask];
                 if (e & kLiteralFlag) {
                     consume(e);
-                    out[1] = static_cast<uint8_t>(e >> 16);
-                    e = litLen[buf & kLitLenMask];
+                    Store16(out, e >> 8);
+                    out += 1 + ((e >> 30) & 1);
+                    e = root[buf & kLitLenMask];
                     if (e & kLiteralFlag) {
                         consume(e);
-                        out[2] = static_cast<uint8_t>(e >> 16);
-                        e = litLen[buf & kLitLenMask];
-                        out += 3;
-                    } else {
-                        out += 2;
+                        Store16(out, e >> 8);
+                        out += 1 + ((e >> 30) & 1);
+                        e = root[buf & kLitLenMask];
+                        if (e & kLiteralFlag) {
+                            consume(e);
+                            Store16(out, e >> 8);
+                            out += 1 + ((e >> 30) & 1);
+                            e = root[buf & kLitLenMask];
+                        }
                     }
-                } else {
-                    out += 1;
                 }
                 refill();
                 continue;
@@ -651,7 +696,7 @@ private:
                 consume(e);
                 if (e & kLiteralFlag) {
                     *out++ = static_cast<uint8_t>(e >> 16);
-                    e = litLen[buf & kLitLenMask];
+                    e = root[buf & kLitLenMask];
                     refill();
                     continue;
                 }
@@ -681,7 +726,7 @@ private:
                 ended = finish(eBlockStatus::kBadData);
                 break;
             }
-            e = litLen[buf & kLitLenMask];
+            e = root[buf & kLitLenMask];
             refill();
             out = CopyMatchWords(out, length, distance);
         }
@@ -761,6 +806,7 @@ private:
     uint32_t m_litLen[kLitLenTableSize];
     uint32_t m_dist[kDistTableSize];
     uint32_t m_codeLen[kCodeLenTableSize];
+    uint32_t m_pairs[1u << kLitLenRootBits];
     const bool m_fast;
 };
 
