@@ -140,18 +140,29 @@ unsigned ReverseBits(unsigned code, unsigned bits) {
     return r >> (16 - bits);
 }
 
+// table[n, 2n) = table[0, n), for n a power of two. Whole 16-byte blocks where they fit: a copy of
+// unknown size would start up slower than these small copies take.
+inline void RepeatEntries(uint32_t* table, unsigned n) {
+    if (n < 4) {
+        for (unsigned j = 0; j < n; ++j) table[n + j] = table[j];
+        return;
+    }
+    for (unsigned j = 0; j < n; j += 4) std::memcpy(table + n + j, table + j, 16);
+}
+
 // Fills `table` for the canonical Huffman code given by `lens` (0 = symbol unused). Refuses an
 // over-subscribed code, and an incomplete one unless `allowSingle` and it is the lone one-bit code
 // RFC 1951 allows. A code without symbols gives a table in which every lookup is invalid.
 bool BuildTable(const uint8_t* lens, unsigned count, const uint32_t* entries, unsigned rootBits,
                 uint32_t* table, unsigned capacity, bool allowSingle) {
-    // Neighbouring symbols mostly share a length: four counters per length keep the increments
-    // from waiting on one another.
-    unsigned partial[4][kMaxCodeBits + 1] = {};
-    unsigned n = 0;
-    for (; n + 4 <= count; n += 4)
-        for (unsigned k = 0; k < 4; ++k) ++partial[k][lens[n + k]];
-    for (; n < count; ++n) ++partial[0][lens[n]];
+    // Neighbouring symbols mostly share a length: the symbols are counted, and later sorted, in
+    // four quarters with counters of their own, so that the increments do not wait on one another.
+    uint16_t partial[4][kMaxCodeBits + 1] = {};
+    const unsigned quarter = count / 4;
+    for (unsigned n = 0; n < quarter; ++n)
+#pragma GCC unroll 4
+        for (unsigned k = 0; k < 4; ++k) ++partial[k][lens[k * quarter + n]];
+    for (unsigned n = 4 * quarter; n < count; ++n) ++partial[3][lens[n]];
     unsigned lenCount[kMaxCodeBits + 1];
     for (unsigned len = 0; len <= kMaxCodeBits; ++len)
         lenCount[len] = partial[0][len] + partial[1][len] + partial[2][len] + partial[3][len];
@@ -174,12 +185,25 @@ bool BuildTable(const uint8_t* lens, unsigned count, const uint32_t* entries, un
     if (maxLen == 0) return true;
     if (!complete && !(allowSingle && maxLen == 1)) return false;
 
-    unsigned offset[kMaxCodeBits + 2] = {};
-    for (unsigned len = 1; len <= kMaxCodeBits; ++len) offset[len + 1] = offset[len] + lenCount[len];
-    uint16_t sorted[kLitLenSymbols];
-    for (unsigned s = 0; s < count; ++s)
-        if (lens[s] != 0) sorted[offset[lens[s]]++] = static_cast<uint16_t>(s);
-    const unsigned symbolCount = offset[kMaxCodeBits];  // advanced past the last length by the loop
+    // Each quarter's symbols of one length follow those of the quarters before it, which keeps
+    // them in the canonical order. Unused symbols go to a second half of `sorted` that nothing
+    // reads, which spares a branch on every symbol.
+    unsigned offset[4][kMaxCodeBits + 1];
+    unsigned symbolCount = 0;
+    for (unsigned len = 1; len <= kMaxCodeBits; ++len)
+        for (unsigned k = 0; k < 4; ++k) {
+            offset[k][len] = symbolCount;
+            symbolCount += partial[k][len];
+        }
+    for (unsigned k = 0; k < 4; ++k) offset[k][0] = kLitLenSymbols + k * quarter;
+    uint16_t sorted[2 * kLitLenSymbols];
+    for (unsigned n = 0; n < quarter; ++n)
+#pragma GCC unroll 4
+        for (unsigned k = 0; k < 4; ++k) {
+            const unsigned s = k * quarter + n;
+            sorted[offset[k][lens[s]]++] = static_cast<uint16_t>(s);
+        }
+    for (unsigned s = 4 * quarter; s < count; ++s) sorted[offset[3][lens[s]]++] = static_cast<uint16_t>(s);
 
     unsigned remaining[kMaxCodeBits + 1];
     std::memcpy(remaining, lenCount, sizeof remaining);
@@ -189,9 +213,12 @@ bool BuildTable(const uint8_t* lens, unsigned count, const uint32_t* entries, un
     // The root table grows one bit at a time: doubling it repeats the entries of the shorter codes
     // into the new half, and the codes of the new length then take their own one slot each. Slots
     // no code owns yet hold whatever was there, which a later code or link overwrites.
+    // Below the shortest code there is nothing to repeat.
+    unsigned minLen = 1;
+    while (lenCount[minLen] == 0) ++minLen;
     unsigned i = 0;
-    for (unsigned len = 1; len <= rootBits; ++len) {
-        if (len > 1) std::memcpy(table + (1u << (len - 1)), table, sizeof(uint32_t) << (len - 1));
+    for (unsigned len = minLen; len <= rootBits; ++len) {
+        if (len > minLen) RepeatEntries(table, 1u << (len - 1));
         for (; i < symbolCount && lens[sorted[i]] == len; ++i, ++code)
             table[ReverseBits(code, len)] = WithCode(entries[sorted[i]], len);
         code <<= 1;
@@ -493,7 +520,9 @@ private:
                         kCodeLenTableSize, false))
             return eBlockStatus::kBadData;
 
-        uint8_t lens[286 + 30] = {};
+        // Every length up to `total` is written before it is read; the 16 beyond take the
+        // overrun of the block stores below.
+        uint8_t lens[286 + 30 + 16];
         const unsigned total = litLenCount + distCount;
         for (unsigned i = 0; i < total;) {
             m_br.Refill();
@@ -517,7 +546,10 @@ private:
                 repeat = 11 + m_br.Take(7);
             }
             if (repeat > total - i) return eBlockStatus::kBadData;
-            std::memset(lens + i, value, repeat);
+            // Repeats are short: whole 16-byte blocks, not a fill of unknown size.
+            uint8_t block[16];
+            std::memset(block, value, sizeof block);
+            for (unsigned j = 0; j < repeat; j += 16) std::memcpy(lens + i + j, block, 16);
             i += repeat;
         }
         if (lens[256] == 0) return eBlockStatus::kBadData;  // a block must be able to end
