@@ -121,6 +121,10 @@ inline constexpr iSetting<bool> kMountPsp{u"MountPsp", kSectionCorvane, true};
 inline constexpr iSetting<bool> kEjectAfterSync{u"EjectAfterSync", kSectionCorvane, false};
 // 1 once the settings have been brought up to this version's defaults (KeepEarlierDefaults).
 inline constexpr iSetting<int32_t> kSettingsVersion{u"SettingsVersion", kSectionCorvane, 0};
+// More music: folders searched for playlist files (.m3u, .m3u8, .pls, .xspf) beside the music
+// folder, and folders each offered as one playlist of every song below it.
+inline constexpr iSettingList<std::u16string> kPlaylistFolder{u"PlaylistFolder_", kSectionCorvane};
+inline constexpr iSettingList<std::u16string> kMusicFolder{u"MusicFolder_", kSectionCorvane};
 
 // Section Profile: what to sync and how; on the stick while per-stick profiles are on.
 std::u16string DocumentsDefault();
@@ -154,49 +158,21 @@ inline constexpr iSettingList<std::u16string> kBookmark{u"Bookmark_", kSectionBo
 // Every setting above, in this order. A new setting is added here too, or the config command
 // and the table's test do not know it.
 inline constexpr const cSetting* kAll[] = {
-    &kExeLocation,
-    &kWindowX,
-    &kWindowY,
-    &kFirstSync,
-    &kUseProfiles,
-    &kSyncOnMount,
-    &kOpenOnMount,
-    &kCheckForUpdates,
-    &kLastUpdateCheck,
-    &kFormatWarning,
-    &kDebugMode,
-    &kStartOnLogin,
-    &kLang,
-    &kFirmwareVersion,
-    &kUpdateHost,
-    &kUpdatePort,
-    &kExtraStick,
-    &kAcceptOtherSticks,
-    &kMountPsp,
-    &kEjectAfterSync,
-    &kSettingsVersion,
-    &kCorvDocs,
-    &kSyncMusic,
-    &kSyncPhotos,
-    &kSyncMovies,
-    &kSyncBackup,
-    &kSyncBookmarks,
-    &kSyncDropboxes,
-    &kPlaySyncSound,
-    &kLastSync,
-    &kMusicMode,
-    &kOrganizeMusic,
-    &kSortMusic,
-    &kVideoResolution,
-    &kVideoQuality,
-    &kAudioQuality,
-    &kBackupsToKeep,
-    &kPlaylist,
-    &kPhotoName,
-    &kPhotoCheck,
-    &kPhotoPath,
-    &kMovie,
-    &kBookmark,
+    &kExeLocation,    &kWindowX,         &kWindowY,
+    &kFirstSync,      &kUseProfiles,     &kSyncOnMount,
+    &kOpenOnMount,    &kCheckForUpdates, &kLastUpdateCheck,
+    &kFormatWarning,  &kDebugMode,       &kStartOnLogin,
+    &kLang,           &kFirmwareVersion, &kUpdateHost,
+    &kUpdatePort,     &kExtraStick,      &kAcceptOtherSticks,
+    &kMountPsp,       &kEjectAfterSync,  &kSettingsVersion,
+    &kPlaylistFolder, &kMusicFolder,     &kCorvDocs,
+    &kSyncMusic,      &kSyncPhotos,      &kSyncMovies,
+    &kSyncBackup,     &kSyncBookmarks,   &kSyncDropboxes,
+    &kPlaySyncSound,  &kLastSync,        &kMusicMode,
+    &kOrganizeMusic,  &kSortMusic,       &kVideoResolution,
+    &kVideoQuality,   &kAudioQuality,    &kBackupsToKeep,
+    &kPlaylist,       &kPhotoName,       &kPhotoCheck,
+    &kPhotoPath,      &kMovie,           &kBookmark,
 };
 
 // The row that names key (exactly, as the store's cache compares keys), or null.

@@ -15,6 +15,8 @@ std::u16string MusicFolder();
 std::u16string PicturesFolder();
 // ~/Favorites: a folder of .url shortcut files.
 std::u16string FavoritesFolder();
+// $XDG_DATA_HOME, else ~/.local/share: where other programs keep their libraries.
+std::u16string DataHomeFolder();
 
 // A folder for this user's sockets that no other user can enter or replace:
 // $XDG_RUNTIME_DIR when it is this user's own folder with no rights for anyone else, else

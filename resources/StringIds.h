@@ -162,3 +162,20 @@ inline constexpr unsigned IDS_STICK_SPACE_FMT = 458;
 // What a FAT or exFAT stick cannot hold.
 inline constexpr unsigned IDS_FOLDER_FULL_FMT = 490;
 inline constexpr unsigned IDS_STICK_IS_EXFAT = 491;
+
+// Music sources beside the iTunes library: the page's column, each kind of source's name, and
+// why a source or one of its playlists was not read.
+inline constexpr unsigned IDS_COLUMN_SOURCE = 500;
+inline constexpr unsigned IDS_SOURCE_ITUNES = 501;
+inline constexpr unsigned IDS_SOURCE_PLAYLIST_FILES = 502;
+inline constexpr unsigned IDS_SOURCE_RHYTHMBOX = 503;
+inline constexpr unsigned IDS_SOURCE_STRAWBERRY = 504;
+inline constexpr unsigned IDS_SOURCE_CLEMENTINE = 505;
+inline constexpr unsigned IDS_SOURCE_MUSIC_FOLDER = 506;
+inline constexpr unsigned IDS_PLAYLIST_UNREADABLE = 507;
+inline constexpr unsigned IDS_PLAYLIST_NOT_TEXT = 508;
+inline constexpr unsigned IDS_PLAYLIST_NOT_PLS = 509;
+inline constexpr unsigned IDS_PLAYLIST_NOT_XSPF = 510;
+inline constexpr unsigned IDS_SOURCE_NOT_FOUND = 511;
+inline constexpr unsigned IDS_SOURCE_UNREADABLE = 512;
+inline constexpr unsigned IDS_NOT_SYNCABLE_FMT = 513;

@@ -194,6 +194,20 @@ constexpr StringEntry kStrings[] = {
      u"takes one for each 13 characters)"},
     {IDS_STICK_IS_EXFAT, "IDS_STICK_IS_EXFAT",
      u"This Memory Stick uses exFAT, which the PSP cannot read: format it in the PSP"},
+    {IDS_COLUMN_SOURCE, "IDS_COLUMN_SOURCE", u"Source"},
+    {IDS_SOURCE_ITUNES, "IDS_SOURCE_ITUNES", u"iTunes"},
+    {IDS_SOURCE_PLAYLIST_FILES, "IDS_SOURCE_PLAYLIST_FILES", u"Playlist files"},
+    {IDS_SOURCE_RHYTHMBOX, "IDS_SOURCE_RHYTHMBOX", u"Rhythmbox"},
+    {IDS_SOURCE_STRAWBERRY, "IDS_SOURCE_STRAWBERRY", u"Strawberry"},
+    {IDS_SOURCE_CLEMENTINE, "IDS_SOURCE_CLEMENTINE", u"Clementine"},
+    {IDS_SOURCE_MUSIC_FOLDER, "IDS_SOURCE_MUSIC_FOLDER", u"Music folder"},
+    {IDS_PLAYLIST_UNREADABLE, "IDS_PLAYLIST_UNREADABLE", u"The playlist file could not be read."},
+    {IDS_PLAYLIST_NOT_TEXT, "IDS_PLAYLIST_NOT_TEXT", u"The playlist file is not text."},
+    {IDS_PLAYLIST_NOT_PLS, "IDS_PLAYLIST_NOT_PLS", u"The playlist file has no [playlist] section."},
+    {IDS_PLAYLIST_NOT_XSPF, "IDS_PLAYLIST_NOT_XSPF", u"The playlist file is not valid XSPF."},
+    {IDS_SOURCE_NOT_FOUND, "IDS_SOURCE_NOT_FOUND", u"not found"},
+    {IDS_SOURCE_UNREADABLE, "IDS_SOURCE_UNREADABLE", u"could not be read"},
+    {IDS_NOT_SYNCABLE_FMT, "IDS_NOT_SYNCABLE_FMT", u"Cannot be synced: %s"},
 };
 
 constexpr bool SortedById() {

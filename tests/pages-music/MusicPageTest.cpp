@@ -158,7 +158,7 @@ std::condition_variable g_gateWake;
 bool g_gateOpen = false;
 std::atomic<bool> g_readerEntered{false}, g_readerLeft{false};
 
-bool GatedReader(core::cLinkList& playlists) {
+bool GatedReader(const cSourceFolders&, core::cLinkList& playlists) {
     g_readerEntered = true;
     std::unique_lock guard(g_gateLock);
     g_gateWake.wait(guard, [] { return g_gateOpen; });
