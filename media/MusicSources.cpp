@@ -214,6 +214,9 @@ void cMusicSources::ReadITunes() {
     }
     if (!m_itunes) {
         core::Log(u"Unable to locate iTunes xml file");
+        if (!source.read.why.empty())
+            core::LogAlways(u"iTunes (" + platform::FromNativeName(source.read.path) +
+                            u") could not be read");
         m_sources.push_back(std::move(source));
         return;
     }

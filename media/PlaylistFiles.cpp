@@ -292,6 +292,9 @@ void WalkPlaylists(const std::string& folder, int depth, cSeenFiles& seenFolders
     std::sort(
         entries.begin(), entries.end(),
         [](const platform::cFolderEntry& a, const platform::cFolderEntry& b) { return a.name < b.name; });
+    // The folder's own files before its subfolders, so that a file that is also reached
+    // through a link further down keeps the name it has here.
+    std::vector<std::string> subfolders;
     for (const platform::cFolderEntry& entry : entries) {
         if (entry.name.empty() || entry.name[0] == '.') continue;
         std::string path = folder + "/" + entry.name;
@@ -301,13 +304,15 @@ void WalkPlaylists(const std::string& folder, int depth, cSeenFiles& seenFolders
             // A link back up the tree would lead round for ever, were the depth not bounded;
             // a folder reached twice is searched once either way.
             if (depth < kPlaylistDepth && seenFolders.insert({st.device, st.inode}).second)
-                WalkPlaylists(path, depth + 1, seenFolders, seen, found);
+                subfolders.push_back(std::move(path));
             continue;
         }
         ePlaylistFormat format;
         if (st.type != platform::eFileType::kFile || !PlaylistFormatOf(entry.name, format)) continue;
         if (seen.insert({st.device, st.inode}).second) found.emplace_back(path, format);
     }
+    for (const std::string& subfolder : subfolders)
+        WalkPlaylists(subfolder, depth + 1, seenFolders, seen, found);
 }
 
 }  // namespace
