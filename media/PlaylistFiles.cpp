@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -80,15 +81,24 @@ bool UrlScheme(std::string_view entry, std::string& scheme) {
     return true;
 }
 
-bool IsRegularFile(const std::string& path) {
-    platform::cFileStat st;
-    return platform::StatPath(path, st, true) && st.type == platform::eFileType::kFile;
+// What the entries' files were found to be during one read: playlists share most of their songs,
+// and each file is looked at once.
+using cFileCache = std::unordered_map<std::string, bool>;
+
+bool IsRegularFile(const std::string& path, cFileCache& cache) {
+    auto [place, added] = cache.try_emplace(path, false);
+    if (added) {
+        platform::cFileStat st;
+        place->second = platform::StatPath(path, st, true) && st.type == platform::eFileType::kFile;
+    }
+    return place->second;
 }
 
 // Turns one entry into a track's path. uri: the entry is a URI reference (XSPF), so a relative
 // one is percent-escaped too. False, counted in skips, for a URL of another kind and for an
 // entry that names no regular file.
-bool Resolve(std::string_view entry, const std::string& folder, bool uri, cSkips& skips, std::string& path) {
+bool Resolve(std::string_view entry, const std::string& folder, bool uri, cFileCache& cache, cSkips& skips,
+             std::string& path) {
     entry = Trim(entry);
     if (entry.empty() || entry.find('\0') != std::string_view::npos) {
         ++skips.missing;
@@ -108,13 +118,13 @@ bool Resolve(std::string_view entry, const std::string& folder, bool uri, cSkips
         path = uri ? PathFromLocation(entry) : std::string(entry);
         if (path.empty() || path[0] != '/') path = folder + "/" + path;
     }
-    if (IsRegularFile(path)) return true;
+    if (IsRegularFile(path, cache)) return true;
     // A playlist written on Windows separates with backslashes; a Linux name may hold one, so
     // the path as written is tried first.
     if (!uri && path.find('\\') != std::string::npos) {
         std::string slashed = path;
         std::replace(slashed.begin(), slashed.end(), '\\', '/');
-        if (IsRegularFile(slashed)) {
+        if (IsRegularFile(slashed, cache)) {
             path = std::move(slashed);
             return true;
         }
@@ -124,9 +134,9 @@ bool Resolve(std::string_view entry, const std::string& folder, bool uri, cSkips
 }
 
 void AddEntry(std::string_view entry, const std::string& folder, bool uri, std::u16string fallbackTitle,
-              cSkips& skips, cSourcePlaylist& out) {
+              cFileCache& cache, cSkips& skips, cSourcePlaylist& out) {
     cSourceTrack track;
-    if (!Resolve(entry, folder, uri, skips, track.path)) return;
+    if (!Resolve(entry, folder, uri, cache, skips, track.path)) return;
     track.fallbackTitle = std::move(fallbackTitle);
     out.tracks.push_back(std::move(track));
 }
@@ -144,7 +154,8 @@ void EachLine(std::string_view bytes, F line) {
     }
 }
 
-void ParseM3u(std::string_view bytes, const std::string& folder, cSkips& skips, cSourcePlaylist& out) {
+void ParseM3u(std::string_view bytes, const std::string& folder, cFileCache& cache, cSkips& skips,
+              cSourcePlaylist& out) {
     std::u16string title;  // of the #EXTINF line before the entry, if any
     EachLine(bytes, [&](std::string_view raw) {
         std::string_view line = Trim(raw);
@@ -158,7 +169,7 @@ void ParseM3u(std::string_view bytes, const std::string& folder, cSkips& skips, 
             }
             return;
         }
-        AddEntry(line, folder, false, std::move(title), skips, out);
+        AddEntry(line, folder, false, std::move(title), cache, skips, out);
         title.clear();
     });
 }
@@ -166,7 +177,8 @@ void ParseM3u(std::string_view bytes, const std::string& folder, cSkips& skips, 
 // Entry numbers of a PLS file beyond this are taken for damage, not for a long playlist.
 constexpr uint32_t kMaxPlsNumber = 10'000'000;
 
-bool ParsePls(std::string_view bytes, const std::string& folder, cSkips& skips, cSourcePlaylist& out) {
+bool ParsePls(std::string_view bytes, const std::string& folder, cFileCache& cache, cSkips& skips,
+              cSourcePlaylist& out) {
     struct cPlsEntry {
         std::string file;
         std::u16string title;
@@ -204,7 +216,7 @@ bool ParsePls(std::string_view bytes, const std::string& folder, cSkips& skips, 
     if (!anySection) return false;
     for (auto& [number, entry] : entries) {
         if (entry.file.empty()) continue;  // a title without a file
-        AddEntry(entry.file, folder, false, std::move(entry.title), skips, out);
+        AddEntry(entry.file, folder, false, std::move(entry.title), cache, skips, out);
     }
     return true;
 }
@@ -227,7 +239,8 @@ std::u16string ChildText(pugi::xml_node parent, const char* name) {
     return platform::FromUtf8(Trim(Child(parent, name).child_value()));
 }
 
-bool ParseXspf(std::string_view bytes, const std::string& folder, cSkips& skips, cSourcePlaylist& out) {
+bool ParseXspf(std::string_view bytes, const std::string& folder, cFileCache& cache, cSkips& skips,
+               cSourcePlaylist& out) {
     pugi::xml_document document;
     if (!document.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_auto))
         return false;
@@ -245,7 +258,7 @@ bool ParseXspf(std::string_view bytes, const std::string& folder, cSkips& skips,
              location = location.next_sibling()) {
             if (!Named(location, "location")) continue;
             any = true;
-            found = Resolve(location.child_value(), folder, true, tried, entry.path);
+            found = Resolve(location.child_value(), folder, true, cache, tried, entry.path);
         }
         if (!found) {
             if (any && tried.urls && !tried.missing)
@@ -337,13 +350,15 @@ bool PlaylistFormatOf(std::string_view fileName, ePlaylistFormat& format) {
     return false;
 }
 
-bool ParsePlaylist(std::string_view bytes, ePlaylistFormat format, const std::string& folder,
-                   cSourcePlaylist& out, std::u16string& why) {
+namespace {
+
+bool Parse(std::string_view bytes, ePlaylistFormat format, const std::string& folder, cFileCache& cache,
+           cSourcePlaylist& out, std::u16string& why) {
     out.tracks.clear();
     out.skipped = 0;
     cSkips skips;
     if (format == ePlaylistFormat::kXspf) {
-        if (!ParseXspf(bytes, folder, skips, out)) {
+        if (!ParseXspf(bytes, folder, cache, skips, out)) {
             why = Text(IDS_PLAYLIST_NOT_XSPF);
             out.tracks.clear();
             return false;
@@ -364,20 +379,20 @@ bool ParsePlaylist(std::string_view bytes, ePlaylistFormat format, const std::st
             bytes = converted;
         }
         if (format == ePlaylistFormat::kPls) {
-            if (!ParsePls(bytes, folder, skips, out)) {
+            if (!ParsePls(bytes, folder, cache, skips, out)) {
                 why = Text(IDS_PLAYLIST_NOT_PLS);
                 out.tracks.clear();
                 return false;
             }
         } else {
-            ParseM3u(bytes, folder, skips, out);
+            ParseM3u(bytes, folder, cache, skips, out);
         }
     }
     out.skipped = skips.urls + skips.missing;
     return true;
 }
 
-cSourcePlaylist ReadPlaylistFile(const std::string& path, ePlaylistFormat format) {
+cSourcePlaylist ReadFile(const std::string& path, ePlaylistFormat format, cFileCache& cache) {
     cSourcePlaylist playlist;
     playlist.name = platform::FromNativeName(BaseName(path));
     std::string bytes;
@@ -387,7 +402,7 @@ cSourcePlaylist ReadPlaylistFile(const std::string& path, ePlaylistFormat format
         why = Text(IDS_PLAYLIST_UNREADABLE);
         core::LogAlways(u"Playlist file " + platform::FromNativeName(path) + u" could not be read: " +
                         platform::FromUtf8(std::strerror(rc)));
-    } else if (!ParsePlaylist(bytes, format, FolderOf(path), playlist, why)) {
+    } else if (!Parse(bytes, format, FolderOf(path), cache, playlist, why)) {
         core::LogAlways(u"Playlist file " + platform::FromNativeName(path) + u" is damaged: " + why);
     }
     if (!why.empty()) {
@@ -401,6 +416,19 @@ cSourcePlaylist ReadPlaylistFile(const std::string& path, ePlaylistFormat format
     return playlist;
 }
 
+}  // namespace
+
+bool ParsePlaylist(std::string_view bytes, ePlaylistFormat format, const std::string& folder,
+                   cSourcePlaylist& out, std::u16string& why) {
+    cFileCache cache;
+    return Parse(bytes, format, folder, cache, out, why);
+}
+
+cSourcePlaylist ReadPlaylistFile(const std::string& path, ePlaylistFormat format) {
+    cFileCache cache;
+    return ReadFile(path, format, cache);
+}
+
 cSourceRead ReadPlaylistFiles(const std::string& folder, cSeenFiles& seen) {
     cSourceRead result;
     result.path = folder;
@@ -411,7 +439,8 @@ cSourceRead ReadPlaylistFiles(const std::string& folder, cSeenFiles& seen) {
     std::vector<std::pair<std::string, ePlaylistFormat>> found;
     WalkPlaylists(folder, 0, folders, seen, found);
     std::sort(found.begin(), found.end());
-    for (const auto& [path, format] : found) result.playlists.push_back(ReadPlaylistFile(path, format));
+    cFileCache cache;
+    for (const auto& [path, format] : found) result.playlists.push_back(ReadFile(path, format, cache));
     return result;
 }
 
