@@ -53,9 +53,9 @@ const uint32_t kListOrder[] = {cPlaylist::kLibrary, cPlaylist::kPodcasts, cPlayl
 // Column 0 holds the check box and the kind icon side by side, so it is wider than a check box
 // alone; the name column gives up the difference, and room for the source.
 constexpr int kCheckColumnWidth = 40;
-constexpr int kNameColumnWidth = 152;
+constexpr int kNameColumnWidth = 150;
 constexpr int kSongsColumnWidth = 50;
-constexpr int kSourceColumnWidth = 85;
+constexpr int kSourceColumnWidth = 98;
 
 }  // namespace
 
