@@ -251,7 +251,11 @@ void cMusicSources::AddSource(eSourceKind kind, cSourceRead read) {
         listed.name = playlist.name;
         listed.source = m_sources.size();
         listed.index = i;
-        listed.kind = playlist.syncable ? 0u : 1u;  // ordinary, or built by a query (smart)
+        // A player's playlist that cannot be synced is built by a query (smart); a damaged
+        // playlist file is an ordinary one all the same.
+        const bool player =
+            kind == kSourceRhythmbox || kind == kSourceStrawberry || kind == kSourceClementine;
+        listed.kind = playlist.syncable || !player ? cPlaylist::kOrdinary : cPlaylist::kSmart;
         listed.count = static_cast<uint32_t>(std::min<size_t>(playlist.tracks.size(), UINT32_MAX));
         listed.syncable = playlist.syncable;
         listed.reason = playlist.reason;
@@ -262,24 +266,24 @@ void cMusicSources::AddSource(eSourceKind kind, cSourceRead read) {
 }
 
 void cMusicSources::NameThePlaylists() {
-    // The kinds of source each name appears in.
+    // The kinds of source each name appears in, and the first of them.
     std::map<std::u16string, std::set<eSourceKind>> kinds;
-    for (const cListedPlaylist& p : m_playlists) kinds[p.name].insert(m_sources[p.source].kind);
-    for (cListedPlaylist& p : m_playlists)
-        p.shown =
-            kinds[p.name].size() > 1 ? p.name + u" (" + SourceName(m_sources[p.source].kind) + u")" : p.name;
+    std::map<std::u16string, eSourceKind> first;
+    for (const cListedPlaylist& p : m_playlists) {
+        kinds[p.name].insert(m_sources[p.source].kind);
+        first.try_emplace(p.name, m_sources[p.source].kind);
+    }
+    for (cListedPlaylist& p : m_playlists) {
+        const eSourceKind kind = m_sources[p.source].kind;
+        const bool shared = kinds[p.name].size() > 1;
+        p.shown = shared ? p.name + u" (" + SourceName(kind) + u")" : p.name;
+        p.keepsPlainName = shared && first[p.name] == kind;
+    }
 }
 
 bool cMusicSources::IsShared(std::u16string_view name) const {
-    eSourceKind first = kSourceITunes;
-    bool found = false;
-    for (const cListedPlaylist& p : m_playlists) {
-        if (p.name != name) continue;
-        eSourceKind kind = m_sources[p.source].kind;
-        if (found && kind != first) return true;
-        first = kind;
-        found = true;
-    }
+    for (const cListedPlaylist& p : m_playlists)
+        if (p.name == name) return p.shown != p.name;
     return false;
 }
 
@@ -287,14 +291,7 @@ std::vector<std::u16string> cMusicSources::NamesOf(const cListedPlaylist& p) con
     const eSourceKind kind = m_sources[p.source].kind;
     std::vector<std::u16string> names{p.shown, p.name + u" (" + SourceName(kind) + u")",
                                       p.name + u" (" + SourceNameEnglish(kind) + u")"};
-    if (p.shown != p.name) {
-        // The plain name belongs to the first kind of source that has it.
-        for (const cListedPlaylist& other : m_playlists) {
-            if (other.name != p.name) continue;
-            if (m_sources[other.source].kind == kind) names.push_back(p.name);
-            break;
-        }
-    }
+    if (p.keepsPlainName) names.push_back(p.name);
     return names;
 }
 

@@ -48,6 +48,9 @@ struct cListedPlaylist {
     uint32_t count = 0;
     bool syncable = true;
     std::u16string reason;
+    // Its plain name stands for it too although another kind of source has the name: it is of
+    // the first kind of source that has it.
+    bool keepsPlainName = false;
 };
 
 // The folders the settings add (PlaylistFolder_N, MusicFolder_N), read once on the thread that

@@ -142,10 +142,10 @@ TEST_F(MusicPageTest, ListsEverySourceWithItsSourceColumn) {
         bool checked;
     };
     const Row expected[] = {
-        {u"Broken", u"0", u"Playlist files (Cannot be synced: The playlist file has no [playlist] section.)",
-         false},
         {u"Mix (iTunes)", u"2", u"iTunes", true},
         {u"Road", u"1", u"iTunes", false},
+        {u"Broken", u"0", u"Playlist files (Cannot be synced: The playlist file has no [playlist] section.)",
+         false},
         {u"Mix (Playlist files)", u"1", u"Playlist files", false},
         {u"Walk", u"1", u"Playlist files", true},
     };

@@ -63,7 +63,7 @@ TEST_F(SourcesCliTest, PlaylistsShowTheirSourceAndChooseTakesEitherForm) {
               std::string::npos);
     EXPECT_NE(list.output.find("[ ] Walk\tPlaylist files\tplaylist\t0 songs\n"), std::string::npos);
     EXPECT_NE(list.output.find(
-                  "[ ] Broken\tPlaylist files\tsmart\t0 songs\tCannot be synced: The playlist file has "
+                  "[ ] Broken\tPlaylist files\tplaylist\t0 songs\tCannot be synced: The playlist file has "
                   "no [playlist] section.\n"),
               std::string::npos);
 
