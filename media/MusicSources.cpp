@@ -52,7 +52,9 @@ std::vector<std::string> FolderList(const core::iSettingList<std::u16string>& se
     for (int i = 0;; ++i) {
         std::u16string folder = setting.Get(i);
         if (folder.empty()) break;
-        folders.push_back(Native(folder));
+        std::string path = Native(folder);
+        while (path.size() > 1 && path.back() == '/') path.pop_back();
+        folders.push_back(std::move(path));
     }
     return folders;
 }

@@ -118,7 +118,8 @@ TEST_F(MusicSourcesTest, SourcesReportWhereTheyLookedAndWhatTheyFound) {
     const fs::path extra = world.Root() / "Lists", folder = world.Root() / "Albums";
     TestWorld::WriteFile(extra / "x.pls", "[playlist]\n");
     Song(folder / "a.mp3");
-    core::settings::kPlaylistFolder.Set(0, platform::FromUtf8(extra.string()));
+    core::settings::kPlaylistFolder.Set(0,
+                                        platform::FromUtf8(extra.string() + "/"));  // as typed, with a slash
     core::settings::kMusicFolder.Set(0, platform::FromUtf8(folder.string()));
     core::settings::kMusicFolder.Set(1, platform::FromUtf8((world.Root() / "gone").string()));
     cMusicSources sources;
