@@ -20,7 +20,8 @@ void cSyncMusic::Load(cSyncRun& run) {
     cMusicSources sources;
     m_items.DeleteAll();
     if (run.Settings().syncDropboxes) AddDropbox(run, u"Music", u"Dropbox", 1);
-    sources.GetTracks(run.Settings().playlists, m_items, run.Settings().firmwareVersion);
+    sources.GetTracks(run.Settings().playlists, m_items, run.Settings().firmwareVersion,
+                      [&run] { return run.IsCancelled(); });
     // Each track builds its place on the stick from the run's stick and music settings.
     for (auto* track : core::Each<cTrack>(m_items)) track->SetRun(&run);
 }

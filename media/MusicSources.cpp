@@ -307,7 +307,7 @@ std::vector<size_t> cMusicSources::Resolve(std::u16string_view chosen) const {
 }
 
 void cMusicSources::GetTracks(const std::vector<std::u16string>& chosen, core::cLinkList& items,
-                              int32_t firmware) {
+                              int32_t firmware, const std::function<bool()>& cancelled) {
     std::set<size_t> taken;
     std::set<std::u16string> itunesTaken;
     for (const std::u16string& name : chosen) {
@@ -329,6 +329,7 @@ void cMusicSources::GetTracks(const std::vector<std::u16string>& chosen, core::c
             const cSourcePlaylist& playlist = source.read.playlists[listed.index];
             int32_t position = 1;
             for (const cSourceTrack& song : playlist.tracks) {
+                if (cancelled && cancelled()) return;
                 std::unique_ptr<cTrack> track = MakeTrack(song, listed.shown, position, firmware);
                 if (!track) continue;
                 if (position < INT32_MAX) ++position;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -83,8 +84,10 @@ public:
     bool IsShared(std::u16string_view name) const;
 
     // Appends one cTrack per song of the syncable playlists the chosen names stand for, each
-    // playlist once, in the order chosen, positions counting from 1 within each playlist.
-    void GetTracks(const std::vector<std::u16string>& chosen, core::cLinkList& items, int32_t firmware);
+    // playlist once, in the order chosen, positions counting from 1 within each playlist. Reading
+    // the songs' own tags can take a while: it stops early once cancelled says so.
+    void GetTracks(const std::vector<std::u16string>& chosen, core::cLinkList& items, int32_t firmware,
+                   const std::function<bool()>& cancelled = {});
 
     // One cPlaylist per listed playlist, as the Music page shows it, with its aliases.
     void GetPlaylists(core::cLinkList& list) const;

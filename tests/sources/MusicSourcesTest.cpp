@@ -219,6 +219,12 @@ TEST_F(MusicSourcesTest, TheMusicModuleTakesTheChosenPlaylistsFromTheSources) {
     }
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->GetSize(), static_cast<int64_t>(fs::file_size(songs / "c.mp3")));
+
+    // A cancelled sync stops reading the songs' tags.
+    run.SetCancel(true);
+    module.Load(run);
+    run.SetCancel(false);
+    EXPECT_EQ(module.Items().Count(), 0u);
 }
 
 }  // namespace
