@@ -448,7 +448,9 @@ bool cSyncBackup::Restore(cSyncRun& run, const char16_t* saveDirectory, int32_t 
             if (LinkExists(to)) continue;  // a file already on the stick is never replaced
             std::u16string from = JoinPath({source, files.GetFileName()});
             errno = 0;
-            if (platform::CopyFileWithProgress(NativePath(from), NativePath(to), nullptr) !=
+            platform::cCopyOptions options;
+            options.nameBeforeClose = run.StickIsFat();
+            if (platform::CopyFileWithProgress(NativePath(from), NativePath(to), nullptr, options) !=
                 platform::eCopyResult::kCopied)
                 failed(to, errno ? errno : EIO);
         } while (files.NextFile());

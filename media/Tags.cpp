@@ -32,6 +32,8 @@ bool ReadFileTags(const std::string& path, cFileTags& out) {
 }
 
 void FillMissingTags(cSourceTrack& track) {
+    // Players write -1 for a song without a number.
+    if (track.trackNumber < 0) track.trackNumber = 0;
     if (track.title.empty() || track.artist.empty() || track.album.empty() || track.trackNumber == 0) {
         cFileTags tags;
         if (ReadFileTags(track.path, tags)) {

@@ -163,9 +163,8 @@ inline constexpr unsigned IDS_STICK_SPACE_FMT = 458;
 inline constexpr unsigned IDS_FOLDER_FULL_FMT = 490;
 inline constexpr unsigned IDS_STICK_IS_EXFAT = 491;
 
-// Music sources beside the iTunes library: the page's column, each kind of source's name, and
-// why a source or one of its playlists was not read.
-inline constexpr unsigned IDS_COLUMN_SOURCE = 500;
+// Music sources beside the iTunes library: each kind of source's name, and why a source or one
+// of its playlists was not read. The Music page's Source column is IDS_COLUMN_SOURCE, below.
 inline constexpr unsigned IDS_SOURCE_ITUNES = 501;
 inline constexpr unsigned IDS_SOURCE_PLAYLIST_FILES = 502;
 inline constexpr unsigned IDS_SOURCE_RHYTHMBOX = 503;
@@ -179,3 +178,23 @@ inline constexpr unsigned IDS_PLAYLIST_NOT_XSPF = 510;
 inline constexpr unsigned IDS_SOURCE_NOT_FOUND = 511;
 inline constexpr unsigned IDS_SOURCE_UNREADABLE = 512;
 inline constexpr unsigned IDS_NOT_SYNCABLE_FMT = 513;
+// Why a music player's library was not read, and why one of its playlists cannot be synced.
+inline constexpr unsigned IDS_AUTOMATIC_PLAYLIST_NOT_SYNCABLE = 520;
+inline constexpr unsigned IDS_SOURCE_DAMAGED = 521;
+inline constexpr unsigned IDS_SOURCE_LOCKED = 522;
+inline constexpr unsigned IDS_SOURCE_UNREADABLE_FMT = 523;
+inline constexpr unsigned IDS_SOURCE_TOO_LARGE = 524;
+inline constexpr unsigned IDS_SOURCE_TOO_SLOW = 525;
+inline constexpr unsigned IDS_SOURCE_UNKNOWN_FORMAT = 526;
+// Bookmark sources beside Favorites: the Bookmarks page's column, the sources and the browsers'
+// roots whose loose bookmarks form a collection of their own.
+inline constexpr unsigned IDS_COLUMN_SOURCE = 580;
+inline constexpr unsigned IDS_SOURCE_FAVORITES = 581;
+inline constexpr unsigned IDS_SOURCE_FIREFOX = 582;
+inline constexpr unsigned IDS_SOURCE_CHROMIUM = 583;
+inline constexpr unsigned IDS_SOURCE_CHROME = 584;
+inline constexpr unsigned IDS_ROOT_MENU = 585;
+inline constexpr unsigned IDS_ROOT_TOOLBAR = 586;
+inline constexpr unsigned IDS_ROOT_OTHER = 587;
+inline constexpr unsigned IDS_ROOT_MOBILE = 588;
+inline constexpr unsigned IDS_UNTITLED_FOLDER = 589;

@@ -142,13 +142,13 @@ void cSyncManager::PrepareStick() {
     std::string autorun = NativePath(JoinPath({root, u"autorun.inf"}));
     cTextBuffer icon(64);
     icon.Format(u".corvane\\corvane-launcher,%d", local.tm_mon + 1);
-    // Each write asks for the stick first: one that went leaves its bare mount point untouched.
-    auto write = [this, &autorun](const char16_t* key, std::u16string_view value) {
-        return m_run.StickStillThere() && platform::IniWriteString(autorun, u"autorun", key, value);
-    };
-    if (!write(u"label", u"Sony PSP") || !write(u"icon", icon.View()) ||
-        !write(u"open", u".corvane\\corvane-launcher") || !write(u"action", u"Open Corvane"))
-        return;
+    // One write, and only when the file differs; asked for the stick first: one that went
+    // leaves its bare mount point untouched.
+    const platform::cIniValue keys[] = {{u"label", u"Sony PSP"},
+                                        {u"icon", icon.View()},
+                                        {u"open", u".corvane\\corvane-launcher"},
+                                        {u"action", u"Open Corvane"}};
+    if (!m_run.StickStillThere() || !platform::IniWriteStrings(autorun, u"autorun", keys)) return;
 
     std::u16string source;
     {
@@ -163,7 +163,9 @@ void cSyncManager::PrepareStick() {
     uint64_t have = source.empty() ? 0 : sizeOf(source);
     if (have != sizeOf(target) && m_run.StickStillThere()) {
         CreateFolderChain(target.c_str());
-        if (platform::CopyFileWithProgress(NativePath(source), NativePath(target), nullptr) ==
+        platform::cCopyOptions options;
+        options.nameBeforeClose = m_run.StickIsFat();
+        if (platform::CopyFileWithProgress(NativePath(source), NativePath(target), nullptr, options) ==
             platform::eCopyResult::kCopied)
             platform::Files().SetMode(NativePath(target), 0755);
     }

@@ -619,6 +619,13 @@ int FolderChainError(const std::string& path) {
     return 0;
 }
 
+// On FAT a copy is named before it is closed (see cCopyOptions).
+platform::cCopyOptions CopyOptions(const cSyncRun& run, bool toStick) {
+    platform::cCopyOptions options;
+    options.nameBeforeClose = toStick && run.StickIsFat();
+    return options;
+}
+
 }  // namespace
 
 bool iSyncModule::CopyItem(cSyncRun& run, iContainer* item) {
@@ -678,8 +685,9 @@ bool iSyncModule::CopyItem(cSyncRun& run, iContainer* item, cCopyWindow* folders
         return true;
     };
     platform::cCopyInFlight started;
-    platform::eCopyResult copied = window ? platform::StartCopy(from, to, progress, started)
-                                          : platform::CopyFileWithProgress(from, to, progress);
+    platform::eCopyResult copied =
+        window ? platform::StartCopy(from, to, progress, started)
+               : platform::CopyFileWithProgress(from, to, progress, CopyOptions(run, toStick));
     error = errno;
     if (copied == platform::eCopyResult::kCopied) {
         if (!window) {
@@ -748,7 +756,8 @@ bool iSyncModule::CopyFailed(cSyncRun& run, iContainer* item, int error, cCopyWi
         // The same routine once more, without progress: a second chance for a passing fault.
         const std::string from = NativePath(source), to = NativePath(destination);
         if (error == ENOENT) CreateFolderChain(destination);  // a folder gone since it was made
-        platform::eCopyResult copied = platform::CopyFileWithProgress(from, to, nullptr);
+        platform::eCopyResult copied =
+            platform::CopyFileWithProgress(from, to, nullptr, CopyOptions(run, toStick));
         error = errno;
         if (copied == platform::eCopyResult::kCopied) {
             if (toStick) run.FileCompletedOnStick();

@@ -135,15 +135,15 @@ void cSyncRun::ClearFailures() {
 
 bool cSyncRun::RememberStick() {
     std::u16string root = GetDrive();
-    cPathInfo info;
+    cPathInfo info, marker;
     bool there = !root.empty() && GetPathInfo(root, info) && info.IsFolder() &&
-                 DriveFileExists(root.c_str(), u"MEMSTICK.IND");
+                 GetPathInfo(JoinPath({root, u"MEMSTICK.IND"}), marker);
     platform::cSpaceInfo space;
     m_stickIsFat = there && platform::Files().Space(NativePath(root), space) == 0 && space.isFat;
     std::lock_guard guard(m_lock);
     m_stickRoot = root;
-    m_stickDevice = info.device;
-    m_stickInode = info.inode;
+    m_stickDevice = marker.device;
+    m_stickInode = marker.inode;
     m_stickKnown = there;
     return there;
 }
@@ -182,9 +182,12 @@ bool cSyncRun::StickStillThere() {
         device = m_stickDevice;
         inode = m_stickInode;
     }
-    cPathInfo info;
-    if (GetPathInfo(root, info) && info.IsFolder() && info.device == device && info.inode == inode &&
-        DriveFileExists(root.c_str(), u"MEMSTICK.IND"))
+    // Asked before every file, so one look: the stick's own MEMSTICK.IND, the same file as at
+    // the start. A stick pulled leaves its mount point (no such file there), and another stick
+    // mounted in its place holds another one.
+    cPathInfo marker;
+    if (GetPathInfo(JoinPath({root, u"MEMSTICK.IND"}), marker) && marker.device == device &&
+        marker.inode == inode)
         return true;
     {
         std::lock_guard guard(m_lock);

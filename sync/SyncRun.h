@@ -149,8 +149,8 @@ private:
     std::u16string m_drive;
     std::u16string m_statusText;
     std::vector<cSyncFailure> m_failures;
-    std::u16string m_stickRoot;  // what RememberStick noted
-    uint64_t m_stickDevice = 0, m_stickInode = 0;
+    std::u16string m_stickRoot;                    // what RememberStick noted
+    uint64_t m_stickDevice = 0, m_stickInode = 0;  // of the stick's MEMSTICK.IND
     bool m_stickKnown = false;
     std::atomic<bool> m_stickIsFat{false};
     std::atomic<bool> m_syncing{false};

@@ -135,7 +135,7 @@ TEST_F(MusicSourcesTest, SourcesReportWhereTheyLookedAndWhatTheyFound) {
         {kSourceITunes, (Music() / "iTunes/iTunes Music Library.xml").string(), false, true, 0},
         {kSourcePlaylistFiles, Music().string(), true, false, 0},
         {kSourcePlaylistFiles, extra.string(), true, false, 1},
-        {kSourceRhythmbox, data + "/rhythmbox", false, false, 0},
+        {kSourceRhythmbox, data + "/rhythmbox/playlists.xml", false, false, 0},
         {kSourceStrawberry, data + "/strawberry/strawberry/strawberry.db", false, false, 0},
         {kSourceClementine, (world.Home() / ".config/Clementine/clementine.db").string(), false, false, 0},
         {kSourceMusicFolder, folder.string(), true, false, 1},
@@ -169,6 +169,7 @@ TEST_F(MusicSourcesTest, TagsComeFromTheFileWhereTheSourceHasNone) {
         {{tagged.string(), u"Own", u"", u"", 9, u""}, {u"Own", u"Real Band", u"Real Album", 9}},
         {{bare.string(), u"", u"", u"", 0, u"Line Title"}, {u"Line Title", u"", u"", 0}},
         {{(Music() / "gone.mp3").string(), u"", u"", u"", 0, u""}, {u"", u"", u"", 0}},
+        {{bare.string(), u"T", u"A", u"B", -1, u""}, {u"T", u"A", u"B", 0}},  // a player's "no number"
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in.path);

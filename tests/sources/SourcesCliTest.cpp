@@ -2,6 +2,8 @@
 // music sources, and a sync from a playlist file of MP3 files onto a test stick.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -99,7 +101,7 @@ TEST_F(SourcesCliTest, PlaylistsShowTheirSourceAndChooseTakesEitherForm) {
     const std::string lines[] = {
         "iTunes\t" + (Music() / "iTunes/iTunes Music Library.xml").string() + "\t2 playlists\n",
         "Playlist files\t" + Music().string() + "\t3 playlists\n",
-        "Rhythmbox\t" + (world.Home() / ".local/share/rhythmbox").string() + "\tnot found\n",
+        "Rhythmbox\t" + (world.Home() / ".local/share/rhythmbox/playlists.xml").string() + "\tnot found\n",
         "Strawberry\t" + (world.Home() / ".local/share/strawberry/strawberry/strawberry.db").string() +
             "\tnot found\n",
         "Clementine\t" + (world.Home() / ".config/Clementine/clementine.db").string() + "\tnot found\n",
@@ -108,6 +110,46 @@ TEST_F(SourcesCliTest, PlaylistsShowTheirSourceAndChooseTakesEitherForm) {
         EXPECT_NE(sources.output.find(line), std::string::npos) << sources.output;
     EXPECT_EQ(Cli({"music"}).exitCode, 2);
     EXPECT_EQ(Cli({"music", "nonsense"}).exitCode, 2);
+}
+
+// A player's playlists are listed and synced like the others; a name it shares with a playlist
+// file carries its source.
+TEST_F(SourcesCliTest, StrawberryPlaylistsAreListedAndSynced) {
+    const fs::path song = Mp3(Music() / "Loose/Walk.mp3", "Walking", "Strider", "", 5);
+    TestWorld::WriteFile(Music() / "Mix.m3u8", "Loose/Walk.mp3\n");
+    const fs::path db = world.Home() / ".local/share/strawberry/strawberry/strawberry.db";
+    fs::create_directories(db.parent_path());
+    sqlite3* handle = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
+    const std::string sql =
+        TestWorld::ReadFile(fs::path(CORVANE_SOURCE_FOLDER) / "tests/players/strawberry.sql") +
+        "INSERT INTO playlists(ROWID, name) VALUES(1, 'Mix'), (2, 'Evening');"
+        "INSERT INTO playlist_items(ROWID, playlist, type, url, title, artist, album, track) VALUES"
+        "(1, 2, 1, 'file://" +
+        song.string() + "', NULL, NULL, NULL, -1), (2, 1, 1, 'file://" + song.string() +
+        "', 'Own Title', NULL, NULL, -1);";
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(handle);
+
+    testsupport::CliResult list = Cli({"playlists"});
+    EXPECT_NE(list.output.find("[ ] Mix (Playlist files)\tPlaylist files\t"), std::string::npos)
+        << list.output;
+    EXPECT_NE(list.output.find("[ ] Mix (Strawberry)\tStrawberry\tplaylist\t1 song\n"), std::string::npos);
+    EXPECT_NE(list.output.find("[ ] Evening\tStrawberry\tplaylist\t1 song\n"), std::string::npos);
+    EXPECT_NE(Cli({"music", "sources"}).output.find("Strawberry\t" + db.string() + "\t2 playlists\n"),
+              std::string::npos);
+
+    ASSERT_EQ(Cli({"playlists", "choose", "Evening", "Mix (Strawberry)"}).exitCode, 0);
+    Cli({"config", "set", "OrganizeMusic", "0"});
+    testsupport::CliResult sync = Cli({"--yes", "sync"});
+    ASSERT_EQ(sync.exitCode, 0) << sync.output;
+    const std::string bytes = TestWorld::ReadFile(song);
+    EXPECT_EQ(Tree(), (std::map<std::string, std::string>{
+                          {"PSP/MUSIC/Evening/Strider - Walking.mp3", bytes},
+                          {"PSP/MUSIC/Mix (Strawberry)/Strider - Own Title.mp3", bytes},
+                      }));
 }
 
 // A new user's world: MP3 files with tags and an .m3u8 in ~/Music, nothing else. The songs

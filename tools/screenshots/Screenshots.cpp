@@ -49,6 +49,7 @@
 #include "resources/dialogs/MusicIds.h"
 #include "resources/dialogs/PhotosIds.h"
 #include "sync/SyncManager.h"
+#include "tests/support/BrowserFixtures.h"
 #include "tools/sfo/SfoBuilder.h"
 #include "ui/AboutCorvane.h"
 #include "ui/BackupDialog.h"
@@ -386,6 +387,34 @@ void WriteFavorites(const fs::path& home) {
     link("Home Page.url", "http://www.example.com/");
     core::settings::kBookmark.Set(0, u"News");
     core::settings::kBookmark.Set(1, u"Search");
+    core::settings::kBookmark.Set(2, u"firefox/toolbar/Work");
+    core::settings::kBookmark.Set(3, u"chromium/toolbar");
+
+    // Firefox's default profile and Chromium's Bookmarks file, as those browsers leave them.
+    const fs::path firefox = home / ".mozilla/firefox";
+    WriteText(firefox / "profiles.ini",
+              "[Profile0]\nName=default-release\nIsRelative=1\nPath=demo.default\nDefault=1\n");
+    fs::create_directories(firefox / "demo.default");
+    {
+        testsupport::PlacesFixture places(firefox / "demo.default/places.sqlite", false);
+        using F = testsupport::PlacesFixture;
+        places.Bookmark(F::kToolbar, "Getting Started", "https://www.example.org/start");
+        const int64_t work = places.Folder(F::kToolbar, "Work");
+        places.Bookmark(work, "Calendar", "https://calendar.example.com/");
+        places.Bookmark(work, "Wiki", "https://wiki.example.com/");
+        places.Bookmark(work, "Tickets", "https://tickets.example.com/");
+        const int64_t games = places.Folder(F::kMenu, "Games");
+        places.Bookmark(games, "High Scores", "https://scores.example.com/");
+        places.Bookmark(games, "Walkthroughs", "https://guides.example.com/");
+    }
+    WriteText(home / ".config/chromium/Default/Bookmarks", R"json({"version": 1, "roots": {
+        "bookmark_bar": {"type": "folder", "name": "Bookmarks bar", "children": [
+          {"type": "url", "name": "Mail", "url": "https://mail.example.com/"},
+          {"type": "url", "name": "Video", "url": "https://video.example.com/"},
+          {"type": "folder", "name": "Shopping", "children": [
+            {"type": "url", "name": "Books", "url": "https://books.example.com/"}]}]},
+        "other": {"type": "folder", "name": "Other bookmarks", "children": []},
+        "synced": {"type": "folder", "name": "Mobile bookmarks", "children": []}}})json");
 }
 
 // --- The windows -----------------------------------------------------------------------------
