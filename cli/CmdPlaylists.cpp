@@ -8,11 +8,9 @@
 #include "cli/Cli.h"
 #include "core/LinkList.h"
 #include "core/String.h"
-#include "core/TextBuffer.h"
 #include "media/Music.h"
 #include "media/MusicSources.h"
 #include "media/Track.h"
-#include "resources/StringIds.h"
 
 using namespace syncing;
 using namespace media;
@@ -30,11 +28,6 @@ const char* KindName(uint32_t kind) {
         default:
             return "playlist";
     }
-}
-
-std::u16string NotSyncable(const std::u16string& reason) {
-    core::cTextBuffer text(512);
-    return text.FormatString(IDS_NOT_SYNCABLE_FMT, reason);
 }
 
 int List(cli::cContext&) {
@@ -63,7 +56,7 @@ int List(cli::cContext&) {
             std::printf("[%c] %s\t%s\t%s\t%u song%s", ticked.count(i) ? 'x' : ' ',
                         cli::Printable(p.shown).c_str(), cli::Printable(source).c_str(), KindName(kind),
                         p.count, p.count == 1 ? "" : "s");
-            if (!p.syncable) std::printf("\t%s", cli::Printable(NotSyncable(p.reason)).c_str());
+            if (!p.syncable) std::printf("\tnot syncable: %s", cli::Printable(p.reason).c_str());
             std::printf("\n");
         }
     }

@@ -177,7 +177,8 @@ inline constexpr unsigned IDS_PLAYLIST_NOT_PLS = 509;
 inline constexpr unsigned IDS_PLAYLIST_NOT_XSPF = 510;
 inline constexpr unsigned IDS_SOURCE_NOT_FOUND = 511;
 inline constexpr unsigned IDS_SOURCE_UNREADABLE = 512;
-inline constexpr unsigned IDS_NOT_SYNCABLE_FMT = 513;
+// A playlist that cannot be synced, on the Music page: its source, then why.
+inline constexpr unsigned IDS_SOURCE_REASON_FMT = 513;
 // Why a music player's library was not read, and why one of its playlists cannot be synced.
 inline constexpr unsigned IDS_AUTOMATIC_PLAYLIST_NOT_SYNCABLE = 520;
 inline constexpr unsigned IDS_SOURCE_DAMAGED = 521;

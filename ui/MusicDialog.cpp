@@ -156,14 +156,17 @@ void cMusicDialog::Fill(core::cLinkList& playlists) {
                 list.SetSubItem(row, 1, playlist->Name().Text());
                 core::cTextBuffer count(16);
                 list.SetSubItem(row, 2, count.Format(u"%u", playlist->Count()));
-                std::u16string source = playlist->Source();
+                // A playlist that cannot be synced says why beside its source.
+                core::cTextBuffer source(640);
+                if (playlist->Syncable())
+                    source.Copy(playlist->Source());
+                else
+                    source.FormatString(IDS_SOURCE_REASON_FMT, playlist->Source(), playlist->Reason());
+                list.SetSubItem(row, 3, source.Text());
                 if (!playlist->Syncable()) {
-                    core::cTextBuffer why(512);
-                    source += u" (" +
-                              std::u16string(why.FormatString(IDS_NOT_SYNCABLE_FMT, playlist->Reason())) +
-                              u")";
+                    list.SetSubItemTip(row, 1, source.Text());
+                    list.SetSubItemTip(row, 3, source.Text());
                 }
-                list.SetSubItem(row, 3, source.c_str());
                 bool chosen = false;
                 for (auto* name : core::Each<core::cString>(m_selection)) {
                     chosen = playlist->IsCalled(name->View());

@@ -144,8 +144,7 @@ TEST_F(MusicPageTest, ListsEverySourceWithItsSourceColumn) {
     const Row expected[] = {
         {u"Mix (iTunes)", u"2", u"iTunes", true},
         {u"Road", u"1", u"iTunes", false},
-        {u"Broken", u"0", u"Playlist files (Cannot be synced: The playlist file has no [playlist] section.)",
-         false},
+        {u"Broken", u"0", u"Playlist files: The playlist file has no [playlist] section.", false},
         {u"Mix (Playlist files)", u"1", u"Playlist files", false},
         {u"Walk", u"1", u"Playlist files", true},
     };
@@ -157,6 +156,9 @@ TEST_F(MusicPageTest, ListsEverySourceWithItsSourceColumn) {
         EXPECT_EQ(list.GetSubItem(i, 3), expected[i].source);
         EXPECT_EQ(list.IsChecked(i), expected[i].checked);
     }
+    // The reason, which the column may cut short, is the row's tip too.
+    EXPECT_EQ(list.GetSubItemTip(2, 3), expected[2].source);
+    EXPECT_EQ(list.GetSubItemTip(1, 3), u"");
     list.ClickRow(3, true);
     ShowPage(IDC_PAGE_STATUS);
     EXPECT_EQ(Chosen(), (std::vector<std::u16string>{u"Mix (iTunes)", u"Mix (Playlist files)", u"Walk"}));

@@ -64,10 +64,10 @@ TEST_F(SourcesCliTest, PlaylistsShowTheirSourceAndChooseTakesEitherForm) {
     EXPECT_NE(list.output.find("[ ] Mix (Playlist files)\tPlaylist files\tplaylist\t1 song\n"),
               std::string::npos);
     EXPECT_NE(list.output.find("[ ] Walk\tPlaylist files\tplaylist\t0 songs\n"), std::string::npos);
-    EXPECT_NE(list.output.find(
-                  "[ ] Broken\tPlaylist files\tplaylist\t0 songs\tCannot be synced: The playlist file has "
-                  "no [playlist] section.\n"),
-              std::string::npos);
+    EXPECT_NE(
+        list.output.find("[ ] Broken\tPlaylist files\tplaylist\t0 songs\tnot syncable: The playlist file has "
+                         "no [playlist] section.\n"),
+        std::string::npos);
 
     struct Refused {
         std::vector<std::string> names;
