@@ -15,12 +15,10 @@ namespace {
 
 int Sources(cli::cContext&) {
     cMusicSources sources;
-    const std::string unreadable = cli::Text(IDS_SOURCE_UNREADABLE);
     for (const cMusicSource& source : sources.Sources()) {
         std::string state;
         if (!source.read.why.empty()) {
-            std::string why = cli::Printable(source.read.why);
-            state = why == unreadable ? why : unreadable + ": " + why;
+            state = cli::Printable(source.read.why);  // a sentence of its own: why it was not read
         } else if (!source.read.read) {
             state = cli::Text(IDS_SOURCE_NOT_FOUND);
         } else {

@@ -210,8 +210,8 @@ void cMusicSources::ReadITunes() {
         }
         // There, but no library: the other place may still hold one.
         source.read.why = []() {
-            core::cTextBuffer text(64);
-            return std::u16string(text.LoadString(IDS_SOURCE_UNREADABLE));
+            core::cTextBuffer text(256);
+            return std::u16string(text.LoadString(IDS_SOURCE_DAMAGED));
         }();
     }
     if (!m_itunes) {

@@ -41,7 +41,7 @@ std::string_view Trim(std::string_view text) {
 }
 
 std::u16string Text(unsigned id) {
-    core::cTextBuffer text(128);
+    core::cTextBuffer text(256);
     return text.LoadString(id);
 }
 

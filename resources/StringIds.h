@@ -176,7 +176,6 @@ inline constexpr unsigned IDS_PLAYLIST_NOT_TEXT = 508;
 inline constexpr unsigned IDS_PLAYLIST_NOT_PLS = 509;
 inline constexpr unsigned IDS_PLAYLIST_NOT_XSPF = 510;
 inline constexpr unsigned IDS_SOURCE_NOT_FOUND = 511;
-inline constexpr unsigned IDS_SOURCE_UNREADABLE = 512;
 // A playlist that cannot be synced, on the Music page: its source, then why.
 inline constexpr unsigned IDS_SOURCE_REASON_FMT = 513;
 // Why a music player's library was not read, and why one of its playlists cannot be synced.

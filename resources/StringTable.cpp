@@ -205,7 +205,6 @@ constexpr StringEntry kStrings[] = {
     {IDS_PLAYLIST_NOT_PLS, "IDS_PLAYLIST_NOT_PLS", u"The playlist file has no [playlist] section."},
     {IDS_PLAYLIST_NOT_XSPF, "IDS_PLAYLIST_NOT_XSPF", u"The playlist file is not valid XSPF."},
     {IDS_SOURCE_NOT_FOUND, "IDS_SOURCE_NOT_FOUND", u"not found"},
-    {IDS_SOURCE_UNREADABLE, "IDS_SOURCE_UNREADABLE", u"could not be read"},
     {IDS_SOURCE_REASON_FMT, "IDS_SOURCE_REASON_FMT", u"%s: %s"},
     {IDS_AUTOMATIC_PLAYLIST_NOT_SYNCABLE, "IDS_AUTOMATIC_PLAYLIST_NOT_SYNCABLE",
      u"Rhythmbox fills this playlist from a search, so it cannot be synced"},

@@ -108,6 +108,12 @@ TEST_F(SourcesCliTest, PlaylistsShowTheirSourceAndChooseTakesEitherForm) {
     };
     for (const std::string& line : lines)
         EXPECT_NE(sources.output.find(line), std::string::npos) << sources.output;
+    // A source that is there but cannot be read says so.
+    TestWorld::WriteFile(Music() / "iTunes/iTunes Music Library.xml", "<plist><dict>");
+    EXPECT_NE(Cli({"music", "sources"})
+                  .output.find("iTunes\t" + (Music() / "iTunes/iTunes Music Library.xml").string() +
+                               "\tThe file is damaged and could not be read\n"),
+              std::string::npos);
     EXPECT_EQ(Cli({"music"}).exitCode, 2);
     EXPECT_EQ(Cli({"music", "nonsense"}).exitCode, 2);
 }
