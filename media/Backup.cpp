@@ -241,7 +241,8 @@ void cSyncBackup::Load(cSyncRun& run) {
     m_items.DeleteAll();
     m_incomplete.clear();
     m_newest.clear();
-    RemoveUnfinishedSets();
+    // A planning run leaves the computer's backups as they are, unfinished sets too.
+    if (!run.IsPlanning()) RemoveUnfinishedSets();
     std::u16string base(m_basePath.View());
     cFileSearch folders;
     if (!folders.First(base.c_str(), FindFolders, true)) return;

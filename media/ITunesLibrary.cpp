@@ -359,8 +359,10 @@ std::unique_ptr<cTrack> cITunesLibrary::FindTrack(std::string_view id) {
     if (found == m_trackIndex.end() || !found->second) return nullptr;
 
     const int32_t firmware = core::settings::kFirmwareVersion.Get();
+    const int32_t convert = core::settings::kConvertMusic.Get();
     auto track = std::make_unique<cTrack>();
     bool located = false;
+    bool lossless = false;
     int fields = 0;
     cDictWalk walk(found->second);
     while (fields < kTrackFields && walk.NextKey()) {
@@ -369,10 +371,8 @@ std::unique_ptr<cTrack> cITunesLibrary::FindTrack(std::string_view id) {
         std::string_view value;
         if (key == "Location") {
             if (!walk.ValueText(kString, kTrackValueLimit, value)) continue;
-            const char16_t* extension = StickExtension(value, firmware);
-            if (!extension) return nullptr;
+            if (!track->TakePlan(PlanSong(PathFromLocation(value), firmware, convert))) return nullptr;
             track->SetLocation(value);
-            track->SetExtension(extension);
             located = true;
             ++fields;
         } else if (key == "Name" || key == "Artist" || key == "Album") {
@@ -397,11 +397,14 @@ std::unique_ptr<cTrack> cITunesLibrary::FindTrack(std::string_view id) {
         } else if (key == "Kind") {
             if (walk.ValueText(kString, kTrackValueLimit, value) &&
                 value.find("Lossless") != std::string_view::npos)
-                return nullptr;
+                lossless = true;
         }
     }
     // Without a file there is nothing to copy (a track iTunes streams has no Location).
     if (!located) return nullptr;
+    // The library's own word counts as well as the file's codec, which is read only by the sync.
+    if (lossless && !track->NeedsConversion() && !track->TakePlan(ConversionPlan(firmware, convert)))
+        return nullptr;
     return track;
 }
 

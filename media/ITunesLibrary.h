@@ -45,7 +45,8 @@ public:
     // positions counting from 1 within each playlist. False as for GetPlaylists.
     bool GetPlaylistTracks(const core::cString& name, core::cLinkList& list);
     // The track with that id (decimal text), or null when it is not in Tracks or is rejected
-    // (no playable Location for the stick, or an Apple Lossless Kind).
+    // (no Location the PSP plays or that can be converted for it, or Apple Lossless while such
+    // songs are left out).
     std::unique_ptr<cTrack> FindTrack(std::string_view id);
 
     // Where the document lives; its counters show what the reader holds.

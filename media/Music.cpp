@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 #include "core/String.h"
 #include "core/TextBuffer.h"
+#include "media/MusicCache.h"
 #include "media/MusicSources.h"
 #include "resources/StringIds.h"
 
@@ -21,9 +22,31 @@ void cSyncMusic::Load(cSyncRun& run) {
     m_items.DeleteAll();
     if (run.Settings().syncDropboxes) AddDropbox(run, u"Music", u"Dropbox", 1);
     sources.GetTracks(run.Settings().playlists, m_items, run.Settings().firmwareVersion,
-                      [&run] { return run.IsCancelled(); });
+                      run.Settings().convertMusic, [&run] { return run.IsCancelled(); });
     // Each track builds its place on the stick from the run's stick and music settings.
     for (auto* track : core::Each<cTrack>(m_items)) track->SetRun(&run);
+}
+
+void cSyncMusic::Prepare(cSyncRun& run) {
+    // A plan converts nothing (that would write the cache): it counts each song as it is.
+    if (run.IsPlanning()) {
+        iSyncModule::Prepare(run);
+        return;
+    }
+    ConvertSongs(run, m_items);
+    // A run cancelled half-way through converting compares nothing: the songs not yet converted
+    // would look unwanted and their copies on the stick would go.
+    if (run.IsCancelled()) return;
+    iSyncModule::Prepare(run);
+    bool failed = false;
+    for (auto* track : core::Each<cTrack>(m_items)) {
+        // Never the unconverted file under a converted name.
+        if (!track->ConversionFailed() && !(track->NeedsConversion() && !track->OriginalSource().Text()))
+            continue;
+        track->SetNeedsCopy(false);
+        failed = true;
+    }
+    if (failed) ComputeTotal(run);
 }
 
 unsigned cSyncMusic::GetStatusTextId() {

@@ -139,15 +139,13 @@ cSourceRead ReadMusicFolder(const std::string& path) {
 }
 
 std::unique_ptr<cTrack> MakeTrack(cSourceTrack song, std::u16string_view playlist, int32_t position,
-                                  int32_t firmware) {
-    const char16_t* extension = StickExtension(song.path, firmware);
-    // Songs the PSP cannot play are left out.
-    if (!extension) return nullptr;
-    FillMissingTags(song);
+                                  int32_t firmware, int32_t convertChoice) {
     auto track = std::make_unique<cTrack>();
+    // What the PSP cannot play is converted, or left out when the user chose so.
+    if (!track->TakePlan(PlanSong(song.path, firmware, convertChoice))) return nullptr;
+    FillMissingTags(song);
     // The path is a file's own, not a URL: no escapes to undo.
     track->SetSource(platform::FromNativeName(song.path).c_str());
-    track->SetExtension(extension);
     if (!song.title.empty()) track->SetTitle(song.title);
     if (!song.artist.empty()) track->SetArtist(song.artist);
     if (!song.album.empty()) track->SetAlbum(song.album);
@@ -307,7 +305,8 @@ std::vector<size_t> cMusicSources::Resolve(std::u16string_view chosen) const {
 }
 
 void cMusicSources::GetTracks(const std::vector<std::u16string>& chosen, core::cLinkList& items,
-                              int32_t firmware, const std::function<bool()>& cancelled) {
+                              int32_t firmware, int32_t convertChoice,
+                              const std::function<bool()>& cancelled) {
     std::set<size_t> taken;
     std::set<std::u16string> itunesTaken;
     for (const std::u16string& name : chosen) {
@@ -330,7 +329,8 @@ void cMusicSources::GetTracks(const std::vector<std::u16string>& chosen, core::c
             int32_t position = 1;
             for (const cSourceTrack& song : playlist.tracks) {
                 if (cancelled && cancelled()) return;
-                std::unique_ptr<cTrack> track = MakeTrack(song, listed.shown, position, firmware);
+                std::unique_ptr<cTrack> track =
+                    MakeTrack(song, listed.shown, position, firmware, convertChoice);
                 if (!track) continue;
                 if (position < INT32_MAX) ++position;
                 items.Add(track.release());  // the list owns its items

@@ -87,7 +87,7 @@ public:
     // playlist once, in the order chosen, positions counting from 1 within each playlist. Reading
     // the songs' own tags can take a while: it stops early once cancelled says so.
     void GetTracks(const std::vector<std::u16string>& chosen, core::cLinkList& items, int32_t firmware,
-                   const std::function<bool()>& cancelled = {});
+                   int32_t convertChoice, const std::function<bool()>& cancelled = {});
 
     // One cPlaylist per listed playlist, as the Music page shows it, with its aliases.
     void GetPlaylists(core::cLinkList& list) const;
@@ -107,10 +107,10 @@ private:
 // left out), sorted by path, as one playlist named after the folder.
 cSourceRead ReadMusicFolder(const std::string& folder);
 
-// Where a source's song becomes a track for the stick: its extension there by the firmware, its
-// tags (from the file where the source gave none), its size. Null for a song the firmware
-// cannot play.
+// Where a source's song becomes a track for the stick: its plan by the firmware and the
+// ConvertMusic choice (copied, or converted first), its tags (from the file where the source gave
+// none), its size. Null for a song that is left out.
 std::unique_ptr<cTrack> MakeTrack(cSourceTrack song, std::u16string_view playlist, int32_t position,
-                                  int32_t firmware);
+                                  int32_t firmware, int32_t convertChoice);
 
 }  // namespace media

@@ -44,6 +44,15 @@ void FillMissingTags(cSourceTrack& track) {
         }
     }
     if (track.title.empty()) track.title = track.fallbackTitle;
+    // Untagged files would all be "Untitled" on the stick, and a folder of them one file there:
+    // the file's own name tells them apart.
+    if (track.title.empty()) {
+        std::string_view name = track.path;
+        name = name.substr(name.rfind('/') + 1);
+        const size_t dot = name.rfind('.');
+        if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
+        track.title = platform::FromNativeName(name);
+    }
 }
 
 }  // namespace media

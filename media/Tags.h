@@ -21,7 +21,8 @@ struct cFileTags {
 bool ReadFileTags(const std::string& path, cFileTags& out);
 
 // Fills the tags the source left empty from the file's own, when it lacks any; then a title
-// still missing is taken from the playlist's own (fallbackTitle).
+// still missing is taken from the playlist's own (fallbackTitle), else from the file's name
+// without its extension.
 void FillMissingTags(cSourceTrack& track);
 
 }  // namespace media

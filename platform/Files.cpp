@@ -126,6 +126,15 @@ public:
         }
     }
 
+    ssize_t ReadAt(int fd, void* buffer, size_t size, uint64_t offset) override {
+        if (offset > static_cast<uint64_t>(INT64_MAX)) return -EINVAL;
+        for (;;) {
+            ssize_t n = ::pread(fd, buffer, size, static_cast<off_t>(offset));
+            if (n >= 0) return n;
+            if (errno != EINTR) return -errno;
+        }
+    }
+
     ssize_t Write(int fd, const void* data, size_t size) override {
         for (;;) {
             ssize_t n = ::write(fd, data, size);
@@ -208,6 +217,10 @@ std::atomic<iFiles*> g_current{nullptr};
 
 // Never destroyed: a reader thread still running while the process exits (a page's library
 // loader) must not meet a file layer that static destruction has already taken down.
+ssize_t iFiles::ReadAt(int, void*, size_t, uint64_t) {
+    return -ENOSYS;
+}
+
 iFiles& RealFiles() {
     static cRealFiles* const real = new cRealFiles;
     return *real;

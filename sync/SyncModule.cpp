@@ -32,8 +32,13 @@ bool SameSource(iContainer* a, iContainer* b) {
     return x && y && *x && std::u16string_view(x) == std::u16string_view(y);
 }
 
-// Removes one unwanted entry of the stick (a file or a link, never what a link points to).
+// Removes one unwanted entry of the stick (a file or a link, never what a link points to); a
+// planning run only notes it.
 void RemoveFromStick(cSyncRun& run, const std::u16string& path) {
+    if (run.IsPlanning()) {
+        run.PlanDeletion(path);
+        return;
+    }
     int rc = platform::Files().Unlink(NativePath(path));
     if (rc != 0 && rc != ENOENT) run.AddFailure(path, rc);
 }
@@ -454,6 +459,15 @@ void iSyncModule::Match(cSyncRun& run, const std::u16string& path, const cFileSe
     const std::u16string wanted = first->GetDestination();
     cPathInfo here, there;
     GetPathInfo(path, here, false);
+    if (run.IsPlanning()) {
+        // A sync renames it (or drops it as the left-over twin of the wanted file); either way
+        // the wanted file needs no copy when this one is current.
+        if (!GetPathInfo(wanted, there, false) || (there.device == here.device && there.inode == here.inode))
+            markCurrent(wanted, FoldedName(wanted));
+        else
+            RemoveFromStick(run, path);
+        return;
+    }
     if (GetPathInfo(wanted, there, false)) {
         if (there.device != here.device || there.inode != here.inode) {
             RemoveFromStick(run, path);  // the wanted name is there too: this is a left-over twin
@@ -628,6 +642,10 @@ platform::cCopyOptions CopyOptions(const cSyncRun& run, bool toStick) {
 
 }  // namespace
 
+bool iSyncModule::FitForPsp(cSyncRun& run) {
+    return !run.IsCancelled();
+}
+
 bool iSyncModule::CopyItem(cSyncRun& run, iContainer* item) {
     return CopyItem(run, item, nullptr);
 }
@@ -661,10 +679,17 @@ bool iSyncModule::CopyItem(cSyncRun& run, iContainer* item, cCopyWindow* folders
         // since fails the copy, whose second attempt makes it anew.
         const std::string folder = to.substr(0, to.rfind('/') + 1);
         if (!folders || !folders->folders.count(folder)) {
+            // On FAT a new folder's records are written out before a file goes into it, apart
+            // from the file's own: a pull at the file's flush then cannot take the folder's
+            // cluster with it.
+            const std::u16string_view to16(destination);
+            const bool settle = toStick && run.StickIsFat() &&
+                                !PathExists(std::u16string(to16.substr(0, to16.rfind(u'/'))).c_str());
             if (!CreateFolderChain(destination))
                 error = FolderChainError(to);
             else if (folders)
                 folders->folders.insert(folder);
+            if (error == 0 && settle) run.FileCompletedOnStick();
         }
     }
     if (error != 0) return CopyFailed(run, item, error, window, false);

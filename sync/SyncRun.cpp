@@ -11,6 +11,7 @@
 #include "platform/FileCopy.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
+#include "sync/SyncPlan.h"
 
 using namespace core;
 
@@ -42,8 +43,11 @@ cRunSettings ReadRunSettings() {
     for (int kind = 0; kind < kModuleCount; ++kind) s.syncModule[kind] = kModuleSettings[kind]->Get();
     s.firmwareVersion = st::kFirmwareVersion.Get();
     s.syncDropboxes = st::kSyncDropboxes.Get();
+    s.fitPhotos = st::kFitPhotos.Get();
     s.organizeMusic = st::kOrganizeMusic.Get();
     s.sortMusic = st::kSortMusic.Get();
+    s.convertMusic = st::kConvertMusic.Get();
+    s.musicCacheBytes = std::max<int64_t>(0, st::kMusicCacheLimit.Get()) << 20;
     s.backupsToKeep = st::kBackupsToKeep.Get();
     s.playSyncSound = st::kPlaySyncSound.Get();
     // The store keeps the documents folder (CorvDocs, defaulted to the user's documents) itself.
@@ -98,6 +102,15 @@ int32_t cSyncRun::ProgressSteps(int64_t bytes) const {
     const int64_t perStep = m_bytesPerStep;
     if (perStep <= 0 || bytes <= 0) return 0;
     return static_cast<int32_t>(std::min<int64_t>(bytes / perStep, kProgressSteps));
+}
+
+void cSyncRun::PlanDeletion(std::u16string_view path) {
+    if (!m_modulePlan) return;
+    cPathInfo info;
+    // A link is deleted as a link: its own size, never its target's.
+    const int64_t bytes =
+        GetPathInfo(path, info, false) && info.IsFile() ? static_cast<int64_t>(info.size) : 0;
+    m_modulePlan->deletes.push_back({std::u16string(path), bytes});
 }
 
 void cSyncRun::AddFailure(std::u16string_view path, std::u16string_view reason) {

@@ -156,7 +156,7 @@ TEST_F(MusicSourcesTest, SourcesReportWhereTheyLookedAndWhatTheyFound) {
 }
 
 // The file's own tags fill what the source left empty; a playlist's own title is used only when
-// the file has none; what the source gave stays.
+// the file has none, and the file's name when nothing gives one; what the source gave stays.
 TEST_F(MusicSourcesTest, TagsComeFromTheFileWhereTheSourceHasNone) {
     const fs::path tagged = Mp3(Music() / "tagged.mp3", "Real Title", "Real Band", "Real Album", 4);
     const fs::path bare = Mp3(Music() / "bare.mp3", "");
@@ -168,7 +168,8 @@ TEST_F(MusicSourcesTest, TagsComeFromTheFileWhereTheSourceHasNone) {
         {{tagged.string(), u"", u"", u"", 0, u"Line Title"}, {u"Real Title", u"Real Band", u"Real Album", 4}},
         {{tagged.string(), u"Own", u"", u"", 9, u""}, {u"Own", u"Real Band", u"Real Album", 9}},
         {{bare.string(), u"", u"", u"", 0, u"Line Title"}, {u"Line Title", u"", u"", 0}},
-        {{(Music() / "gone.mp3").string(), u"", u"", u"", 0, u""}, {u"", u"", u"", 0}},
+        {{bare.string(), u"", u"", u"", 0, u""}, {u"bare", u"", u"", 0}},  // at last, the file's name
+        {{(Music() / "gone.mp3").string(), u"", u"", u"", 0, u""}, {u"gone", u"", u"", 0}},
         {{bare.string(), u"T", u"A", u"B", -1, u""}, {u"T", u"A", u"B", 0}},  // a player's "no number"
     };
     for (const Case& c : cases) {
@@ -187,7 +188,8 @@ TEST_F(MusicSourcesTest, TagsComeFromTheFileWhereTheSourceHasNone) {
 }
 
 // The music module takes the chosen playlists' songs from every source: a file's path is taken
-// as it is (no escapes undone), a song the firmware cannot play is left out.
+// as it is (no escapes undone); a song the firmware cannot play is converted, or left out when
+// the user chose so.
 TEST_F(MusicSourcesTest, TheMusicModuleTakesTheChosenPlaylistsFromTheSources) {
     const fs::path songs = Music() / "100%25 songs";
     Mp3(songs / "a.mp3", "Alpha", "Band", "Album", 2);
@@ -199,6 +201,7 @@ TEST_F(MusicSourcesTest, TheMusicModuleTakesTheChosenPlaylistsFromTheSources) {
     core::settings::kPlaylist.Set(0, u"Trip (Playlist files)");
     core::settings::kOrganizeMusic.Set(0);
     core::settings::kSortMusic.Set(0);
+    core::settings::kConvertMusic.Set(media::kConvertLeaveOut);
     const std::u16string stick = platform::FromUtf8((world.Root() / "stick").string());
     syncing::cSyncManager::Instance()->SetDrive(stick);
     syncing::cSyncRun& run = testsupport::ModuleRun();
@@ -220,6 +223,20 @@ TEST_F(MusicSourcesTest, TheMusicModuleTakesTheChosenPlaylistsFromTheSources) {
     }
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->GetSize(), static_cast<int64_t>(fs::file_size(songs / "c.mp3")));
+
+    // Converted instead: the FLAC song takes its place, its title from the playlist.
+    core::settings::kConvertMusic.Set(media::kConvertAac192);
+    run.SetSettings(syncing::ReadRunSettings());
+    module.Load(run);
+    ASSERT_EQ(module.Items().Count(), 3u);
+    std::vector<std::u16string> destinations;
+    std::vector<bool> converted;
+    for (auto* track : core::Each<cTrack>(module.Items())) {
+        destinations.emplace_back(track->GetDestination());
+        converted.push_back(track->NeedsConversion());
+    }
+    EXPECT_EQ(destinations[1], to + u"002. b.mp4") << platform::ToUtf8(destinations[1]);
+    EXPECT_EQ(converted, (std::vector<bool>{false, true, false}));
 
     // A cancelled sync stops reading the songs' tags.
     run.SetCancel(true);

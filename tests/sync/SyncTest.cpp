@@ -813,7 +813,8 @@ TEST_F(SyncTest, AutorunIsWrittenOnceAndOnlyWhenItDiffers) {
 // FAT writes its table and its folder entries out at unrelated times, so a stick pulled between
 // two such writes can be left with a file's clusters owned by no entry. Each copy therefore has
 // its records written out once: it is named while still open (a "flush" mount writes the
-// records as a file is closed) and the file system is flushed before the next file starts.
+// records as a file is closed) and the file system is flushed before the next file starts; a
+// new folder's records are written out before a file goes into it.
 TEST_F(SyncTest, OnFatEachCopyIsNamedBeforeItIsClosedAndFlushedBeforeTheNext) {
     Drop("a.mp3", std::string(3000, 'a'));
     Drop("b.mp3", std::string(3000, 'b'));
@@ -824,8 +825,9 @@ TEST_F(SyncTest, OnFatEachCopyIsNamedBeforeItIsClosedAndFlushedBeforeTheNext) {
     files.Uninstall();
     EXPECT_TRUE(sink.Saw(IDS_SYNC_SUCCESSFUL));
     const std::string journal = files.Journal();
+    // The dropbox's folder is new: its records are written out before the first file goes in.
     const std::string oneFile = "open rename close flush";
-    EXPECT_EQ(journal.substr(0, 2 * oneFile.size() + 1), oneFile + " " + oneFile) << journal;
+    EXPECT_EQ(journal.substr(0, 6 + 2 * oneFile.size() + 1), "flush " + oneFile + " " + oneFile) << journal;
 }
 
 // A FAT folder holds at most 65,536 entries of 32 bytes, and a long name takes one for each 13

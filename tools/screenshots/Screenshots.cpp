@@ -285,6 +285,7 @@ void WritePhotos() {
         for (int i = 1; i <= count; ++i, ++seed)
             WriteJpeg(pictures / folder / ("IMG_" + std::to_string(1000 + seed) + ".jpg"), 64, 48, seed);
     WriteJpeg(pictures / "wallpaper.jpg", 64, 48, seed);
+    core::settings::kFitPhotos.Set(true);  // the page shows its switch on
 }
 
 // Converted movies with their thumbnails; the second and third are chosen for the stick.
@@ -502,6 +503,8 @@ int main(int argc, char** argv) {
     g_output = QDir(QString::fromLocal8Bit(folder)).absolutePath();
     QDir().mkpath(g_output);
 
+    // This version's settings, as a new install has them (not an earlier version's to bring up).
+    core::settings::kSettingsVersion.Set(1);
     core::settings::kExtraStick.Set(0, platform::FromUtf8(stick.string()));
     core::settings::kFirstSync.Set(false);
     core::settings::kCheckForUpdates.Set(false);
@@ -609,6 +612,36 @@ int main(int argc, char** argv) {
 
     failures += !SaveModal("message-box.png", InstanceWindow<cMessageBoxDialog>,
                            [&] { core->ShowMessage(IDS_FIRST_SYNC_TITLE, IDS_FIRST_SYNC_TEXT, false); });
+
+    // The first sync's warning with what it would delete, and the files behind its button.
+    core::cTextBuffer question(1024), folders(256), deletes(512);
+    question.LoadString(IDS_FIRST_SYNC_TEXT);
+    folders.FormatString(IDS_LIST_AND_FMT, std::u16string(u"PSP/MUSIC, PSP/PHOTO"),
+                         std::u16string(u"MP_ROOT"));
+    deletes.FormatString(IDS_FIRST_SYNC_DELETES_FMT, 312, core::FormatSize(int64_t{1503238554}),
+                         std::u16string(folders.View()));
+    const std::u16string warning = std::u16string(question.View()) + u"\n\n" + std::u16string(deletes.View());
+    std::vector<syncing::cListedFile> deleted;
+    for (const char16_t* name :
+         {u"PSP/MUSIC/Old Mix/01 Intro.mp3", u"PSP/MUSIC/Old Mix/02 Rain on the Roof.mp3",
+          u"PSP/MUSIC/Podcasts/Episode 12.mp3", u"PSP/PHOTO/Summer/IMG_0412.JPG",
+          u"PSP/PHOTO/Summer/IMG_0413.JPG", u"MP_ROOT/100MNV01/M4V00007.MP4",
+          u"MP_ROOT/100MNV01/M4V00007.THM"})
+        deleted.push_back({name, int64_t{4200000} + static_cast<int64_t>(deleted.size()) * 731000});
+    auto askFirstSync = [&] {
+        core->ShowMessageWithFiles(IDS_FIRST_SYNC_TITLE, warning.c_str(), deleted, false);
+    };
+    failures += !SaveModal("first-sync-warning.png", InstanceWindow<cMessageBoxDialog>, askFirstSync);
+    failures += !SaveModal("first-sync-files.png", InstanceWindow<cFileListDialog>, [&] {
+        // The button opens the list over the box; once the list is written and closed, so is the box.
+        QTimer::singleShot(50, [] {
+            if (cMessageBoxDialog* box = cMessageBoxDialog::Instance()) {
+                box->Button(IDC_MESSAGE_SHOW_FILES).Click();
+                Send(box->GetWindow(), WM_CLOSE);
+            }
+        });
+        askFirstSync();
+    });
 
     // What a sync that finished with errors lists: a full stick, a file that changed.
     cSyncManager* sync = cSyncManager::Instance();
