@@ -23,6 +23,12 @@ void cSyncMusic::Load(cSyncRun& run) {
     if (run.Settings().syncDropboxes) AddDropbox(run, u"Music", u"Dropbox", 1);
     sources.GetTracks(run.Settings().playlists, m_items, run.Settings().firmwareVersion,
                       run.Settings().convertMusic, [&run] { return run.IsCancelled(); });
+    // A chosen playlist that could not be read this time (its player holds its database locked,
+    // its file is damaged) has songs on the stick all the same: they are kept, not taken for
+    // unwanted, and the run says what was not read.
+    const std::vector<cMusicSources::cUnread> unread = sources.UnreadChoices(run.Settings().playlists);
+    KeepUnwanted(!unread.empty());
+    for (const cMusicSources::cUnread& what : unread) run.AddFailure(what.what, what.why);
     // Each track builds its place on the stick from the run's stick and music settings.
     for (auto* track : core::Each<cTrack>(m_items)) track->SetRun(&run);
 }

@@ -339,6 +339,29 @@ void cMusicSources::GetTracks(const std::vector<std::u16string>& chosen, core::c
     }
 }
 
+std::vector<cMusicSources::cUnread> cMusicSources::UnreadChoices(
+    const std::vector<std::u16string>& chosen) const {
+    std::vector<cUnread> unread;
+    bool unanswered = false;
+    for (const std::u16string& name : chosen) {
+        const std::vector<size_t> hits = Resolve(name);
+        unanswered = unanswered || hits.empty();
+        for (size_t i : hits)
+            if (!m_playlists[i].syncable) unread.push_back({m_playlists[i].shown, m_playlists[i].reason});
+    }
+    if (unanswered)
+        for (const cMusicSource& source : m_sources)
+            if (!source.read.read && !source.read.why.empty() && source.kind != kSourceITunes)
+                unread.push_back({platform::FromNativeName(source.read.path), source.read.why});
+    // The iTunes library keeps its playlists in its reader: one that is there but damaged has
+    // no listed playlists at all.
+    if (unanswered && !m_itunes)
+        for (const cMusicSource& source : m_sources)
+            if (source.kind == kSourceITunes && !source.read.why.empty())
+                unread.push_back({platform::FromNativeName(source.read.path), source.read.why});
+    return unread;
+}
+
 void cMusicSources::GetPlaylists(core::cLinkList& list) const {
     for (const cListedPlaylist& p : m_playlists) {
         auto playlist = std::make_unique<cPlaylist>(platform::ToUtf8(p.shown).c_str(), p.kind, p.count);

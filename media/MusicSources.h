@@ -89,6 +89,16 @@ public:
     void GetTracks(const std::vector<std::u16string>& chosen, core::cLinkList& items, int32_t firmware,
                    int32_t convertChoice, const std::function<bool()>& cancelled = {});
 
+    // What keeps chosen playlists from being read: each source that is there but could not be
+    // read while a chosen name answers to no playlist (it may be that source's), and each
+    // chosen playlist that is listed but cannot be read, as a path (or name) and a reason.
+    // Empty when every chosen playlist was read.
+    struct cUnread {
+        std::u16string what;
+        std::u16string why;
+    };
+    std::vector<cUnread> UnreadChoices(const std::vector<std::u16string>& chosen) const;
+
     // One cPlaylist per listed playlist, as the Music page shows it, with its aliases.
     void GetPlaylists(core::cLinkList& list) const;
 

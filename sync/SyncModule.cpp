@@ -452,7 +452,7 @@ void iSyncModule::Match(cSyncRun& run, const std::u16string& path, const cFileSe
         if (!first) first = item;
     });
     if (!first || !regular) {
-        RemoveFromStick(run, path);
+        if (!(regular && m_keepUnwanted)) RemoveFromStick(run, path);
         return;
     }
     // The name differs from a wanted one only in letter case.

@@ -60,6 +60,9 @@ public:
     int64_t GetTotal() const { return m_total; }
     int64_t GetStickTotal() const { return m_stickTotal; }
     core::cLinkList& Items() { return m_items; }
+    // Files below the module's folders that no item wants are kept instead of removed (a source
+    // of the module's items could not be read: what is on the stick may still be wanted).
+    void KeepUnwanted(bool keep) { m_keepUnwanted = keep; }
     // On a FAT stick, the items ComputeTotal found no room for in their folder, with the folder:
     // a FAT folder holds at most kFatFolderEntries entries of 32 bytes.
     static constexpr int64_t kFatFolderEntries = 65536;
@@ -88,6 +91,7 @@ public:
 
 protected:
     int64_t m_total = 0;
+    bool m_keepUnwanted = false;
     int64_t m_stickTotal = 0;
     core::cString m_basePath;
     core::cLinkList m_items{true};

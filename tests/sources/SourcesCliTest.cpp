@@ -156,6 +156,24 @@ TEST_F(SourcesCliTest, StrawberryPlaylistsAreListedAndSynced) {
                           {"PSP/MUSIC/Evening/Strider - Walking.mp3", bytes},
                           {"PSP/MUSIC/Mix (Strawberry)/Strider - Own Title.mp3", bytes},
                       }));
+
+    // The player holds its database locked through a whole sync: its playlists cannot be read,
+    // and their songs on the stick stay (they are not taken for unwanted); the run says so.
+    const auto synced = Tree();
+    ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(handle, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    testsupport::CliResult locked = Cli({"sync"});
+    sqlite3_exec(handle, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(handle);
+    EXPECT_EQ(locked.exitCode, 4) << locked.output;
+    EXPECT_NE(locked.output.find("Sync Finished with Errors"), std::string::npos) << locked.output;
+    EXPECT_NE(locked.output.find(db.string()), std::string::npos) << locked.output;
+    EXPECT_EQ(Tree(), synced);
+    // Readable again: all is well, and a playlist no longer chosen goes.
+    ASSERT_EQ(Cli({"playlists", "choose", "Evening"}).exitCode, 0);
+    ASSERT_EQ(Cli({"sync"}).exitCode, 0);
+    EXPECT_EQ(Tree(),
+              (std::map<std::string, std::string>{{"PSP/MUSIC/Evening/Strider - Walking.mp3", bytes}}));
 }
 
 // A new user's world: MP3 files with tags and an .m3u8 in ~/Music, nothing else. The songs
