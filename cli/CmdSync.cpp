@@ -92,11 +92,6 @@ int DryRun(cSyncManager* manager, bool list) {
                 cli::Printable(manager->GetDrive()).c_str());
     for (const cModulePlan& m : plan.modules) {
         const std::string folder = cli::Printable(m.folder);
-        if (!m.previewed) {
-            std::printf("%s: not previewed (the bookmarks file is made by the sync itself)\n",
-                        ModuleName(m.kind));
-            continue;
-        }
         if (m.kind == kModuleBackup) {
             std::printf("%s (%s): back up %s to the computer\n", ModuleName(m.kind), folder.c_str(),
                         Files(m.copies.size(), cModulePlan::Bytes(m.copies)).c_str());

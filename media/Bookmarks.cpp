@@ -126,6 +126,7 @@ void cSyncBookmarks::Load(cSyncRun& run) {
     cBookmarksLoader loader(&run);
     loader.LoadGroups(groups);
     loader.WriteBookmarks(groups, m_items);
+    m_planned = loader.Planned();
 }
 
 void cSyncBookmarks::Prepare(cSyncRun& run) {
@@ -137,6 +138,20 @@ void cSyncBookmarks::Prepare(cSyncRun& run) {
         return;
     }
     iSyncModule::Prepare(run);
+    if (!run.IsPlanning()) return;
+    // The computer's copy was not written: the stick's file is compared with what would be.
+    for (auto* item : Each<iContainer>(m_items)) {
+        const char16_t* destination = item->GetDestination();
+        cPathInfo there;
+        std::string bytes;
+        const bool same =
+            destination && GetPathInfo(destination, there, false) && there.IsFile() &&
+            there.size == m_planned.size() &&
+            platform::ReadWholeFile(NativePath(destination), bytes, m_planned.size() + 1) == 0 &&
+            bytes == m_planned;
+        item->SetNeedsCopy(!same);
+    }
+    ComputeTotal(run);
 }
 
 cBookmarksGroup::cBookmarksGroup(const char16_t* name, uint32_t count, bool checked)
@@ -327,7 +342,7 @@ void cBookmarksLoader::WriteBookmark(const std::u16string& name, const std::u16s
 }
 
 void cBookmarksLoader::WriteBookmarkLine(std::u16string_view title, std::u16string_view url) {
-    if (m_fd < 0) return;
+    if (m_fd < 0 && !m_planning) return;
     // Escaped, so that a quote in a URL or a "<" in a title cannot end the tag early and hide
     // every bookmark after it from the PSP's browser.
     std::u16string line = u"\t<DT><A HREF=\"";
@@ -340,6 +355,11 @@ void cBookmarksLoader::WriteBookmarkLine(std::u16string_view title, std::u16stri
 }
 
 void cBookmarksLoader::Write(const char* bytes, size_t size) {
+    if (m_planning) {
+        m_planned.append(bytes, size);
+        m_written = static_cast<uint32_t>(m_planned.size());
+        return;
+    }
     if (m_fd < 0 || m_error) return;
     platform::iFiles& files = platform::Files();
     while (size > 0) {
@@ -359,6 +379,12 @@ void cBookmarksLoader::BeginFile() {
     m_written = 0;
     m_error = 0;
     CloseFile();
+    m_planning = m_run && m_run->IsPlanning();
+    m_planned.clear();
+    if (m_planning) {
+        Write(kHeader, sizeof kHeader - 1);
+        return;
+    }
     std::u16string path = CopyPath();
     // The program's own folder below the documents: made when missing, so that the first
     // sync on a new computer already writes the file.
@@ -375,6 +401,10 @@ void cBookmarksLoader::BeginFile() {
 }
 
 bool cBookmarksLoader::EndFile() {
+    if (m_planning) {
+        Write(kFooter, sizeof kFooter - 1);
+        return true;
+    }
     if (m_fd < 0) return false;
     Write(kFooter, sizeof kFooter - 1);
     int closed = CloseFile();

@@ -19,6 +19,9 @@ public:
     // Mirrors the browser folder only when Load has a copy to put there.
     void Prepare(syncing::cSyncRun& run) override;
     unsigned GetStatusTextId() override;
+
+private:
+    std::string m_planned;  // a planning run's file, made in memory
 };
 
 // One collection: of Favorites a folder, or one shortcut lying directly in Favorites; of a
@@ -89,6 +92,8 @@ public:
     bool EndFile();
 
     uint32_t GetWritten() const { return m_written; }
+    // In a planning run the file is made in memory only: what a sync would write.
+    const std::string& Planned() const { return m_planned; }
 
 private:
     void Write(const char* bytes, size_t size);
@@ -105,6 +110,8 @@ private:
     int m_fd = -1;    // the copy being written, a descriptor of platform::Files()
     int m_error = 0;  // the first failed write's errno
     uint32_t m_written = 0;
+    bool m_planning = false;  // writing into m_planned, not into a file
+    std::string m_planned;
 };
 
 // Text for an attribute or the content of bookmarks.html: &, <, >, " and ' as entities, line

@@ -320,12 +320,6 @@ bool cSyncManager::PlanSync(cSyncPlan& plan) {
     for (size_t i = 0; i < modules.size(); ++i) {
         cModulePlan& entry = plan.modules[i];
         entry.kind = modules[i]->Kind();
-        // The bookmarks file is written on the computer by the load itself, which a plan
-        // must not do: what it would change is not known before a sync.
-        if (entry.kind == kModuleBookmarks) {
-            entry.previewed = false;
-            continue;
-        }
         modules[i]->Load(run);
         const char16_t* base = modules[i]->GetBasePath();
         entry.folder = OnStick(run.GetDrive(), base ? base : u"");
@@ -342,7 +336,6 @@ bool cSyncManager::PlanSync(cSyncPlan& plan) {
     };
     for (size_t i = 0; i < modules.size(); ++i) {
         cModulePlan& entry = plan.modules[i];
-        if (!entry.previewed) continue;
         iSyncModule& module = *modules[i];
         run.SetModulePlan(&entry);
         module.Prepare(run);

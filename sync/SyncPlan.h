@@ -16,9 +16,7 @@ using cPlannedFile = cListedFile;
 
 struct cModulePlan {
     eModuleKind kind = kModuleMusic;
-    std::u16string folder;  // the module's folder, relative to the stick's root ("PSP/MUSIC")
-    // False for a module whose files only a sync makes (the bookmarks file): nothing is listed.
-    bool previewed = true;
+    std::u16string folder;               // the module's folder, relative to the stick's root ("PSP/MUSIC")
     std::vector<cPlannedFile> copies;    // not on the stick yet
     std::vector<cPlannedFile> replaces;  // there, but not current
     std::vector<cPlannedFile> deletes;   // there, and wanted by no item

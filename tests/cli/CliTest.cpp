@@ -312,6 +312,9 @@ TEST_F(CliTest, DryRunPrintsThePlanAndWritesNothing) {
     TestWorld::WriteFile(stick / "PSP/GAME/game.bin", "game");
     TestWorld::WriteFile(stick / "PSP/SAVEDATA/GAME00001/PARAM.SFO", sfo::SaveSfo("A Game", "GAME00001"));
     TestWorld::WriteFile(stick / "PSP/SAVEDATA/GAME00001/DATA.BIN", std::string(64, 'd'));
+    // A Favorites shortcut: the bookmarks file a sync would make is planned in memory only.
+    TestWorld::WriteFile(world.Home() / "Favorites/News.url",
+                         "[InternetShortcut]\nURL=http://news.example/\n");
     // An earlier version's settings file: a run would bring it up to date.
     const fs::path ini = world.Home() / ".config/Halvorn/Corvane.ini";
     std::string settings = TestWorld::ReadFile(ini);
@@ -335,7 +338,9 @@ TEST_F(CliTest, DryRunPrintsThePlanAndWritesNothing) {
              "    replace  " + music + "Band/Song A.mp3 (100 B)\n",
              "    delete   " + music + "Stale/old.mp3 (30 B)\n",
              "    delete   " + music + ".~corvane-1-2.part (5 B)\n", "    delete   " + music + "link (0 B)\n",
-             "Saved games (PSP/SAVEDATA): back up 2 files", "Space needed on the stick: "})
+             "Saved games (PSP/SAVEDATA): back up 2 files",
+             "Space needed on the stick: ", "Bookmarks (PSP/SYSTEM/BROWSER): copy 1 file (",
+             "    copy     " + stick.string() + "/PSP/SYSTEM/BROWSER/bookmarks.html ("})
         EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
     EXPECT_EQ(run.output.find("First sync"), std::string::npos) << run.output;
     EXPECT_EQ(Cli({"sync", "--list"}).exitCode, 2);
@@ -355,6 +360,9 @@ TEST_F(CliTest, DryRunPrintsThePlanAndWritesNothing) {
     EXPECT_EQ(Stamps(stick), renamed);
     EXPECT_NE(again.output.find(
                   "Music (PSP/MUSIC): copy 0 files (0 B), replace 0 files (0 B), delete 0 files (0 B)"),
+              std::string::npos)
+        << again.output;
+    EXPECT_NE(again.output.find("Bookmarks (PSP/SYSTEM/BROWSER): copy 0 files (0 B), replace 0 files (0 B)"),
               std::string::npos)
         << again.output;
 }
