@@ -1,9 +1,49 @@
 #include "sync/Container.h"
 
+#include <utility>
+
 #include "core/FileSystem.h"
 #include "sync/SyncRun.h"
 
 namespace syncing {
+
+const char16_t* cPathText::Set(std::u16string_view text) {
+    char16_t* copy = new char16_t[text.size() + 1];
+    text.copy(copy, text.size());
+    copy[text.size()] = 0;
+    Free();
+    m_text = copy;
+    return m_text;
+}
+
+const char16_t* cPathText::Set(const char16_t* text) {
+    if (!text) {
+        Free();
+        return nullptr;
+    }
+    return Set(std::u16string_view(text));
+}
+
+void cPathText::Free() {
+    delete[] m_text;
+    m_text = nullptr;
+}
+
+namespace {
+
+cPathPieces Whole(const char16_t* text) {
+    return text ? cPathPieces{text, {}} : cPathPieces{};
+}
+
+}  // namespace
+
+cPathPieces iContainer::SourcePieces() {
+    return Whole(GetSource());
+}
+
+cPathPieces iContainer::DestinationPieces() {
+    return Whole(GetDestination());
+}
 
 const char16_t* iContainer::GetName() {
     if (m_name.Length() == 0) {
@@ -43,6 +83,48 @@ int64_t iContainer::GetSourceTime() {
         }
     }
     return m_sourceTime;
+}
+
+cDropItem::cDropItem(std::shared_ptr<cDropFolder> folder, std::u16string_view name,
+                     std::u16string_view stickName)
+    : m_folder(std::move(folder)) {
+    // A name on Linux has at most 255 bytes, so its UTF-16 length always fits.
+    m_nameStart = static_cast<uint32_t>(m_folder->names.size());
+    m_nameLength = static_cast<uint16_t>(name.size());
+    m_folder->names.append(name);
+    if (stickName != name) {
+        m_stickNameLength = static_cast<uint16_t>(stickName.size());
+        m_folder->names.append(stickName);
+    }
+}
+
+std::u16string_view cDropItem::Name() const {
+    return std::u16string_view(m_folder->names).substr(m_nameStart, m_nameLength);
+}
+
+std::u16string_view cDropItem::StickFileName() const {
+    if (m_stickNameLength == 0) return Name();  // a stick name is never empty: the same name
+    return std::u16string_view(m_folder->names).substr(m_nameStart + m_nameLength, m_stickNameLength);
+}
+
+const char16_t* cDropItem::GetSource() {
+    if (!m_source.Text() && m_folder) m_source.Set(SourcePieces().Joined());
+    return m_source.Text();
+}
+
+const char16_t* cDropItem::GetDestination() {
+    if (!m_destination.Text() && m_folder) m_destination.Set(DestinationPieces().Joined());
+    return m_destination.Text();
+}
+
+cPathPieces cDropItem::SourcePieces() {
+    if (m_source.Text() || !m_folder) return iContainer::SourcePieces();
+    return {m_folder->source, Name()};
+}
+
+cPathPieces cDropItem::DestinationPieces() {
+    if (m_destination.Text() || !m_folder) return iContainer::DestinationPieces();
+    return {m_folder->destination, StickFileName()};
 }
 
 cBookmarksFile::cBookmarksFile(const cSyncRun& run) {
