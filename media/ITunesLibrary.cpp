@@ -254,6 +254,10 @@ void cITunesLibrary::BuildTrackIndex() {
     m_indexed = true;
     pugi::xml_node tracks = Tracks();
     if (!tracks) return;
+    // One bucket for every key, so the table is never rebuilt while it fills.
+    size_t keys = 0;
+    for (pugi::xml_node key = FirstElement(tracks, "key"); key; key = NextElement(key, "key")) ++keys;
+    m_trackIndex.reserve(keys);
     cDictWalk walk(tracks);
     while (walk.NextKey()) {
         std::string_view id;
@@ -334,13 +338,14 @@ bool cITunesLibrary::GetPlaylistTracks(const core::cString& name, core::cLinkLis
             pugi::xml_node items = walk.Value(kArray);
             if (!items) continue;
             int32_t position = 1;
+            const int32_t firmware = core::settings::kFirmwareVersion.Get();
             for (pugi::xml_node entry = FirstElement(items, "dict"); entry;
                  entry = NextElement(entry, "dict")) {
                 pugi::xml_node idKey = FirstElement(entry, "key");
                 pugi::xml_node idValue = idKey ? NextElement(idKey, "integer") : pugi::xml_node();
                 std::string_view id;
                 if (!idValue || !TextOf(idValue, kPlaylistTextLimit, id)) continue;
-                std::unique_ptr<cTrack> track = FindTrack(id);
+                std::unique_ptr<cTrack> track = FindTrack(id, firmware);
                 if (!track) continue;
                 track->SetPlaylist(name.View());
                 track->SetPosition(position);
@@ -353,12 +358,15 @@ bool cITunesLibrary::GetPlaylistTracks(const core::cString& name, core::cLinkLis
 }
 
 std::unique_ptr<cTrack> cITunesLibrary::FindTrack(std::string_view id) {
+    return FindTrack(id, core::settings::kFirmwareVersion.Get());
+}
+
+std::unique_ptr<cTrack> cITunesLibrary::FindTrack(std::string_view id, int32_t firmware) {
     if (!Tracks()) return nullptr;
     if (!m_indexed) BuildTrackIndex();
     auto found = m_trackIndex.find(id);
     if (found == m_trackIndex.end() || !found->second) return nullptr;
 
-    const int32_t firmware = core::settings::kFirmwareVersion.Get();
     auto track = std::make_unique<cTrack>();
     bool located = false;
     int fields = 0;

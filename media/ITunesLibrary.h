@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -57,6 +58,8 @@ private:
     pugi::xml_node Tracks();
     pugi::xml_node Playlists();
     void BuildTrackIndex();
+    // FindTrack with the firmware setting read once by the caller, not once for every track.
+    std::unique_ptr<cTrack> FindTrack(std::string_view id, int32_t firmware);
 
     // First, so that it goes last: the document gives its memory back into it as it goes.
     cParseArena m_arena;

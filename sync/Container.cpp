@@ -8,11 +8,14 @@
 namespace syncing {
 
 const char16_t* cPathText::Set(std::u16string_view text) {
-    char16_t* copy = new char16_t[text.size() + 1];
-    text.copy(copy, text.size());
-    copy[text.size()] = 0;
+    // Before freeing: text may be this one's own.
+    char16_t* block = new char16_t[kLengthUnits + text.size() + 1];
+    const uint32_t length = static_cast<uint32_t>(text.size());
+    std::memcpy(block, &length, sizeof length);
+    text.copy(block + kLengthUnits, text.size());
+    block[kLengthUnits + text.size()] = 0;
     Free();
-    m_text = copy;
+    m_text = block + kLengthUnits;
     return m_text;
 }
 
@@ -25,24 +28,27 @@ const char16_t* cPathText::Set(const char16_t* text) {
 }
 
 void cPathText::Free() {
-    delete[] m_text;
+    if (m_text) delete[](m_text - kLengthUnits);
     m_text = nullptr;
 }
 
 namespace {
 
-cPathPieces Whole(const char16_t* text) {
-    return text ? cPathPieces{text, {}} : cPathPieces{};
+// The text a Get operation gave: most give their own stored text, whose length is known.
+cPathPieces Whole(const char16_t* text, const cPathText& stored) {
+    if (!text) return {};
+    if (text == stored.Text()) return {stored.View(), {}};
+    return {text, {}};
 }
 
 }  // namespace
 
 cPathPieces iContainer::SourcePieces() {
-    return Whole(GetSource());
+    return Whole(GetSource(), m_source);
 }
 
 cPathPieces iContainer::DestinationPieces() {
-    return Whole(GetDestination());
+    return Whole(GetDestination(), m_destination);
 }
 
 const char16_t* iContainer::GetName() {

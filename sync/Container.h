@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,7 +15,8 @@ namespace syncing {
 class cSyncRun;
 
 // An owned UTF-16 text of one pointer, for the paths of items a large sync holds by the
-// hundred thousand (a cString carries a list link and a length besides).
+// hundred thousand (a cString carries a list link and a length besides). The length is kept
+// in the allocation, just before the text, where a comparison reads it with the text.
 class cPathText {
 public:
     cPathText() = default;
@@ -25,14 +27,22 @@ public:
     // Null for none (also after Set(nullptr)); an empty text is kept as the empty text.
     const char16_t* Text() const { return m_text; }
     const char16_t* TextOrEmpty() const { return m_text ? m_text : u""; }
-    std::u16string_view View() const { return m_text ? std::u16string_view(m_text) : std::u16string_view(); }
-    size_t Length() const { return View().size(); }
+    std::u16string_view View() const {
+        return m_text ? std::u16string_view(m_text, Length()) : std::u16string_view();
+    }
+    size_t Length() const {
+        if (!m_text) return 0;
+        uint32_t length;
+        std::memcpy(&length, m_text - kLengthUnits, sizeof length);
+        return length;
+    }
     const char16_t* Set(std::u16string_view text);
     const char16_t* Set(const char16_t* text);
     void Free();
 
 private:
-    char16_t* m_text = nullptr;
+    static constexpr size_t kLengthUnits = sizeof(uint32_t) / sizeof(char16_t);
+    char16_t* m_text = nullptr;  // kLengthUnits after the start of its allocation
 };
 
 // A path as at most two texts that make it when joined: the folder up to its last "/" and the
