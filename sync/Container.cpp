@@ -1,6 +1,6 @@
 #include "sync/Container.h"
 
-#include <utility>
+#include <cstdint>
 
 #include "core/FileSystem.h"
 #include "sync/SyncRun.h"
@@ -91,15 +91,15 @@ int64_t iContainer::GetSourceTime() {
     return m_sourceTime;
 }
 
-cDropItem::cDropItem(std::shared_ptr<cDropFolder> folder, std::u16string_view name,
-                     std::u16string_view stickName)
-    : m_folder(std::move(folder)) {
-    // A name on Linux has at most 255 bytes, so its UTF-16 length always fits.
+cDropItem::cDropItem(cDropFolder* folder, std::u16string_view name, std::u16string_view stickName)
+    : m_folder(folder) {
+    name = name.substr(0, UINT8_MAX);
+    stickName = stickName.substr(0, UINT8_MAX);
     m_nameStart = static_cast<uint32_t>(m_folder->names.size());
-    m_nameLength = static_cast<uint16_t>(name.size());
+    m_nameLength = static_cast<uint8_t>(name.size());
     m_folder->names.append(name);
     if (stickName != name) {
-        m_stickNameLength = static_cast<uint16_t>(stickName.size());
+        m_stickNameLength = static_cast<uint8_t>(stickName.size());
         m_folder->names.append(stickName);
     }
 }

@@ -122,8 +122,10 @@ class cDropItem : public iContainer {
 public:
     cDropItem() = default;
     // The file named name in folder, named stickName on the stick; both names are appended
-    // to the folder's names.
-    cDropItem(std::shared_ptr<cDropFolder> folder, std::u16string_view name, std::u16string_view stickName);
+    // to the folder's names. The folder must outlive the item (the module that makes both
+    // keeps its folders until its items are gone). A name has at most 255 UTF-16 units, as a
+    // file name on Linux has at most 255 bytes and a stick name is cut to as many.
+    cDropItem(cDropFolder* folder, std::u16string_view name, std::u16string_view stickName);
 
     const char16_t* GetSource() override;
     const char16_t* GetDestination() override;
@@ -134,10 +136,11 @@ private:
     std::u16string_view Name() const;
     std::u16string_view StickFileName() const;
 
-    std::shared_ptr<cDropFolder> m_folder;
+    // The small fields first: they fit in the space the base leaves after its last field.
+    uint8_t m_nameLength = 0;
+    uint8_t m_stickNameLength = 0;  // the stick name follows the name in the folder's names
     uint32_t m_nameStart = 0;
-    uint16_t m_nameLength = 0;
-    uint16_t m_stickNameLength = 0;  // the stick name follows the name in the folder's names
+    cDropFolder* m_folder = nullptr;
 };
 
 // The browser's bookmarks file: written in the run's documents folder, copied to the run's stick.

@@ -194,6 +194,7 @@ struct iSyncModule::cIndex {
 
     void Build() {
         entries.clear();
+        entries.reserve(2 * items.size());
         for (uint32_t i = 0; i < items.size(); ++i) {
             const cPathPieces d = items[i]->DestinationPieces();
             if (!d.Empty()) entries.push_back({FoldedHash(d), 2 * i});
@@ -331,7 +332,7 @@ void iSyncModule::AddDropbox(cSyncRun& run, const char16_t* subfolder, const cha
     DropIndex();
     const std::u16string destination = StickName(destinationFolder);
     // The folder's paths are kept once for all its files.
-    std::shared_ptr<cDropFolder> shared;
+    cDropFolder* shared = nullptr;
     do {
         std::u16string name = search.GetFileName();
         if (name.empty() || name[0] == u'.') continue;  // hidden entries are never synced
@@ -348,7 +349,7 @@ void iSyncModule::AddDropbox(cSyncRun& run, const char16_t* subfolder, const cha
             continue;
         }
         if (!shared) {
-            shared = std::make_shared<cDropFolder>();
+            shared = m_dropFolders.emplace_back(std::make_unique<cDropFolder>()).get();
             shared->source = folder + u"/";
             shared->destination = JoinPath({m_basePath.View(), destination, u""});
         }
@@ -660,6 +661,7 @@ void iSyncModule::Finish(cSyncRun& run) {
     m_total = 0;
     DropIndex();
     m_items.DeleteAll();
+    m_dropFolders.clear();
     // Never through a link: the empty folders it would find are not the stick's.
     if (m_basePath.Text() && ManagedFoldersAreReal(run, false)) RemoveEmptyFolders(m_basePath.Text(), false);
     m_basePath.Free();
