@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -306,7 +307,22 @@ bool ScanTracks(std::string_view text, size_t& from, size_t& to, Visit visit) {
         to = tag.stop;
         return true;
     }
-    std::vector<std::string_view> open{tag.name};
+    // The elements open from the Tracks dict down; a library nests a few levels, and a file
+    // that nests deeper is left to the parser.
+    struct cOpen {
+        std::string_view names[32];
+        size_t count = 0;
+        size_t size() const { return count; }
+        bool empty() const { return count == 0; }
+        std::string_view back() const { return names[count - 1]; }
+        void pop_back() { --count; }
+        bool push_back(std::string_view name) {
+            if (count == std::size(names)) return false;
+            names[count++] = name;
+            return true;
+        }
+    } open;
+    open.push_back(tag.name);
     std::vector<std::string_view> keys;  // keys still waiting for a dict
     size_t childStart = 0, contentStart = 0;
     std::string_view keyText;
@@ -356,7 +372,7 @@ bool ScanTracks(std::string_view text, size_t& from, size_t& to, Visit visit) {
         }
         if (!tag.empty) {
             if (open.size() == 1) contentStart = i;  // where a key's text would start
-            open.push_back(tag.name);
+            if (!open.push_back(tag.name)) return false;
         }
     }
 }
@@ -367,6 +383,8 @@ bool cITunesLibrary::ParseWithoutTracks() {
     if (m_text.find('\0') != std::string_view::npos) return false;  // the parser stops there
     size_t from = 0, to = 0;
     std::unordered_map<std::string_view, cFragment> fragments;
+    // About a track for every kilobyte: the table is seldom grown while it fills.
+    fragments.reserve(m_text.size() / 1024);
     const bool found =
         ScanTracks(m_text, from, to, [&fragments, this](std::string_view id, std::string_view dict) {
             cFragment fragment;
