@@ -531,6 +531,16 @@ bool cCorvCore::ShowMessageText(unsigned titleId, const char16_t* text, bool okO
     return request.Show(m_mainWindow ? Window(m_mainWindow) : Window(m_coreWindow)) == 1;
 }
 
+bool cCorvCore::ShowMessageWithFiles(unsigned titleId, const char16_t* text,
+                                     const std::vector<syncing::cListedFile>& files, bool okOnly) {
+    cMessageBoxRequest request;
+    request.SetTitle(titleId);
+    request.SetText(text);
+    if (!okOnly) request.SetYesNo();
+    request.SetFiles(files, IDS_FIRST_SYNC_FILES_TITLE);
+    return request.Show(m_mainWindow ? Window(m_mainWindow) : Window(m_coreWindow)) == 1;
+}
+
 void cCorvCore::PlaySyncSound() {
     platform::PlaySoundFile(
         NativePath(JoinPath({platform::ProgramFilesFolder(platform::eProgramFiles::kSounds), u"sync.wav"})));

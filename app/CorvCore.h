@@ -73,6 +73,8 @@ public:
     void ResetProgress() override;
     bool ShowMessage(unsigned titleId, unsigned textId, bool okOnly) override;
     bool ShowMessageText(unsigned titleId, const char16_t* text, bool okOnly) override;
+    bool ShowMessageWithFiles(unsigned titleId, const char16_t* text,
+                              const std::vector<syncing::cListedFile>& files, bool okOnly) override;
     void PlaySyncSound() override;
 
     void ShowBusy();

@@ -17,12 +17,16 @@ struct cContext {
 };
 
 using CommandFn = int (*)(cContext& context);
+using WritesNothingFn = bool (*)(const cContext& context);
 
 struct cCommand {
     const char* name;
     const char* summary;  // one line for the program's --help
     const char* help;     // the command's own --help text
     CommandFn run;
+    // True when these arguments ask for a run that writes nothing (sync --dry-run): the
+    // settings store then keeps every change in memory, from before the first one is made.
+    WritesNothingFn writesNothing = nullptr;
 };
 
 // Commands register themselves from a static object:

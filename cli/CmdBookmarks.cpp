@@ -1,4 +1,5 @@
-// corvane-cli bookmarks: the Favorites collections and which of them go to the stick.
+// corvane-cli bookmarks: the collections of Favorites and the browsers, and which of them go to
+// the stick.
 #include <cstdio>
 #include <set>
 #include <string>
@@ -14,20 +15,24 @@ using namespace media;
 
 namespace {
 
+const char* KindOf(const cBookmarksGroup& group) {
+    if (group.m_single) return "link";
+    return group.m_loose ? "links" : "folder";
+}
+
 int List() {
     core::cLinkList groups(true);
     cBookmarksLoader loader;
     loader.LoadGroups(groups);
-    if (FavoritesFolderOrNone().empty()) {
+    if (FavoritesFolderOrNone().empty())
         std::printf("No Favorites folder (%s).\n", cli::Printable(platform::FavoritesFolder()).c_str());
-        return cli::kExitOk;
-    }
     bool any = false;
     for (auto* g : core::Each<cBookmarksGroup>(groups)) {
         if (g->m_name.Length() == 0) continue;
         any = true;
-        std::printf("[%c] %s\t%u\t%s\n", g->m_checked ? 'x' : ' ', cli::Printable(g->m_name.View()).c_str(),
-                    g->m_count, g->m_single ? "link" : "folder");
+        std::printf("[%c] %s\t%u\t%s\t%s\n", g->m_checked ? 'x' : ' ',
+                    cli::Printable(g->m_name.View()).c_str(), g->m_count, KindOf(*g),
+                    cli::Printable(BookmarkSourceName(g->m_source)).c_str());
     }
     if (!any) std::printf("No bookmark collections.\n");
     return cli::kExitOk;
@@ -66,14 +71,17 @@ int RunBookmarks(cli::cContext& context) {
 }
 
 const cli::cRegistrar reg(
-    {"bookmarks", "list the Favorites collections or choose the ones to sync",
+    {"bookmarks", "list the bookmark collections or choose the ones to sync",
      "Usage: corvane-cli bookmarks\n"
      "       corvane-cli bookmarks choose [NAME...]\n"
-     "Without arguments lists each collection of ~/Favorites: [x] when chosen, its name,\n"
-     "the number of links and whether it is a single link or a folder. choose stores\n"
+     "Without arguments lists each collection of ~/Favorites, of Firefox's default profile\n"
+     "and of the Default profiles of Chromium and Google Chrome: [x] when chosen, its name,\n"
+     "the number of links, its kind (a folder, a single link, or a browser root's loose\n"
+     "links) and its source. A browser collection's name is SOURCE/ROOT for a root's loose\n"
+     "links and SOURCE/ROOT/FOLDER for a folder, e.g. firefox/toolbar/News. choose stores\n"
      "exactly the named collections as the choice (none: nothing is synced); a name that\n"
-     "is not a collection refuses the change (exit 1). Without ~/Favorites a sync leaves\n"
-     "the stick's own bookmarks as they are.\n",
+     "is not a collection refuses the change (exit 1). With neither ~/Favorites nor a\n"
+     "chosen browser collection a sync leaves the stick's own bookmarks as they are.\n",
      &RunBookmarks});
 
 }  // namespace

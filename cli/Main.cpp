@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/Cli.h"
+#include "core/Config.h"
 #include "core/Settings.h"
 #include "media/ProcessObjects.h"
 #include "platform/Terminal.h"
@@ -75,6 +76,8 @@ int main(int argc, char** argv) {
     // Every command returns here (none ends the process with exit), so the objects end in
     // reverse order of their making once it is done.
     cProcessObjects objects;
+    if (command->writesNothing && command->writesNothing(context))
+        core::cConfig::Instance()->HoldWrites(true);
     core::settings::KeepEarlierDefaults();
     return command->run(context);
 }

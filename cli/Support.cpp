@@ -10,6 +10,7 @@
 #include "core/FileSystem.h"
 #include "core/Language.h"
 #include "core/Log.h"
+#include "core/Settings.h"
 #include "core/TextBuffer.h"
 #include "media/Modules.h"
 #include "platform/KnownFolders.h"
@@ -120,6 +121,8 @@ void StartEngine(const cContext& context) {
         manager->Rescan();
         // The profile file may now be on the stick: read the settings from there.
         if (config->IsUsingProfiles() && manager->IsConnected()) config->Reload();
+        // A reload forgets what is only held in memory: an earlier version's defaults again.
+        if (config->WritesHeld()) core::settings::KeepEarlierDefaults();
     });
 }
 

@@ -78,18 +78,47 @@ public:
     }
 
 private:
+    // The texts with every digit taken out: equal for two lines of one count.
+    static bool SameButCount(const std::string& a, const std::string& b) {
+        auto strip = [](const std::string& text) {
+            std::string out;
+            for (char c : text)
+                if (c < '0' || c > '9') out.push_back(c);
+            return out;
+        };
+        return a.size() != strip(a).size() && strip(a) == strip(b);
+    }
     void ShowMainLocked(const std::string& text) {
         if (text.empty() || text == m_main) return;
+        // A line that only counts on ("Converting songs: 12 of 140") takes the place of the one
+        // before on a terminal; a log keeps the first.
+        if (SameButCount(text, m_main)) {
+            m_main = text;
+            if (m_context.interactive) {
+                std::printf("\r%s\x1b[K", m_main.c_str());
+                std::fflush(stdout);
+                m_inPlace = true;
+            }
+            return;
+        }
         EndBarLocked();
         m_main = text;
         // The item of the phase before is not this phase's: the bar waits for one of its own.
         m_second.clear();
-        std::printf("%s\n", m_main.c_str());
+        // One that may count on stays open on a terminal, to be drawn over.
+        if (m_context.interactive && m_main.find_first_of("0123456789") != std::string::npos) {
+            std::printf("%s", m_main.c_str());
+            m_inPlace = true;
+        } else {
+            std::printf("%s\n", m_main.c_str());
+        }
         std::fflush(stdout);
     }
     void DrawLocked() {
         // Without an item of its own the bar waits, except to show that everything is done.
-        if (!m_context.interactive || m_marquee || m_pos <= 0 || (m_second.empty() && m_pos < m_max)) return;
+        if (!m_context.interactive || m_inPlace || m_marquee || m_pos <= 0 ||
+            (m_second.empty() && m_pos < m_max))
+            return;
         const int width = 30;
         int filled = static_cast<int>(static_cast<long long>(m_pos) * width / m_max);
         if (filled > width) filled = width;
@@ -102,8 +131,9 @@ private:
         m_barShown = true;
     }
     void EndBarLocked() {
-        if (m_barShown) std::printf("\n");
+        if (m_barShown || m_inPlace) std::printf("\n");
         m_barShown = false;
+        m_inPlace = false;
     }
     void EndBar() {
         std::lock_guard guard(m_lock);
@@ -114,6 +144,7 @@ private:
     std::mutex m_lock;
     std::string m_main, m_second;
     bool m_marquee = false, m_barShown = false;
+    bool m_inPlace = false;  // the last main line was drawn over the one before, without a newline
     int m_max = 1024, m_pos = 0;
 };
 

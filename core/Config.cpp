@@ -171,13 +171,18 @@ bool cConfig::StoreString(const char16_t* key, eConfigSection section, const cha
     return WriteLocked(key, section, entry->value);
 }
 
+void cConfig::HoldWrites(bool hold) {
+    m_writesHeld = hold;
+}
+
 bool cConfig::WriteLocked(const char16_t* key, eConfigSection section, std::u16string_view text) {
+    if (m_writesHeld) return true;
     return platform::IniWriteString(WritePathLocked(section), ConfigSectionName(section), key, text);
 }
 
 void cConfig::ClearSection(eConfigSection section) {
     std::lock_guard guard(m_lock);
-    platform::IniDeleteSection(IniPathLocked(section), ConfigSectionName(section));
+    if (!m_writesHeld) platform::IniDeleteSection(IniPathLocked(section), ConfigSectionName(section));
     if (m_cache.First()) {
         do {
             auto* data = m_cache.CurrentAs<iConfigData>();

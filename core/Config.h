@@ -4,6 +4,7 @@
 // managed yet (no .corvane folder) has no profile: it reads as defaults and takes no writes.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -105,6 +106,10 @@ public:
     std::string IniPath(eConfigSection section);
 
     void SetStickLocator(const iStickLocator* locator);
+    // While held, a change of a setting is kept in memory only and no settings file is made,
+    // written or cleared, and the log takes no lines (a dry run). Reload forgets what was kept.
+    void HoldWrites(bool hold);
+    bool WritesHeld() const { return m_writesHeld; }
 
 private:
     iConfigData* Find(const char16_t* key, eConfigSection section, int type);
@@ -121,6 +126,7 @@ private:
     cConfigBool* m_debugEntry = nullptr;
     cConfigBool* m_profilesEntry = nullptr;
     const iStickLocator* m_stick = nullptr;
+    std::atomic<bool> m_writesHeld{false};
 };
 
 // The largest text a read yields, in characters.

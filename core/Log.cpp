@@ -16,6 +16,8 @@ std::string g_path = "log.txt";
 
 // One write in append mode, so lines of several threads never interleave or get lost.
 void AppendLine(const std::string& line) {
+    // A dry run writes nothing, its log lines neither: what it found it prints.
+    if (cConfig* config = cConfig::Existing(); config && config->WritesHeld()) return;
     std::string path = LogPath();
     platform::iFiles& files = platform::Files();
     platform::cFileHandle file(

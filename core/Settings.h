@@ -107,8 +107,16 @@ inline constexpr iSetting<bool> kFormatWarning{u"FormatWarning", kSectionCorvane
 inline constexpr iSetting<bool> kDebugMode{u"DebugMode", kSectionCorvane, false};
 inline constexpr iSetting<bool> kStartOnLogin{u"StartOnLogin", kSectionCorvane, true};
 inline constexpr iSetting<std::u16string> kLang{u"Lang", kSectionCorvane, u"English"};
-// 0: firmware 1.xx, 1: firmware 2.xx.
-inline constexpr iSetting<int32_t> kFirmwareVersion{u"FirmwareVersion", kSectionCorvane, 1};
+// 0: firmware 1.xx, 1: firmware 2.xx, 2: firmware 3.xx and later (the default since it was
+// added; earlier installs keep 1, see kEarlierDefaults).
+inline constexpr iSetting<int32_t> kFirmwareVersion{u"FirmwareVersion", kSectionCorvane, 2};
+inline constexpr int32_t kFirmware1xx = 0;
+inline constexpr int32_t kFirmware2xx = 1;
+inline constexpr int32_t kFirmware3xx = 2;
+// 3.xx and later: every value other than the two older ones counts as the default.
+inline constexpr bool IsFirmware3xxOrLater(int32_t version) {
+    return version != kFirmware1xx && version != kFirmware2xx;
+}
 // The update server; an empty host or a value that is no port number means the built-in one.
 inline constexpr iSetting<std::u16string> kUpdateHost{u"UpdateHost", kSectionCorvane, u""};
 inline constexpr iSetting<int32_t> kUpdatePort{u"UpdatePort", kSectionCorvane, 80};
@@ -119,8 +127,14 @@ inline constexpr iSetting<bool> kAcceptOtherSticks{u"AcceptOtherSticks", kSectio
 // A PSP whose volume is present but not mounted is mounted when it is seen.
 inline constexpr iSetting<bool> kMountPsp{u"MountPsp", kSectionCorvane, true};
 inline constexpr iSetting<bool> kEjectAfterSync{u"EjectAfterSync", kSectionCorvane, false};
+// JPEG and PNG photos larger than the PSP shows well are copied shrunk (a cache keeps them). In
+// this section, not the stick's profile: a profile written before the switch existed lacks it as
+// well, and must not turn it on for an earlier version's user (kEarlierDefaults).
+inline constexpr iSetting<bool> kFitPhotos{u"FitPhotos", kSectionCorvane, true};
 // 1 once the settings have been brought up to this version's defaults (KeepEarlierDefaults).
 inline constexpr iSetting<int32_t> kSettingsVersion{u"SettingsVersion", kSectionCorvane, 0};
+// Megabytes the cache of converted songs may hold before the least recently used go.
+inline constexpr iSetting<int32_t> kMusicCacheLimit{u"MusicCacheLimit", kSectionCorvane, 4096};
 
 // Section Profile: what to sync and how; on the stick while per-stick profiles are on.
 std::u16string DocumentsDefault();
@@ -138,6 +152,8 @@ inline constexpr iSetting<int32_t> kLastSync{u"LastSync", kSectionProfile, 0};
 inline constexpr iSetting<int32_t> kMusicMode{u"MusicMode", kSectionProfile, 0};
 inline constexpr iSetting<int32_t> kOrganizeMusic{u"OrganizeMusic", kSectionProfile, 1};
 inline constexpr iSetting<int32_t> kSortMusic{u"SortMusic", kSectionProfile, 1};
+// Songs the PSP cannot play: 0-2 AAC at 128, 192, 256 kbit/s, 3-5 MP3 at 128, 192, 320, 6 left out.
+inline constexpr iSetting<int32_t> kConvertMusic{u"ConvertMusic", kSectionProfile, 1};
 inline constexpr iSetting<int32_t> kVideoResolution{u"VideoResolution", kSectionProfile, 0};
 inline constexpr iSetting<int32_t> kVideoQuality{u"VideoQuality", kSectionProfile, 2};
 inline constexpr iSetting<int32_t> kAudioQuality{u"AudioQuality", kSectionProfile, 2};
@@ -153,6 +169,8 @@ inline constexpr iSettingList<std::u16string> kBookmark{u"Bookmark_", kSectionBo
 
 // Every setting above, in this order. A new setting is added here too, or the config command
 // and the table's test do not know it.
+// One row a line, whatever their number, so that a row added is one line.
+// clang-format off
 inline constexpr const cSetting* kAll[] = {
     &kExeLocation,
     &kWindowX,
@@ -174,7 +192,9 @@ inline constexpr const cSetting* kAll[] = {
     &kAcceptOtherSticks,
     &kMountPsp,
     &kEjectAfterSync,
+    &kFitPhotos,
     &kSettingsVersion,
+    &kMusicCacheLimit,
     &kCorvDocs,
     &kSyncMusic,
     &kSyncPhotos,
@@ -187,6 +207,7 @@ inline constexpr const cSetting* kAll[] = {
     &kMusicMode,
     &kOrganizeMusic,
     &kSortMusic,
+    &kConvertMusic,
     &kVideoResolution,
     &kVideoQuality,
     &kAudioQuality,
@@ -198,6 +219,7 @@ inline constexpr const cSetting* kAll[] = {
     &kMovie,
     &kBookmark,
 };
+// clang-format on
 
 // The row that names key (exactly, as the store's cache compares keys), or null.
 const cSetting* Find(std::u16string_view key);
@@ -211,6 +233,7 @@ struct cEarlierDefault {
 };
 inline constexpr cEarlierDefault kEarlierDefaults[] = {
     {&kFirmwareVersion, 1},
+    {&kFitPhotos, 0},
 };
 // Run by each program at start, once the store exists. A settings file without SettingsVersion
 // was written by an earlier version: each key of kEarlierDefaults it lacks is stored with its

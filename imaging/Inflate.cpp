@@ -7,13 +7,29 @@ namespace imaging {
 namespace {
 
 // A decode table maps the next bits of the stream (low bits first) to an entry:
-//   bits 0-5    code bits the entry consumes (for a link: the root bits), at most 15
-//   bits 8-11   extra bits that follow the code (lengths and distances), or for a link the index
-//               bits of its subtable
-//   bits 12-15  kind
-//   bits 16-31  value: the literal, base length or distance, code-length symbol, or subtable offset
-// Codes longer than the root bits go through one link into a subtable. The code bits sit at the
-// bottom, masked with 63, so that the buffer can be shifted by the entry itself.
+//   bits 0-5    bits the entry consumes: its code's and, for a length or a distance, the extra bits
+//               after the code (for a link: the root bits)
+//   bits 8-11   the code's own bits (for a link: the index bits of its subtable)
+//   bit 13      end of block
+//   bit 14      link to a subtable
+//   bit 15      anything but a literal, a length or a distance: a link, the end of a block, or a
+//               code no symbol owns (a symbol the format reserves among them)
+//   bits 16-30  value: the literal, base length or distance, code-length symbol, or subtable offset
+//   bit 31      literal (in the code-length table: every symbol)
+// A literal's entry holds the literal in bits 8-15 as well (its code's bits are its low bits), so
+// that the fast loop stores bits 8-23 as two bytes: in the pair table (BuildPairs) bit 30 marks an
+// entry of two literals, the second in bits 16-23, and the low bits count both codes.
+// Codes longer than the root bits go through one link into a subtable. The buffer is shifted by
+// the entry itself and the bit count lowered by the whole entry (only its low byte counts), and a
+// length's extra bits are taken from the buffer as it was before the shift: the low bits of the
+// entry give how far they reach, bits 8-11 where they start. The literal and exceptional flags are
+// one test each, the literal's the sign.
+constexpr uint32_t kLiteralFlag = 1u << 31;
+constexpr uint32_t kPairFlag = 1u << 30;
+constexpr uint32_t kExceptionalFlag = 1u << 15;
+constexpr uint32_t kLinkFlag = 1u << 14;
+constexpr uint32_t kEndOfBlockFlag = 1u << 13;
+
 enum : uint32_t {
     kLiteral = 0,  // also a symbol of the code-length code
     kLength = 1,   // in the distance table: a distance
@@ -22,20 +38,41 @@ enum : uint32_t {
     kInvalid = 4,  // a code no symbol owns, or a symbol the format reserves
 };
 
+// Before the table builder adds the code's length: the low bits hold only the extra bits.
 constexpr uint32_t MakeEntry(uint32_t kind, uint32_t value, uint32_t extra) {
-    return (value << 16) | (kind << 12) | (extra << 8);
+    const uint32_t flags = kind == kLiteral      ? kLiteralFlag
+                           : kind == kLength     ? 0
+                           : kind == kEndOfBlock ? kExceptionalFlag | kEndOfBlockFlag
+                           : kind == kLink       ? kExceptionalFlag | kLinkFlag
+                                                 : kExceptionalFlag;
+    return flags | (value << 16) | (kind == kLiteral ? value << 8 : 0) | extra;
 }
-inline uint32_t EntryBits(uint32_t e) {
+// A symbol's entry with its code of `len` bits.
+constexpr uint32_t WithCode(uint32_t entry, unsigned len) {
+    return entry & kLiteralFlag ? entry + len : entry + len + (len << 8);
+}
+constexpr uint32_t MakeLink(uint32_t offset, unsigned subBits, unsigned rootBits) {
+    return MakeEntry(kLink, offset, 0) | (subBits << 8) | rootBits;
+}
+constexpr uint32_t kInvalidEntry = MakeEntry(kInvalid, 0, 0);  // consumes nothing
+
+inline uint32_t EntryKind(uint32_t e) {
+    if (e & kLiteralFlag) return kLiteral;
+    if (!(e & kExceptionalFlag)) return kLength;
+    return e & kLinkFlag ? kLink : e & kEndOfBlockFlag ? kEndOfBlock : kInvalid;
+}
+inline uint32_t EntryAllBits(uint32_t e) {
     return e & 63;
 }
-inline uint32_t EntryKind(uint32_t e) {
-    return (e >> 12) & 15;
+inline uint32_t EntryCodeBits(uint32_t e) {
+    return e & kLiteralFlag ? e & 63 : (e >> 8) & 15;
 }
 inline uint32_t EntryExtra(uint32_t e) {
-    return (e >> 8) & 15;
+    return EntryAllBits(e) - EntryCodeBits(e);
 }
+// Up to 15 bits, the literal flag left out.
 inline uint32_t EntryValue(uint32_t e) {
-    return e >> 16;
+    return (e >> 16) & 0x7FFF;
 }
 
 constexpr unsigned kMaxCodeBits = 15;
@@ -78,9 +115,9 @@ constexpr cSymbolEntries MakeSymbolEntries() {
     s.m_litLen[256] = MakeEntry(kEndOfBlock, 0, 0);
     for (uint32_t i = 0; i < 29; ++i)
         s.m_litLen[257 + i] = MakeEntry(kLength, kLengthBase[i], kLengthExtra[i]);
-    s.m_litLen[286] = s.m_litLen[287] = MakeEntry(kInvalid, 0, 0);
+    s.m_litLen[286] = s.m_litLen[287] = kInvalidEntry;
     for (uint32_t i = 0; i < 30; ++i) s.m_dist[i] = MakeEntry(kLength, kDistBase[i], kDistExtra[i]);
-    s.m_dist[30] = s.m_dist[31] = MakeEntry(kInvalid, 0, 0);
+    s.m_dist[30] = s.m_dist[31] = kInvalidEntry;
     for (uint32_t i = 0; i < kCodeLenSymbols; ++i) s.m_codeLen[i] = MakeEntry(kLiteral, i, 0);
     return s;
 }
@@ -103,18 +140,29 @@ unsigned ReverseBits(unsigned code, unsigned bits) {
     return r >> (16 - bits);
 }
 
+// table[n, 2n) = table[0, n), for n a power of two. Whole 16-byte blocks where they fit: a copy of
+// unknown size would start up slower than these small copies take.
+inline void RepeatEntries(uint32_t* table, unsigned n) {
+    if (n < 4) {
+        for (unsigned j = 0; j < n; ++j) table[n + j] = table[j];
+        return;
+    }
+    for (unsigned j = 0; j < n; j += 4) std::memcpy(table + n + j, table + j, 16);
+}
+
 // Fills `table` for the canonical Huffman code given by `lens` (0 = symbol unused). Refuses an
 // over-subscribed code, and an incomplete one unless `allowSingle` and it is the lone one-bit code
 // RFC 1951 allows. A code without symbols gives a table in which every lookup is invalid.
 bool BuildTable(const uint8_t* lens, unsigned count, const uint32_t* entries, unsigned rootBits,
                 uint32_t* table, unsigned capacity, bool allowSingle) {
-    // Neighbouring symbols mostly share a length: four counters per length keep the increments
-    // from waiting on one another.
-    unsigned partial[4][kMaxCodeBits + 1] = {};
-    unsigned n = 0;
-    for (; n + 4 <= count; n += 4)
-        for (unsigned k = 0; k < 4; ++k) ++partial[k][lens[n + k]];
-    for (; n < count; ++n) ++partial[0][lens[n]];
+    // Neighbouring symbols mostly share a length: the symbols are counted, and later sorted, in
+    // four quarters with counters of their own, so that the increments do not wait on one another.
+    uint16_t partial[4][kMaxCodeBits + 1] = {};
+    const unsigned quarter = count / 4;
+    for (unsigned n = 0; n < quarter; ++n)
+#pragma GCC unroll 4
+        for (unsigned k = 0; k < 4; ++k) ++partial[k][lens[k * quarter + n]];
+    for (unsigned n = 4 * quarter; n < count; ++n) ++partial[3][lens[n]];
     unsigned lenCount[kMaxCodeBits + 1];
     for (unsigned len = 0; len <= kMaxCodeBits; ++len)
         lenCount[len] = partial[0][len] + partial[1][len] + partial[2][len] + partial[3][len];
@@ -123,7 +171,7 @@ bool BuildTable(const uint8_t* lens, unsigned count, const uint32_t* entries, un
     while (maxLen > 0 && lenCount[maxLen] == 0) --maxLen;
 
     const unsigned rootSize = 1u << rootBits;
-    const uint32_t invalid = MakeEntry(kInvalid, 0, 0);
+    const uint32_t invalid = kInvalidEntry;
     int left = 1;
     for (unsigned len = 1; len <= kMaxCodeBits; ++len) {
         left = (left << 1) - static_cast<int>(lenCount[len]);
@@ -137,12 +185,25 @@ bool BuildTable(const uint8_t* lens, unsigned count, const uint32_t* entries, un
     if (maxLen == 0) return true;
     if (!complete && !(allowSingle && maxLen == 1)) return false;
 
-    unsigned offset[kMaxCodeBits + 2] = {};
-    for (unsigned len = 1; len <= kMaxCodeBits; ++len) offset[len + 1] = offset[len] + lenCount[len];
-    uint16_t sorted[kLitLenSymbols];
-    for (unsigned s = 0; s < count; ++s)
-        if (lens[s] != 0) sorted[offset[lens[s]]++] = static_cast<uint16_t>(s);
-    const unsigned symbolCount = offset[kMaxCodeBits];  // advanced past the last length by the loop
+    // Each quarter's symbols of one length follow those of the quarters before it, which keeps
+    // them in the canonical order. Unused symbols go to a second half of `sorted` that nothing
+    // reads, which spares a branch on every symbol.
+    unsigned offset[4][kMaxCodeBits + 1];
+    unsigned symbolCount = 0;
+    for (unsigned len = 1; len <= kMaxCodeBits; ++len)
+        for (unsigned k = 0; k < 4; ++k) {
+            offset[k][len] = symbolCount;
+            symbolCount += partial[k][len];
+        }
+    for (unsigned k = 0; k < 4; ++k) offset[k][0] = kLitLenSymbols + k * quarter;
+    uint16_t sorted[2 * kLitLenSymbols];
+    for (unsigned n = 0; n < quarter; ++n)
+#pragma GCC unroll 4
+        for (unsigned k = 0; k < 4; ++k) {
+            const unsigned s = k * quarter + n;
+            sorted[offset[k][lens[s]]++] = static_cast<uint16_t>(s);
+        }
+    for (unsigned s = 4 * quarter; s < count; ++s) sorted[offset[3][lens[s]]++] = static_cast<uint16_t>(s);
 
     unsigned remaining[kMaxCodeBits + 1];
     std::memcpy(remaining, lenCount, sizeof remaining);
@@ -152,11 +213,14 @@ bool BuildTable(const uint8_t* lens, unsigned count, const uint32_t* entries, un
     // The root table grows one bit at a time: doubling it repeats the entries of the shorter codes
     // into the new half, and the codes of the new length then take their own one slot each. Slots
     // no code owns yet hold whatever was there, which a later code or link overwrites.
+    // Below the shortest code there is nothing to repeat.
+    unsigned minLen = 1;
+    while (lenCount[minLen] == 0) ++minLen;
     unsigned i = 0;
-    for (unsigned len = 1; len <= rootBits; ++len) {
-        if (len > 1) std::memcpy(table + (1u << (len - 1)), table, sizeof(uint32_t) << (len - 1));
+    for (unsigned len = minLen; len <= rootBits; ++len) {
+        if (len > minLen) RepeatEntries(table, 1u << (len - 1));
         for (; i < symbolCount && lens[sorted[i]] == len; ++i, ++code)
-            table[ReverseBits(code, len)] = entries[sorted[i]] | len;
+            table[ReverseBits(code, len)] = WithCode(entries[sorted[i]], len);
         code <<= 1;
     }
     if (i < symbolCount) code <<= lens[sorted[i]] - (rootBits + 1);
@@ -179,7 +243,7 @@ bool BuildTable(const uint8_t* lens, unsigned count, const uint32_t* entries, un
             if (next + (1u << bits) > capacity) return false;
             if (!complete)
                 for (unsigned j = 0; j < (1u << bits); ++j) table[next + j] = invalid;
-            table[prefix] = MakeEntry(kLink, next, bits) | rootBits;
+            table[prefix] = MakeLink(next, bits, rootBits);
             subPrefix = prefix;
             subOffset = next;
             subBits = bits;
@@ -187,7 +251,7 @@ bool BuildTable(const uint8_t* lens, unsigned count, const uint32_t* entries, un
         }
         const unsigned subLen = len - rootBits;
         for (unsigned j = reversed >> rootBits; j < (1u << subBits); j += 1u << subLen)
-            table[subOffset + j] = entries[symbol] | subLen;
+            table[subOffset + j] = WithCode(entries[symbol], subLen);
         --remaining[len];
         ++code;
         if (i + 1 < symbolCount) code <<= lens[sorted[i + 1]] - len;
@@ -217,11 +281,55 @@ const cFixedTables& FixedTables() {
     return tables;
 }
 
+// Repeats of a period below 8 that fill a word, and how far apart such words are stored.
+struct cPeriods {
+    uint64_t m_mask[8];
+    uint64_t m_repeat[8];
+    uint8_t m_step[8];
+};
+constexpr cPeriods MakePeriods() {
+    cPeriods p{};
+    for (unsigned d = 1; d < 8; ++d) {
+        p.m_mask[d] = (uint64_t{1} << (8 * d)) - 1;
+        for (unsigned at = 0; at < 8; at += d) p.m_repeat[d] |= uint64_t{1} << (8 * at);
+        p.m_step[d] = static_cast<uint8_t>(8 / d * d);
+    }
+    return p;
+}
+constexpr cPeriods kPeriods = MakePeriods();
+
+// Input left at the start of a block from which the fast loop gets a pair table.
+constexpr size_t kPairsFrom = 4096;
+
+// The fast loop's root table for a literal/length table: where the root bits hold a literal's
+// code and another's after it, one entry gives both. Links still lead into `table`.
+void BuildPairs(const uint32_t* table, uint32_t* pairs) {
+    for (unsigned i = 0; i < (1u << kLitLenRootBits); ++i) {
+        const uint32_t first = table[i];
+        uint32_t entry = first;
+        if (first & kLiteralFlag) {
+            // The entry of the bits after the first code: it stands for the second code only if
+            // that code ends within the root bits.
+            const uint32_t len = first & 63;
+            const uint32_t second = table[i >> len];
+            if ((second & kLiteralFlag) && len + (second & 63) <= kLitLenRootBits)
+                entry =
+                    kLiteralFlag | kPairFlag | (second & 0xFF0000) | (first & 0xFF00) | (len + (second & 63));
+        }
+        pairs[i] = entry;
+    }
+}
+
 inline uint64_t Load64(const uint8_t* p) {
     uint64_t v;
     std::memcpy(&v, p, sizeof v);
     if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
     return v;
+}
+
+inline void Store16(uint8_t* p, uint32_t v) {
+    const uint8_t bytes[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+    std::memcpy(p, bytes, 2);
 }
 
 inline void Store64(uint8_t* p, uint64_t v) {
@@ -292,6 +400,19 @@ public:
         m_overrun = 0;
     }
     size_t Size() const { return static_cast<size_t>(m_end - m_begin); }
+    size_t Remaining() const { return static_cast<size_t>(m_end - m_in); }
+
+    // The fast loop's view: it refills from Position() while 8 bytes are left before End(), and
+    // hands back where it stopped. No bits beyond the input are buffered then.
+    const uint8_t* Position() const { return m_in; }
+    const uint8_t* End() const { return m_end; }
+    uint64_t Buffer() const { return m_buf; }
+    unsigned Count() const { return m_bits; }
+    void Resume(const uint8_t* in, uint64_t buf, unsigned bits) {
+        m_in = in;
+        m_buf = buf;
+        m_bits = bits;
+    }
     const uint8_t* Data() const { return m_begin; }
 
 private:
@@ -303,14 +424,14 @@ private:
     size_t m_overrun = 0;
 };
 
-// Needs at most 15 buffered bits.
+// Needs at most 15 buffered bits. Drops the code's bits, not the extra bits after it.
 inline uint32_t DecodeSymbol(cBitReader& br, const uint32_t* table, unsigned rootBits) {
     uint32_t e = table[br.Peek() & ((1u << rootBits) - 1)];
     if (EntryKind(e) == kLink) {
         br.Drop(rootBits);
-        e = table[EntryValue(e) + (br.Peek() & ((1u << EntryExtra(e)) - 1))];
+        e = table[EntryValue(e) + (br.Peek() & ((1u << EntryCodeBits(e)) - 1))];
     }
-    br.Drop(EntryBits(e));
+    br.Drop(EntryCodeBits(e));
     return e;
 }
 
@@ -336,10 +457,16 @@ public:
                 block = StoredBlock();
             } else if (type == 1) {
                 const cFixedTables& fixed = FixedTables();
-                block = HuffmanBlock(fixed.m_litLen, fixed.m_dist);
+                block = HuffmanBlock(fixed.m_litLen, fixed.m_litLen, fixed.m_dist);
             } else if (type == 2) {
                 block = ReadDynamicTables();
-                if (block == eBlockStatus::kOk) block = HuffmanBlock(m_litLen, m_dist);
+                if (block == eBlockStatus::kOk) {
+                    // Pairing the literals costs about as much as decoding a few hundred of them:
+                    // worth it only where a long block may follow.
+                    const bool pairs = m_fast && m_br.Remaining() >= kPairsFrom;
+                    if (pairs) BuildPairs(m_litLen, m_pairs);
+                    block = HuffmanBlock(pairs ? m_pairs : m_litLen, m_litLen, m_dist);
+                }
             }
             if (block != eBlockStatus::kOk) {
                 status = block == eBlockStatus::kTruncated  ? eInflateStatus::kTruncated
@@ -393,7 +520,9 @@ private:
                         kCodeLenTableSize, false))
             return eBlockStatus::kBadData;
 
-        uint8_t lens[286 + 30] = {};
+        // Every length up to `total` is written before it is read; the 16 beyond take the
+        // overrun of the block stores below.
+        uint8_t lens[286 + 30 + 16];
         const unsigned total = litLenCount + distCount;
         for (unsigned i = 0; i < total;) {
             m_br.Refill();
@@ -417,7 +546,10 @@ private:
                 repeat = 11 + m_br.Take(7);
             }
             if (repeat > total - i) return eBlockStatus::kBadData;
-            std::memset(lens + i, value, repeat);
+            // Repeats are short: whole 16-byte blocks, not a fill of unknown size.
+            uint8_t block[16];
+            std::memset(block, value, sizeof block);
+            for (unsigned j = 0; j < repeat; j += 16) std::memcpy(lens + i + j, block, 16);
             i += repeat;
         }
         if (lens[256] == 0) return eBlockStatus::kBadData;  // a block must be able to end
@@ -431,13 +563,14 @@ private:
 
     // The bit reader and the output position are worked on as locals: stores through the byte
     // pointer could otherwise alias them and force a reload after every byte.
-    eBlockStatus HuffmanBlock(const uint32_t* litLen, const uint32_t* dist) {
+    // `root` is the fast loop's root table: the literal/length table's own, or its pair table.
+    eBlockStatus HuffmanBlock(const uint32_t* root, const uint32_t* litLen, const uint32_t* dist) {
         cBitReader br = m_br;
         uint8_t* out = m_out;
         uint8_t* const begin = m_outBegin;
         uint8_t* const end = m_outEnd;
         eBlockStatus status = eBlockStatus::kOk;
-        if (m_fast && FastLoop(br, out, litLen, dist, status)) {
+        if (m_fast && FastLoop(br, out, root, litLen, dist, status)) {
             m_br = br;
             m_out = out;
             return status;
@@ -508,135 +641,191 @@ private:
 
     // The bulk of a block, away from the ends of the input and the output: with 8 input bytes left
     // a refill needs no checks, and with kFastRoom bytes of room no symbol can overflow. Each turn
-    // refills once, at its end, and looks up the entry of the next symbol before a match is copied,
-    // so that the table load overlaps the copy. Gives true when the block ended (`status` says how),
-    // false when an end came near: the checked loop then continues from `br` and `out`, and decides
-    // everything from there exactly as it would have had it run from the start of the block.
-    // Kept out of line, with its own copies of the reader and the output position, so that its
+    // refills once, at its end, and looks up the entry of the next symbol before that refill and
+    // before a match is copied, so that the table load overlaps both. Gives true when the block
+    // ended (`status` says how), false when an end came near: the checked loop then continues from
+    // `reader` and `output`, and decides everything from there exactly as it would have had it run
+    // from the start of the block. Kept out of line, with the reader's state in locals, so that its
     // registers are not shared with the checked loop's.
-    [[gnu::noinline]] bool FastLoop(cBitReader& reader, uint8_t*& output, const uint32_t* litLen,
-                                    const uint32_t* dist, eBlockStatus& status) const {
-        cBitReader br = reader;
+    [[gnu::noinline]] bool FastLoop(cBitReader& reader, uint8_t*& output, const uint32_t* root,
+                                    const uint32_t* litLen, const uint32_t* dist,
+                                    eBlockStatus& status) const {
+        constexpr uint64_t kLitLenMask = (1u << kLitLenRootBits) - 1;
+        constexpr uint64_t kDistMask = (1u << kDistRootBits) - 1;
+        const uint8_t* in = reader.Position();
         uint8_t* out = output;
-        const bool ended = FastTurns(br, out, litLen, dist, status);
-        reader = br;
+        if (reader.End() - in < 8 || static_cast<size_t>(m_outEnd - out) < kFastRoom) return false;
+        const uint8_t* const inLast = reader.End() - 8;  // the last place a refill may load from
+        uint8_t* const outLast = m_outEnd - kFastRoom;
+        uint8_t* const begin = m_outBegin;
+        uint64_t buf = reader.Buffer();
+        // Only the low byte counts: entries are subtracted whole.
+        uint32_t bits = reader.Count();
+        // Afterwards the count is 56 or more, and all 64 bits of the buffer are the stream's: a
+        // lookup may use the bits above the count.
+        const auto refill = [&] {
+            buf |= Load64(in) << (bits & 63);
+            in += 7 - ((bits >> 3) & 7);
+            bits |= 56;
+        };
+        const auto consume = [&](uint32_t entry) {
+            buf >>= entry & 63;
+            bits -= entry;
+        };
+        // The extra bits of a length or distance entry consumed from `saved`.
+        const auto extra = [](uint64_t saved, uint32_t entry) {
+            return static_cast<uint32_t>((saved & ((uint64_t{1} << (entry & 63)) - 1)) >>
+                                         ((entry >> 8) & 15));
+        };
+        const auto finish = [&](eBlockStatus s) {
+            status = s;
+            return true;
+        };
+        bool ended = false;
+        refill();
+        uint32_t e = root[buf & kLitLenMask];
+        // Each turn starts with at least 56 bits counted and the entry of the next symbol, from the
+        // root table. A length and a distance with their extra bits take at most
+        // 15 + 5 + 15 + 13 = 48 of them, which leaves 16 for the next lookup; four literals from
+        // the root table take 44 and leave 20.
+        while (in <= inLast && out <= outLast) {
+            uint64_t saved = buf;
+            consume(e);
+            if (e & kLiteralFlag) {
+                // Root entries of one or two literals (11 bits at most each), up to four of them.
+                // Both bytes are stored either way: a lone literal's second is overwritten later.
+                Store16(out, e >> 8);
+                out += 1 + ((e >> 30) & 1);
+                e = root[buf & kLitLenMask];
+                if (e & kLiteralFlag) {
+                    consume(e);
+                    Store16(out, e >> 8);
+                    out += 1 + ((e >> 30) & 1);
+                    e = root[buf & kLitLenMask];
+                    if (e & kLiteralFlag) {
+                        consume(e);
+                        Store16(out, e >> 8);
+                        out += 1 + ((e >> 30) & 1);
+                        e = root[buf & kLitLenMask];
+                        if (e & kLiteralFlag) {
+                            consume(e);
+                            Store16(out, e >> 8);
+                            out += 1 + ((e >> 30) & 1);
+                            e = root[buf & kLitLenMask];
+                        }
+                    }
+                }
+                refill();
+                continue;
+            }
+            if (e & kExceptionalFlag) {
+                if (!(e & kLinkFlag)) {
+                    ended = finish(e & kEndOfBlockFlag ? eBlockStatus::kOk : eBlockStatus::kBadData);
+                    break;
+                }
+                e = litLen[((e >> 16) & 0x7FFF) + (buf & ((1u << ((e >> 8) & 15)) - 1))];
+                saved = buf;
+                consume(e);
+                if (e & kLiteralFlag) {
+                    *out++ = static_cast<uint8_t>(e >> 16);
+                    e = root[buf & kLitLenMask];
+                    refill();
+                    continue;
+                }
+                if (e & kExceptionalFlag) {
+                    ended = finish(e & kEndOfBlockFlag ? eBlockStatus::kOk : eBlockStatus::kBadData);
+                    break;
+                }
+            }
+            const uint32_t length = (e >> 16) + extra(saved, e);
+            uint32_t d = dist[buf & kDistMask];
+            if (d & kExceptionalFlag) {
+                if (!(d & kLinkFlag)) {
+                    ended = finish(eBlockStatus::kBadData);
+                    break;
+                }
+                consume(d);  // the root bits
+                d = dist[(d >> 16) + (buf & ((1u << ((d >> 8) & 15)) - 1))];
+                if (d & kExceptionalFlag) {
+                    ended = finish(eBlockStatus::kBadData);
+                    break;
+                }
+            }
+            saved = buf;
+            consume(d);
+            const uint32_t distance = (d >> 16) + extra(saved, d);
+            if (distance > static_cast<size_t>(out - begin)) {
+                ended = finish(eBlockStatus::kBadData);
+                break;
+            }
+            e = root[buf & kLitLenMask];
+            refill();
+            out = CopyMatchWords(out, length, distance);
+        }
+        reader.Resume(in, buf, bits & 63);
         output = out;
         return ended;
     }
 
-    [[gnu::always_inline]] inline bool FastTurns(cBitReader& br, uint8_t*& out, const uint32_t* litLen,
-                                                 const uint32_t* dist, eBlockStatus& status) const {
-        uint8_t* const begin = m_outBegin;
-        uint8_t* const end = m_outEnd;
-        constexpr uint64_t kLitLenMask = (1u << kLitLenRootBits) - 1;
-        constexpr uint64_t kDistMask = (1u << kDistRootBits) - 1;
-        if (!br.CanRefillFast() || static_cast<size_t>(end - out) < kFastRoom) return false;
-        br.RefillFast();
-        // A root entry needs only the low bits, which a refill leaves alone: an entry looked up
-        // with at least kLitLenRootBits buffered stays right after the refill.
-        uint32_t e = litLen[br.Peek() & kLitLenMask];
-        for (;;) {
-            // Here at least 56 bits are buffered: a literal/length code, its extra bits, a
-            // distance code and its extra bits take at most 15 + 5 + 15 + 13 = 48 of them. The
-            // turn ends with a refill, which needs its 8 bytes of input.
-            if (!br.CanRefillFast() || static_cast<size_t>(end - out) < kFastRoom) return false;
-            if (EntryKind(e) == kLink) {
-                br.Drop(kLitLenRootBits);
-                e = litLen[EntryValue(e) + (br.Peek() & ((1u << EntryExtra(e)) - 1))];
-            }
-            if (EntryKind(e) == kLiteral) {
-                // Up to two more literals whose codes sit in the root table (at most 11 bits
-                // each): 56 - 15 - 11 - 11 leaves 19 bits, enough for the next lookup.
-                br.Drop(EntryBits(e));
-                *out++ = static_cast<uint8_t>(EntryValue(e));
-                e = litLen[br.Peek() & kLitLenMask];
-                if (EntryKind(e) == kLiteral) {
-                    br.Drop(EntryBits(e));
-                    *out++ = static_cast<uint8_t>(EntryValue(e));
-                    e = litLen[br.Peek() & kLitLenMask];
-                    if (EntryKind(e) == kLiteral) {
-                        br.Drop(EntryBits(e));
-                        *out++ = static_cast<uint8_t>(EntryValue(e));
-                        e = litLen[br.Peek() & kLitLenMask];
-                    }
-                }
-            } else if (EntryKind(e) == kLength) {
-                br.Drop(EntryBits(e));
-                const size_t length = EntryValue(e) + br.Take(EntryExtra(e));
-                uint32_t d = dist[br.Peek() & kDistMask];
-                if (EntryKind(d) == kLink) {
-                    br.Drop(kDistRootBits);
-                    d = dist[EntryValue(d) + (br.Peek() & ((1u << EntryExtra(d)) - 1))];
-                }
-                if (EntryKind(d) != kLength) {
-                    status = eBlockStatus::kBadData;
-                    return true;
-                }
-                br.Drop(EntryBits(d));
-                const size_t distance = EntryValue(d) + br.Take(EntryExtra(d));
-                if (distance > static_cast<size_t>(out - begin)) {
-                    status = eBlockStatus::kBadData;
-                    return true;
-                }
-                br.RefillFast();
-                e = litLen[br.Peek() & kLitLenMask];
-                out = CopyMatchWords(out, length, distance);
-                continue;
-            } else {
-                if (EntryKind(e) == kEndOfBlock) {
-                    br.Drop(EntryBits(e));
-                    status = eBlockStatus::kOk;
-                } else {
-                    status = eBlockStatus::kBadData;
-                }
-                return true;
-            }
-            br.RefillFast();
-        }
-    }
-
-    // A match with at least 8 bytes of room after it: whole words, running up to 7 bytes past the
-    // match into room that later output overwrites.
+    // A match with room for max(length + 7, 16) bytes: whole words, running up to 13 bytes past
+    // the match into room that later output overwrites. The first 16 bytes go without a test:
+    // most matches are that short.
     static uint8_t* CopyMatchWords(uint8_t* out, size_t length, size_t distance) {
         uint8_t* dst = out;
         uint8_t* const end = out + length;
-        if (distance >= 16) {
-            // Pairs of words while more than one word is left, so that the overrun stays below 8.
-            const uint8_t* src = out - distance;
-            while (end - dst > 8) {
-                std::memcpy(dst, src, 16);
+        const uint8_t* src = out - distance;
+        if (distance > 16) {
+            std::memcpy(dst, src, 16);
+            if (length > 16) {
                 dst += 16;
                 src += 16;
+                // Pairs of words while more than one word is left, so that the overrun stays below 8.
+                while (end - dst > 8) {
+                    std::memcpy(dst, src, 16);
+                    dst += 16;
+                    src += 16;
+                }
+                if (dst < end) std::memcpy(dst, src, 8);
             }
-            if (dst < end) std::memcpy(dst, src, 8);
             return end;
         }
         if (distance >= 8) {
-            const uint8_t* src = out - distance;
-            do {
-                std::memcpy(dst, src, 8);
-                dst += 8;
-                src += 8;
-            } while (dst < end);
+            // A period of 8 to 16 bytes: its first 16 bytes, two words, are stored a period apart.
+            // Copying word by word would wait for each store before the load a period later.
+            const uint64_t low = Load64(src);
+            const uint64_t high = distance == 16 ? Load64(src + 8)
+                                                 : (Load64(src + 8) & kPeriods.m_mask[distance - 8]) |
+                                                       (low << (8 * (distance - 8)));
+            Store64(dst, low);
+            Store64(dst + 8, high);
+            dst += distance;
+            while (end - dst > 8) {
+                Store64(dst, low);
+                Store64(dst + 8, high);
+                dst += distance;
+            }
+            if (dst < end) Store64(dst, low);
             return end;
         }
         // A period below 8: the period's bytes, repeated to fill a word, are stored at every whole
         // number of periods. The stores do not wait on one another's loads.
-        uint64_t word = Load64(out - distance) & ((uint64_t{1} << (8 * distance)) - 1);
-        for (size_t filled = distance; filled < 8; filled *= 2) word |= word << (8 * filled);
-        const size_t step = 8 / distance * distance;
-        do {
+        const uint64_t word = (Load64(src) & kPeriods.m_mask[distance]) * kPeriods.m_repeat[distance];
+        const size_t step = kPeriods.m_step[distance];
+        Store64(dst, word);
+        Store64(dst + step, word);
+        dst += 2 * step;
+        while (dst < end) {
             Store64(dst, word);
             dst += step;
-        } while (dst < end);
+        }
         return end;
     }
 
     static uint8_t* CopyMatch(uint8_t* out, size_t length, size_t distance, size_t room) {
+        if (room - length >= 16) return CopyMatchWords(out, length, distance);
         uint8_t* dst = out;
         const uint8_t* src = out - distance;
         uint8_t* const end = out + length;
-        if (room - length >= 8) return CopyMatchWords(out, length, distance);
         do *dst++ = *src++;
         while (dst < end);
         return end;
@@ -649,6 +838,7 @@ private:
     uint32_t m_litLen[kLitLenTableSize];
     uint32_t m_dist[kDistTableSize];
     uint32_t m_codeLen[kCodeLenTableSize];
+    uint32_t m_pairs[1u << kLitLenRootBits];
     const bool m_fast;
 };
 

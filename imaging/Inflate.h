@@ -15,6 +15,8 @@ enum class eInflateStatus {
     kBadData,    // the stream breaks the format (bad block type, code set, symbol or distance)
 };
 
+// The output past m_written is scratch: the decoder may have stored there (never past the output's
+// end), so it holds nothing a caller can use.
 struct cInflateResult {
     eInflateStatus m_status = eInflateStatus::kBadData;
     size_t m_written = 0;  // bytes of output, however the stream ended: all of them from the input's own bits

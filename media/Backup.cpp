@@ -241,7 +241,8 @@ void cSyncBackup::Load(cSyncRun& run) {
     m_items.DeleteAll();
     m_incomplete.clear();
     m_newest.clear();
-    RemoveUnfinishedSets();
+    // A planning run leaves the computer's backups as they are, unfinished sets too.
+    if (!run.IsPlanning()) RemoveUnfinishedSets();
     std::u16string base(m_basePath.View());
     cFileSearch folders;
     if (!folders.First(base.c_str(), FindFolders, true)) return;
@@ -448,7 +449,9 @@ bool cSyncBackup::Restore(cSyncRun& run, const char16_t* saveDirectory, int32_t 
             if (LinkExists(to)) continue;  // a file already on the stick is never replaced
             std::u16string from = JoinPath({source, files.GetFileName()});
             errno = 0;
-            if (platform::CopyFileWithProgress(NativePath(from), NativePath(to), nullptr) !=
+            platform::cCopyOptions options;
+            options.nameBeforeClose = run.StickIsFat();
+            if (platform::CopyFileWithProgress(NativePath(from), NativePath(to), nullptr, options) !=
                 platform::eCopyResult::kCopied)
                 failed(to, errno ? errno : EIO);
         } while (files.NextFile());

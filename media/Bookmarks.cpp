@@ -1,5 +1,6 @@
 #include "media/Bookmarks.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "core/Config.h"
@@ -60,6 +61,49 @@ bool SameContents(const std::u16string& a, const std::u16string& b) {
 }
 
 }  // namespace
+
+std::u16string EscapeBookmarkText(std::u16string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (char16_t c : text) {
+        switch (c) {
+            case u'&':
+                out += u"&amp;";
+                break;
+            case u'<':
+                out += u"&lt;";
+                break;
+            case u'>':
+                out += u"&gt;";
+                break;
+            case u'"':
+                out += u"&quot;";
+                break;
+            case u'\'':
+                out += u"&#39;";
+                break;
+            default:
+                out += c < u' ' || c == 0x7F ? u' ' : c;
+        }
+    }
+    return out;
+}
+
+std::u16string BookmarkSourceName(eBookmarkSource source) {
+    static constexpr unsigned kIds[] = {IDS_SOURCE_FAVORITES, IDS_SOURCE_FIREFOX, IDS_SOURCE_CHROMIUM,
+                                        IDS_SOURCE_CHROME};
+    cTextBuffer text(64);
+    return text.LoadString(kIds[static_cast<int>(source)]) ? std::u16string(text.View()) : std::u16string();
+}
+
+std::u16string BookmarkGroupTitle(const cBookmarksGroup& group) {
+    if (!group.IsBrowser()) return std::u16string(group.m_name.View());
+    if (!group.m_loose && !group.m_title.empty()) return group.m_title;
+    static constexpr unsigned kRootIds[] = {IDS_ROOT_MENU, IDS_ROOT_TOOLBAR, IDS_ROOT_OTHER, IDS_ROOT_MOBILE};
+    cTextBuffer text(128);
+    text.LoadString(group.m_loose ? kRootIds[static_cast<int>(group.m_root)] : IDS_UNTITLED_FOLDER);
+    return std::u16string(text.View());
+}
 
 std::u16string FavoritesFolderOrNone() {
     std::u16string folder = platform::FavoritesFolder();
@@ -138,13 +182,60 @@ cBookmarksLoader::~cBookmarksLoader() {
 }
 
 void cBookmarksLoader::LoadGroups(cLinkList& list) {
+    cLinkList chosen(true);
+    LoadChosen(chosen);
+    m_unlistedChoices.clear();
+    m_anyListed = false;
+    auto keepChoicesOf = [&](eBookmarkSource source) {
+        for (auto* group : Each<cBookmarksGroup>(chosen))
+            if (SourceOfKey(group->m_name.View()) == source)
+                m_unlistedChoices.emplace_back(group->m_name.View());
+    };
     std::u16string favorites = FavoritesFolderOrNone();
     if (favorites.empty()) {
         Log(u"Unable to locate Favorites folder");
-        return;
+        keepChoicesOf(eBookmarkSource::kFavorites);
+    } else {
+        m_anyListed = true;
+        LoadFavorites(favorites, chosen, list);
     }
-    cLinkList chosen(true);
-    LoadChosen(chosen);
+    for (eBookmarkSource source : kBrowserSources) {
+        // A sync reads only the browsers it writes from: a copy of places.sqlite is not free.
+        if (m_run &&
+            std::none_of(m_run->Settings().bookmarkGroups.begin(), m_run->Settings().bookmarkGroups.end(),
+                         [&](const std::u16string& name) { return SourceOfKey(name) == source; }))
+            continue;
+        cBrowserSource read = ReadBrowserSource(source);
+        if (!read.read) {
+            // In a sync the source holds a chosen collection that the stick will now miss: the
+            // line is written whatever DebugMode says, so the user can look up why.
+            const std::u16string name = BookmarkSourceName(source), why = platform::FromUtf8(read.error);
+            const cFormatArg args[] = {cFormatArg(name), cFormatArg(why)};
+            std::u16string line;
+            FormatInto(line, u"Bookmarks of %s skipped: %s", args, 2);
+            if (m_run)
+                LogAlways(line);
+            else
+                Log(line.c_str());
+            keepChoicesOf(source);
+            continue;
+        }
+        m_anyListed = true;
+        for (cBrowserCollection& collection : read.collections) {
+            std::u16string key = CollectionKey(source, collection);
+            auto* group = new cBookmarksGroup(key.c_str(), static_cast<uint32_t>(collection.links.size()),
+                                              IsChosenGroup(chosen, key.c_str()));
+            group->m_source = source;
+            group->m_root = collection.root;
+            group->m_loose = collection.loose;
+            group->m_title = std::move(collection.title);
+            group->m_links = std::move(collection.links);
+            list.Add(group);
+        }
+    }
+}
+
+void cBookmarksLoader::LoadFavorites(const std::u16string& favorites, cLinkList& chosen, cLinkList& list) {
     cFileSearch search;
     if (!search.First(favorites.c_str(), FindAny, true)) return;
     do {
@@ -184,10 +275,19 @@ uint32_t cBookmarksLoader::CountBookmarks(const std::u16string& folder, int dept
 
 void cBookmarksLoader::WriteBookmarks(cLinkList& groups, cLinkList& items) {
     std::u16string favorites = FavoritesFolderOrNone();
-    if (favorites.empty()) return;
+    // Without Favorites the file is written only for a browser collection that was chosen and
+    // read: a user who never chose one keeps the PSP's own bookmarks on the stick.
+    bool anyBrowser = false;
+    for (auto* group : Each<cBookmarksGroup>(groups)) anyBrowser |= group->m_checked && group->IsBrowser();
+    if (favorites.empty() && !anyBrowser) return;
     BeginFile();
     for (auto* group : Each<cBookmarksGroup>(groups)) {
-        if (!group->m_checked || !IsPlainName(group->m_name.View())) continue;
+        if (!group->m_checked) continue;
+        if (group->IsBrowser()) {
+            for (const cBrowserLink& link : group->m_links) WriteBookmarkLine(link.title, link.url);
+            continue;
+        }
+        if (favorites.empty() || !IsPlainName(group->m_name.View())) continue;
         std::u16string path = JoinPath({favorites, group->m_name.View()});
         if (group->m_single) path += kShortcut;
         // The exact path (a "*" or "?" in a name is no wildcard here); gone since the list
@@ -228,12 +328,12 @@ void cBookmarksLoader::WriteBookmark(const std::u16string& name, const std::u16s
 
 void cBookmarksLoader::WriteBookmarkLine(std::u16string_view title, std::u16string_view url) {
     if (m_fd < 0) return;
-    // URL and title are written as they are, without HTML escaping, as the PSP's browser
-    // writes them itself.
+    // Escaped, so that a quote in a URL or a "<" in a title cannot end the tag early and hide
+    // every bookmark after it from the PSP's browser.
     std::u16string line = u"\t<DT><A HREF=\"";
-    line += url;
+    line += EscapeBookmarkText(url);
     line += u"\" ADD_DATE=\"0\" LAST_VISIT=\"0\" LAST_MODIFIED=\"0\" LAST_CHARSET=\"UTF-8\">";
-    line += title;
+    line += EscapeBookmarkText(title);
     line += u"</A>\n";
     std::string bytes = platform::ToUtf8(line);
     Write(bytes.data(), bytes.size());

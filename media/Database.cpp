@@ -13,6 +13,21 @@ constexpr int kProgressInterval = 10'000;
 // No single text or blob of a real library comes near this; a larger one is damage or an attack.
 constexpr int kLargestValue = 16 << 20;
 
+cDatabase::eFailure FailureOf(int result) {
+    switch (result & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return cDatabase::kBusy;
+        case SQLITE_CANTOPEN:
+        case SQLITE_PERM:
+        case SQLITE_AUTH:
+        case SQLITE_IOERR:
+            return cDatabase::kCannotOpen;
+        default:
+            return cDatabase::kDamaged;
+    }
+}
+
 }  // namespace
 
 cQuery::~cQuery() {
@@ -69,6 +84,7 @@ bool cDatabase::Open(const std::string& path, int busyMilliseconds) {
     sqlite3_close_v2(m_db);
     m_db = nullptr;
     m_error.clear();
+    m_failure = kNoFailure;
     sqlite3* db = nullptr;
     // Read-only: SQLite never writes the file or its journal, and a reader takes only shared
     // locks, so the running player keeps writing while we read (in WAL mode it is not even
@@ -76,6 +92,7 @@ bool cDatabase::Open(const std::string& path, int busyMilliseconds) {
     int result = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     if (result != SQLITE_OK) {
         m_error = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(result);
+        m_failure = FailureOf(result);
         sqlite3_close_v2(db);
         return false;
     }
@@ -98,8 +115,14 @@ bool cDatabase::Open(const std::string& path, int busyMilliseconds) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
         m_error = why.empty() ? "not a database" : why;
+        if (m_failure == kNoFailure) m_failure = kDamaged;
         return false;
     }
+    // A join over a library looks its songs up in another order than they are stored: with
+    // SQLite's default cache (2 MiB) the same pages are read from the file again and again. The
+    // cache only grows as pages are read, up to 32 MiB.
+    cQuery cache = Prepare("PRAGMA cache_size = -32768");
+    cache.Step();
     return true;
 }
 
@@ -124,6 +147,7 @@ bool cDatabase::HasTable(std::string_view name) {
 
 void cDatabase::NoteError() {
     m_error = m_budget == 0 ? "the query took too long" : sqlite3_errmsg(m_db);
+    m_failure = m_budget == 0 ? kTooLong : FailureOf(sqlite3_errcode(m_db));
 }
 
 int cDatabase::Progress(void* context) {

@@ -65,6 +65,11 @@ public:
 
     const std::string& Error() const { return m_error; }
 
+    // What the last error was, for callers that tell the user what to do about it: a lock
+    // that did not go within the wait is worth trying again, a damaged file is not.
+    enum eFailure { kNoFailure, kBusy, kTooLong, kCannotOpen, kDamaged };
+    eFailure Failure() const { return m_failure; }
+
 private:
     friend class cQuery;
     void NoteError();
@@ -72,6 +77,7 @@ private:
 
     sqlite3* m_db = nullptr;
     std::string m_error;
+    eFailure m_failure = kNoFailure;
     uint64_t m_budget = 0;  // virtual-machine steps left before a query is stopped
 };
 

@@ -535,14 +535,14 @@ bool cITunesLibrary::GetPlaylistTracks(const core::cString& name, core::cLinkLis
             pugi::xml_node items = walk.Value(kArray);
             if (!items) continue;
             int32_t position = 1;
-            const int32_t firmware = core::settings::kFirmwareVersion.Get();
+            const cTrackSettings settings = TrackSettings();
             for (pugi::xml_node entry = FirstElement(items, "dict"); entry;
                  entry = NextElement(entry, "dict")) {
                 pugi::xml_node idKey = FirstElement(entry, "key");
                 pugi::xml_node idValue = idKey ? NextElement(idKey, "integer") : pugi::xml_node();
                 std::string_view id;
                 if (!idValue || !TextOf(idValue, kPlaylistTextLimit, id)) continue;
-                std::unique_ptr<cTrack> track = FindTrack(id, firmware);
+                std::unique_ptr<cTrack> track = FindTrack(id, settings);
                 if (!track) continue;
                 track->SetPlaylist(name.View());
                 track->SetPosition(position);
@@ -554,11 +554,15 @@ bool cITunesLibrary::GetPlaylistTracks(const core::cString& name, core::cLinkLis
     return true;
 }
 
-std::unique_ptr<cTrack> cITunesLibrary::FindTrack(std::string_view id) {
-    return FindTrack(id, core::settings::kFirmwareVersion.Get());
+cITunesLibrary::cTrackSettings cITunesLibrary::TrackSettings() {
+    return {core::settings::kFirmwareVersion.Get(), core::settings::kConvertMusic.Get()};
 }
 
-std::unique_ptr<cTrack> cITunesLibrary::FindTrack(std::string_view id, int32_t firmware) {
+std::unique_ptr<cTrack> cITunesLibrary::FindTrack(std::string_view id) {
+    return FindTrack(id, TrackSettings());
+}
+
+std::unique_ptr<cTrack> cITunesLibrary::FindTrack(std::string_view id, const cTrackSettings& settings) {
     if (!Tracks()) return nullptr;
     if (m_skeletal) {
         auto found = m_fragments.find(id);
@@ -569,17 +573,20 @@ std::unique_ptr<cTrack> cITunesLibrary::FindTrack(std::string_view id, int32_t f
         if (!m_trackDocument.load_buffer_inplace(m_trackText.data(), m_trackText.size(), kParseOptions,
                                                  pugi::encoding_utf8))
             return nullptr;
-        return ReadTrack(m_trackDocument.first_child(), firmware);
+        return ReadTrack(m_trackDocument.first_child(), settings);
     }
     if (!m_indexed) BuildTrackIndex();
     auto found = m_trackIndex.find(id);
     if (found == m_trackIndex.end() || !found->second) return nullptr;
-    return ReadTrack(found->second, firmware);
+    return ReadTrack(found->second, settings);
 }
 
-std::unique_ptr<cTrack> cITunesLibrary::ReadTrack(pugi::xml_node dict, int32_t firmware) {
+std::unique_ptr<cTrack> cITunesLibrary::ReadTrack(pugi::xml_node dict, const cTrackSettings& settings) {
+    const int32_t firmware = settings.firmware;
+    const int32_t convert = settings.convert;
     auto track = std::make_unique<cTrack>();
     bool located = false;
+    bool lossless = false;
     int fields = 0;
     cDictWalk walk(dict);
     while (fields < kTrackFields && walk.NextKey()) {
@@ -588,10 +595,8 @@ std::unique_ptr<cTrack> cITunesLibrary::ReadTrack(pugi::xml_node dict, int32_t f
         std::string_view value;
         if (key == "Location") {
             if (!walk.ValueText(kString, kTrackValueLimit, value)) continue;
-            const char16_t* extension = StickExtension(value, firmware);
-            if (!extension) return nullptr;
+            if (!track->TakePlan(PlanSong(PathFromLocation(value), firmware, convert))) return nullptr;
             track->SetLocation(value);
-            track->SetExtension(extension);
             located = true;
             ++fields;
         } else if (key == "Name" || key == "Artist" || key == "Album") {
@@ -616,11 +621,14 @@ std::unique_ptr<cTrack> cITunesLibrary::ReadTrack(pugi::xml_node dict, int32_t f
         } else if (key == "Kind") {
             if (walk.ValueText(kString, kTrackValueLimit, value) &&
                 value.find("Lossless") != std::string_view::npos)
-                return nullptr;
+                lossless = true;
         }
     }
     // Without a file there is nothing to copy (a track iTunes streams has no Location).
     if (!located) return nullptr;
+    // The library's own word counts as well as the file's codec, which is read only by the sync.
+    if (lossless && !track->NeedsConversion() && !track->TakePlan(ConversionPlan(firmware, convert)))
+        return nullptr;
     return track;
 }
 

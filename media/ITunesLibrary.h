@@ -46,7 +46,8 @@ public:
     // positions counting from 1 within each playlist. False as for GetPlaylists.
     bool GetPlaylistTracks(const core::cString& name, core::cLinkList& list);
     // The track with that id (decimal text), or null when it is not in Tracks or is rejected
-    // (no playable Location for the stick, or an Apple Lossless Kind).
+    // (no Location the PSP plays or that can be converted for it, or Apple Lossless while such
+    // songs are left out).
     std::unique_ptr<cTrack> FindTrack(std::string_view id);
 
     // Where the document lives; its counters show what the reader holds.
@@ -63,13 +64,18 @@ private:
     // Parses m_text: the fast way when it can, else whole.
     void Parse(char* text, size_t size);
     bool ParseWithoutTracks();
-    std::unique_ptr<cTrack> ReadTrack(pugi::xml_node dict, int32_t firmware);
+    // The settings a track's reading follows, read once by the caller, not once for every track.
+    struct cTrackSettings {
+        int32_t firmware;
+        int32_t convert;
+    };
+    static cTrackSettings TrackSettings();
+    std::unique_ptr<cTrack> ReadTrack(pugi::xml_node dict, const cTrackSettings& settings);
     pugi::xml_node LibraryValue(const char* key, const char* valueName);
     pugi::xml_node Tracks();
     pugi::xml_node Playlists();
     void BuildTrackIndex();
-    // FindTrack with the firmware setting read once by the caller, not once for every track.
-    std::unique_ptr<cTrack> FindTrack(std::string_view id, int32_t firmware);
+    std::unique_ptr<cTrack> FindTrack(std::string_view id, const cTrackSettings& settings);
 
     // First, so that it goes last: the document gives its memory back into it as it goes.
     cParseArena m_arena;

@@ -468,6 +468,15 @@ void cMovieConvert::Shutdown() {
     if (m_worker.joinable()) m_worker.join();
 }
 
+eMovieResolution ConversionResolution(int32_t firmwareVersion, int32_t videoResolution) {
+    if (settings::IsFirmware3xxOrLater(firmwareVersion)) return kResolution480x272;
+    return videoResolution == kResolution368x208 ? kResolution368x208 : kResolution320x240;
+}
+
+eMovieResolution ConversionResolution() {
+    return ConversionResolution(settings::kFirmwareVersion.Get(), settings::kVideoResolution.Get());
+}
+
 void cMovieConvert::Run() {
     m_pendingLock.lock();
     while (!m_stopping.load() && m_pending.First()) {
@@ -486,7 +495,7 @@ void cMovieConvert::Run() {
 
 void cMovieConvert::Convert(std::unique_ptr<cMovieConvertItem> item) {
     LogF(u"Converting %s", item->GetSourcePath());
-    const int resolution = settings::kVideoResolution.Get();
+    const int resolution = ConversionResolution();
     const int video = settings::kVideoQuality.Get();
     const int audio = settings::kAudioQuality.Get();
 

@@ -21,6 +21,14 @@
 
 namespace media {
 
+// The picture sizes convert.sh makes, by its RESOLUTION argument.
+enum eMovieResolution { kResolution320x240 = 0, kResolution368x208 = 1, kResolution480x272 = 2 };
+// What a movie is converted at: the Movie Options' choice (VideoResolution) on firmware 1.xx and
+// 2.xx, the screen's own 480x272 on 3.xx and later, which plays it.
+eMovieResolution ConversionResolution(int32_t firmwareVersion, int32_t videoResolution);
+// The same for the settings as they are now.
+eMovieResolution ConversionResolution();
+
 class cMovieConvertItem : public core::iLinkable {
 public:
     ~cMovieConvertItem() override = default;

@@ -5,6 +5,7 @@
 #include "core/String.h"
 #include "core/TextBuffer.h"
 #include "media/ITunesLibrary.h"
+#include "media/MusicCache.h"
 #include "resources/StringIds.h"
 
 using namespace syncing;
@@ -24,6 +25,28 @@ void cSyncMusic::Load(cSyncRun& run) {
         library.GetPlaylistTracks(cString(std::u16string_view(name)), m_items);
     // Each track builds its place on the stick from the run's stick and music settings.
     for (auto* track : core::Each<cTrack>(m_items)) track->SetRun(&run);
+}
+
+void cSyncMusic::Prepare(cSyncRun& run) {
+    // A plan converts nothing (that would write the cache): it counts each song as it is.
+    if (run.IsPlanning()) {
+        iSyncModule::Prepare(run);
+        return;
+    }
+    ConvertSongs(run, m_items);
+    // A run cancelled half-way through converting compares nothing: the songs not yet converted
+    // would look unwanted and their copies on the stick would go.
+    if (run.IsCancelled()) return;
+    iSyncModule::Prepare(run);
+    bool failed = false;
+    for (auto* track : core::Each<cTrack>(m_items)) {
+        // Never the unconverted file under a converted name.
+        if (!track->ConversionFailed() && !(track->NeedsConversion() && !track->OriginalSource().Text()))
+            continue;
+        track->SetNeedsCopy(false);
+        failed = true;
+    }
+    if (failed) ComputeTotal(run);
 }
 
 unsigned cSyncMusic::GetStatusTextId() {

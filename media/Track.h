@@ -7,6 +7,7 @@
 
 #include "core/LinkList.h"
 #include "core/String.h"
+#include "media/MusicFormats.h"
 #include "sync/Container.h"
 
 namespace media {
@@ -37,6 +38,35 @@ public:
     void SetExtension(std::u16string_view text) { m_extension.Set(text); }
     void SetTrackNumber(int32_t number) { m_trackNumber = number; }
     void SetPosition(int32_t position) { m_position = position; }
+    // A song the PSP cannot play as it is: converted into this format before the sync compares
+    // the stick (ConvertSongs), which then points the source at the converted file.
+    void SetConversion(const cConvertFormat& format) {
+        m_convert = true;
+        m_format = format;
+    }
+    bool NeedsConversion() const { return m_convert; }
+    // Takes what PlanSong decided for the track's file: the extension on the stick, and the
+    // conversion when one is needed. False, with nothing set, for a song that is left out.
+    bool TakePlan(const cSongPlan& plan) {
+        if (plan.action == eSongAction::kLeaveOut || !plan.extension) return false;
+        SetExtension(plan.extension);
+        if (plan.action == eSongAction::kConvert) SetConversion(plan.format);
+        m_checkCodec = plan.checkCodec;
+        return true;
+    }
+    // The file may hold a codec the PSP cannot play (cSongPlan::checkCodec).
+    bool NeedsCodecCheck() const { return m_checkCodec; }
+    const cConvertFormat& Conversion() const { return m_format; }
+    // The conversion failed (recorded in the run): the track is not copied, and a file it left on
+    // the stick by an earlier sync stays there.
+    void SetConversionFailed() { m_convertFailed = true; }
+    bool ConversionFailed() const { return m_convertFailed; }
+    // The source the track was made with, kept once the converted file took its place.
+    const core::cString& OriginalSource() const { return m_original; }
+    void SetConvertedSource(std::u16string_view path) {
+        if (!m_original.Text()) m_original.Set(std::u16string_view(GetSource()));
+        m_source.Set(path);
+    }
 
     const core::cString& Title() const { return m_title; }
     const core::cString& Album() const { return m_album; }
@@ -49,6 +79,11 @@ public:
 private:
     int32_t m_trackNumber = 0;
     int32_t m_position = 0;  // place in the playlist it was taken for, from 1
+    bool m_convert = false;
+    bool m_convertFailed = false;
+    bool m_checkCodec = false;
+    cConvertFormat m_format;
+    core::cString m_original;
     core::cString m_title;
     core::cString m_album;
     core::cString m_artist;

@@ -61,10 +61,19 @@ eCopyResult cCopyInFlight::Complete() {
     if (rc == 0) {
         m_flushedAt = m_written;
         files.SetTimes(m_fd, m_times);  // a file system without times keeps its own
+    }
+    // Named while still open where asked: a FAT mounted with "flush" starts writing its records
+    // out as a written file is closed, and those of the temporary name would then reach the
+    // device apart from the rename's.
+    if (rc == 0 && m_nameBeforeClose) {
+        rc = files.Rename(m_temp, m_destination);
+        if (rc == 0) m_temp.clear();
+    }
+    if (rc == 0) {
         rc = files.Close(m_fd);
         m_fd = -1;
     }
-    if (rc == 0) rc = files.Rename(m_temp, m_destination);
+    if (rc == 0 && !m_temp.empty()) rc = files.Rename(m_temp, m_destination);
     if (rc != 0) {
         Abandon();
         errno = rc;
@@ -83,6 +92,7 @@ cCopyInFlight& cCopyInFlight::operator=(cCopyInFlight&& other) noexcept {
     m_times = other.m_times;
     m_flushedAt = other.m_flushedAt;
     m_written = other.m_written;
+    m_nameBeforeClose = other.m_nameBeforeClose;
     other.m_temp.clear();
     return *this;
 }
@@ -120,7 +130,8 @@ eCopyResult StartCopy(const std::string& source, const std::string& destination,
     std::string temp;
     int outFd = -EEXIST;
     for (int attempt = 0; attempt < 100 && outFd == -EEXIST; ++attempt) {
-        temp = folder + std::string(kTempPrefix) + std::to_string(::getpid()) + "-" +
+        static const pid_t process = ::getpid();
+        temp = folder + std::string(kTempPrefix) + std::to_string(process) + "-" +
                std::to_string(g_tempCounter.fetch_add(1)) + std::string(kTempSuffix);
         outFd = files.Open(temp, kOpenWrite | kOpenCreate | kOpenExclusive | kOpenNoFollow, 0644);
     }
@@ -134,6 +145,7 @@ eCopyResult StartCopy(const std::string& source, const std::string& destination,
     inFlight.m_destination = destination;
     inFlight.m_times = st;
     inFlight.m_flushedAt = inFlight.m_written = 0;
+    inFlight.m_nameBeforeClose = options.nameBeforeClose;
     auto fail = [&inFlight](eCopyResult result, int error) {
         inFlight.Abandon();
         errno = error;

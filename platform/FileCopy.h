@@ -22,6 +22,12 @@ using CopyProgress = std::function<bool(uint64_t done, uint64_t total)>;
 struct cCopyOptions {
     size_t blockSize = 1 << 20;        // at least 128 KiB
     uint64_t flushEvery = 4ull << 20;  // bytes between flushes to the device
+    // The file takes its final name before it is closed. On FAT the closing flush and the
+    // caller's flush of the file system after the copy then write the file's records (its
+    // clusters in the table, its entry) once, already under the final name: the temporary
+    // name's entry never reaches the device, so there is no second moment at which a stick
+    // pulled between two of those writes would lose the file's clusters.
+    bool nameBeforeClose = false;
 };
 
 // A copy whose data is all written and on its way to the device, under its temporary name.
@@ -51,6 +57,7 @@ private:
     int m_fd = -1;
     cFileStat m_times;  // the source's, given to the copy before it is named
     uint64_t m_flushedAt = 0, m_written = 0;
+    bool m_nameBeforeClose = false;
 };
 
 // Writes source into a temporary file in destination's folder and starts its write-back;

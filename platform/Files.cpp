@@ -144,6 +144,15 @@ public:
         }
     }
 
+    ssize_t ReadAt(int fd, void* buffer, size_t size, uint64_t offset) override {
+        if (offset > static_cast<uint64_t>(INT64_MAX)) return -EINVAL;
+        for (;;) {
+            ssize_t n = ::pread(fd, buffer, size, static_cast<off_t>(offset));
+            if (n >= 0) return n;
+            if (errno != EINTR) return -errno;
+        }
+    }
+
     ssize_t Write(int fd, const void* data, size_t size) override {
         for (;;) {
             ssize_t n = ::write(fd, data, size);
@@ -224,8 +233,6 @@ std::atomic<iFiles*> g_current{nullptr};
 
 }  // namespace
 
-// Never destroyed: a reader thread still running while the process exits (a page's library
-// loader) must not meet a file layer that static destruction has already taken down.
 int iFiles::ListFolderStats(const std::string& path, std::vector<cFolderEntry>& out) {
     int rc = ListFolder(path, out);
     const std::string folder = path.empty() || path.back() == '/' ? path : path + "/";
@@ -233,6 +240,12 @@ int iFiles::ListFolderStats(const std::string& path, std::vector<cFolderEntry>& 
     return rc;
 }
 
+ssize_t iFiles::ReadAt(int, void*, size_t, uint64_t) {
+    return -ENOSYS;
+}
+
+// Never destroyed: a reader thread still running while the process exits (a page's library
+// loader) must not meet a file layer that static destruction has already taken down.
 iFiles& RealFiles() {
     static cRealFiles* const real = new cRealFiles;
     return *real;

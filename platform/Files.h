@@ -77,6 +77,9 @@ public:
     virtual int StatOpen(int fd, cFileStat& out) = 0;
     // Bytes read (0 at the end), or -errno.
     virtual ssize_t Read(int fd, void* buffer, size_t size) = 0;
+    // Reads at offset without moving the file position: bytes read (0 at the end), or -errno.
+    // A file system that cannot seek (and a test double that does not say) gives -ENOSYS.
+    virtual ssize_t ReadAt(int fd, void* buffer, size_t size, uint64_t offset);
     // Bytes written, or -errno.
     virtual ssize_t Write(int fd, const void* data, size_t size) = 0;
     // Copies up to size bytes from one file's position to another's inside the kernel: bytes

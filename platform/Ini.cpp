@@ -335,40 +335,56 @@ int IniGetInt(const std::string& path, std::u16string_view section, std::u16stri
 
 bool IniWriteString(const std::string& path, std::u16string_view section, std::u16string_view key,
                     std::u16string_view value) {
-    std::string keyText = Sanitize(key), valueText = Encoded(Sanitize(value));
-    // Keep the key as the file spells it; only the value changes.
-    auto rewritten = [&valueText](const cLine& line) {
+    const cIniValue one[] = {{key, value}};
+    return IniWriteStrings(path, section, one);
+}
+
+bool IniWriteStrings(const std::string& path, std::u16string_view section,
+                     std::span<const cIniValue> values) {
+    // Keep a key as the file spells it; only the value changes.
+    auto rewritten = [](const cLine& line, const std::string& valueText) {
         size_t eq = line.raw.find('=');
         return std::string(Trim(std::string_view(line.raw).substr(0, eq))) + "=" + valueText;
     };
-    // A value the file already holds is not written again: no lock file, no new file, so a
+    std::vector<std::string> valueTexts;
+    valueTexts.reserve(values.size());
+    for (const cIniValue& v : values) valueTexts.push_back(Encoded(Sanitize(v.value)));
+    // Values the file already holds are not written again: no lock file, no new file, so a
     // stick's autorun.inf is not rewritten at every sync.
     cParsed first = Load(path);
     if (first.exists && !first.tooLarge && !first.unreadable) {
-        cFound f = Find(first, section, key);
-        if (f.keyLine >= 0) {
-            const cLine& line = first.lines[static_cast<size_t>(f.keyLine)];
-            if (line.raw == rewritten(line)) return true;
+        bool same = true;
+        for (size_t i = 0; i < values.size() && same; ++i) {
+            cFound f = Find(first, section, values[i].key);
+            same =
+                f.keyLine >= 0 && first.lines[static_cast<size_t>(f.keyLine)].raw ==
+                                      rewritten(first.lines[static_cast<size_t>(f.keyLine)], valueTexts[i]);
         }
+        if (same) return true;
     }
     return Modify(path, [&](cParsed& p) {
-        cFound f = Find(p, section, key);
-        if (f.keyLine >= 0) {
-            cLine& line = p.lines[static_cast<size_t>(f.keyLine)];
-            std::string raw = rewritten(line);
-            if (raw == line.raw) return false;
-            line.raw = std::move(raw);
-        } else if (f.sectionLine >= 0) {
-            size_t at = static_cast<size_t>(f.lastEntryLine);
-            if (p.lines[at].ending.empty()) p.lines[at].ending = p.newline;
-            p.lines.insert(p.lines.begin() + static_cast<long>(at) + 1,
-                           cLine{keyText + "=" + valueText, p.newline});
-        } else {
-            EnsureLastLineEnded(p);
-            p.lines.push_back(cLine{"[" + Sanitize(section) + "]", p.newline});
-            p.lines.push_back(cLine{keyText + "=" + valueText, p.newline});
+        bool changed = false;
+        for (size_t i = 0; i < values.size(); ++i) {
+            const std::string& valueText = valueTexts[i];
+            cFound f = Find(p, section, values[i].key);
+            if (f.keyLine >= 0) {
+                cLine& line = p.lines[static_cast<size_t>(f.keyLine)];
+                std::string raw = rewritten(line, valueText);
+                if (raw == line.raw) continue;
+                line.raw = std::move(raw);
+            } else if (f.sectionLine >= 0) {
+                size_t at = static_cast<size_t>(f.lastEntryLine);
+                if (p.lines[at].ending.empty()) p.lines[at].ending = p.newline;
+                p.lines.insert(p.lines.begin() + static_cast<long>(at) + 1,
+                               cLine{Sanitize(values[i].key) + "=" + valueText, p.newline});
+            } else {
+                EnsureLastLineEnded(p);
+                p.lines.push_back(cLine{"[" + Sanitize(section) + "]", p.newline});
+                p.lines.push_back(cLine{Sanitize(values[i].key) + "=" + valueText, p.newline});
+            }
+            changed = true;
         }
-        return true;
+        return changed;
     });
 }
 
@@ -413,6 +429,15 @@ bool IniDeleteSection(const std::string& path, std::u16string_view section) {
     if (first.tooLarge || first.unreadable) return false;
     if (!DropSection(first, section)) return true;
     return Modify(path, [&](cParsed& p) { return DropSection(p, section); });
+}
+
+std::vector<std::u16string> IniSectionNames(const std::string& path) {
+    std::vector<std::u16string> names;
+    cParsed p = Load(path);
+    std::u16string name;
+    for (const cLine& line : p.lines)
+        if (SectionName(line.raw, name)) names.push_back(name);
+    return names;
 }
 
 }  // namespace platform

@@ -8,8 +8,10 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -37,11 +39,23 @@ int IniGetInt(const std::string& path, std::u16string_view section, std::u16stri
 bool IniWriteString(const std::string& path, std::u16string_view section, std::u16string_view key,
                     std::u16string_view value);
 
+// Several keys of one section at once, as IniWriteString writes one: the file is written once,
+// and not at all when it holds every value already.
+struct cIniValue {
+    std::u16string_view key;
+    std::u16string_view value;
+};
+bool IniWriteStrings(const std::string& path, std::u16string_view section, std::span<const cIniValue> values);
+
 // Removes one key; true when the file is as wanted afterwards.
 bool IniDeleteKey(const std::string& path, std::u16string_view section, std::u16string_view key);
 
 // Removes the section (every section of that name) with all its lines.
 bool IniDeleteSection(const std::string& path, std::u16string_view section);
+
+// The names of the file's sections in file order (duplicates included); empty when the file is
+// missing, unreadable or too large.
+std::vector<std::u16string> IniSectionNames(const std::string& path);
 
 // Letter-case-insensitive equality as the profile functions compare names.
 bool IniNamesEqual(std::u16string_view a, std::u16string_view b);

@@ -74,6 +74,11 @@ std::u16string PrivateRuntimeFolder() {
     return MakePrivateFolder(folder) ? FromUtf8(folder) : std::u16string();
 }
 
+std::u16string CacheFolder() {
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    return FromUtf8((cache && *cache == '/') ? std::string(cache) : HomeUtf8() + "/.cache");
+}
+
 std::u16string HomeFolder() {
     return FromUtf8(HomeUtf8());
 }

@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <thread>
 
 extern char** environ;
@@ -149,6 +151,27 @@ void cProcess::Terminate(int exitCode, int graceMilliseconds) {
         ::kill(-m_pid, SIGKILL);
     }
     m_exitCode = exitCode;
+}
+
+std::string FindProgram(std::string_view name) {
+    if (name.empty() || name.find('/') != std::string_view::npos) return {};
+    const char* search = std::getenv("PATH");
+    std::string_view folders(search ? search : "/usr/local/bin:/usr/bin:/bin");
+    for (;;) {
+        const size_t colon = folders.find(':');
+        std::string folder(folders.substr(0, colon));
+        // An empty entry means the current folder to a shell; a program is never taken from
+        // there behind the user's back.
+        if (!folder.empty() && folder.front() == '/') {
+            std::string candidate = folder + "/" + std::string(name);
+            struct stat st {};
+            if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                ::access(candidate.c_str(), X_OK) == 0)
+                return candidate;
+        }
+        if (colon == std::string_view::npos) return {};
+        folders.remove_prefix(colon + 1);
+    }
 }
 
 std::string ShellQuote(std::string_view argument) {

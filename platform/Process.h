@@ -49,6 +49,10 @@ private:
     int m_exitCode = -1;
 };
 
+// The executable file called name in the first folder of PATH that has one (the system's
+// usual folders when PATH is unset), or "" when there is none.
+std::string FindProgram(std::string_view name);
+
 // The argument as a POSIX shell would need it written to read back exactly this text: bare
 // when it holds only safe characters, else in single quotes with every ' written as '\''.
 std::string ShellQuote(std::string_view argument);

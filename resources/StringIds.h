@@ -162,3 +162,55 @@ inline constexpr unsigned IDS_STICK_SPACE_FMT = 458;
 // What a FAT or exFAT stick cannot hold.
 inline constexpr unsigned IDS_FOLDER_FULL_FMT = 490;
 inline constexpr unsigned IDS_STICK_IS_EXFAT = 491;
+
+// Why a music player's library was not read, and why one of its playlists cannot be synced.
+inline constexpr unsigned IDS_AUTOMATIC_PLAYLIST_NOT_SYNCABLE = 520;
+inline constexpr unsigned IDS_SOURCE_DAMAGED = 521;
+inline constexpr unsigned IDS_SOURCE_LOCKED = 522;
+inline constexpr unsigned IDS_SOURCE_UNREADABLE_FMT = 523;
+inline constexpr unsigned IDS_SOURCE_TOO_LARGE = 524;
+inline constexpr unsigned IDS_SOURCE_TOO_SLOW = 525;
+inline constexpr unsigned IDS_SOURCE_UNKNOWN_FORMAT = 526;
+// Firmware 3.xx and later; the preview of a sync: what the first sync deletes, what each part of
+// a sync too large takes.
+inline constexpr unsigned IDS_FIRMWARE_3XX = 550;
+inline constexpr unsigned IDS_RESOLUTION_480X272 = 551;
+inline constexpr unsigned IDS_FIRST_SYNC_DELETES_FMT = 552;
+inline constexpr unsigned IDS_FIRST_SYNC_DELETES_ONE_FMT = 553;
+inline constexpr unsigned IDS_FIRST_SYNC_DELETES_NOTHING = 554;
+// Joins the last item of a list to the ones before it: "A, B" and "C".
+inline constexpr unsigned IDS_LIST_AND_FMT = 555;
+inline constexpr unsigned IDS_FIRST_SYNC_FILES_TITLE = 557;
+inline constexpr unsigned IDS_SYNC_TOO_LARGE_PARTS = 558;
+// One part of a sync and what it takes: "Music: 1.2 GB".
+inline constexpr unsigned IDS_MODULE_SIZE_FMT = 559;
+inline constexpr unsigned IDS_COLUMN_FILE = 560;
+inline constexpr unsigned IDS_COLUMN_SIZE = 561;
+// Bookmark sources beside Favorites: the Bookmarks page's column, the sources and the browsers'
+// roots whose loose bookmarks form a collection of their own.
+inline constexpr unsigned IDS_COLUMN_SOURCE = 580;
+inline constexpr unsigned IDS_SOURCE_FAVORITES = 581;
+inline constexpr unsigned IDS_SOURCE_FIREFOX = 582;
+inline constexpr unsigned IDS_SOURCE_CHROMIUM = 583;
+inline constexpr unsigned IDS_SOURCE_CHROME = 584;
+inline constexpr unsigned IDS_ROOT_MENU = 585;
+inline constexpr unsigned IDS_ROOT_TOOLBAR = 586;
+inline constexpr unsigned IDS_ROOT_OTHER = 587;
+inline constexpr unsigned IDS_ROOT_MOBILE = 588;
+inline constexpr unsigned IDS_UNTITLED_FOLDER = 589;
+// Photos fitted to the PSP's screen.
+inline constexpr unsigned IDS_FITTING_PHOTOS = 570;
+inline constexpr unsigned IDS_FITTING_PHOTOS_FMT = 571;  // done, of all
+inline constexpr unsigned IDS_FIT_PHOTOS = 572;          // the Photos page's switch
+// Converting the songs the PSP cannot play.
+inline constexpr unsigned IDS_CONVERT_AAC_128 = 530;
+inline constexpr unsigned IDS_CONVERT_AAC_192 = 531;
+inline constexpr unsigned IDS_CONVERT_AAC_256 = 532;
+inline constexpr unsigned IDS_CONVERT_MP3_128 = 533;
+inline constexpr unsigned IDS_CONVERT_MP3_192 = 534;
+inline constexpr unsigned IDS_CONVERT_MP3_320 = 535;
+inline constexpr unsigned IDS_CONVERT_LEAVE_OUT = 536;
+inline constexpr unsigned IDS_CONVERTING_SONGS_FMT = 537;
+inline constexpr unsigned IDS_CONVERT_FAILED_FMT = 538;
+inline constexpr unsigned IDS_FFMPEG_MISSING = 539;
+inline constexpr unsigned IDS_MUSIC_CACHE_UNUSABLE_FMT = 540;

@@ -3,8 +3,16 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace syncing {
+
+// A file named with a message (a file the first sync would delete): the path and its size.
+struct cListedFile {
+    std::u16string path;
+    int64_t bytes = 0;
+};
 
 class iStatusSink {
 public:
@@ -24,6 +32,13 @@ public:
     // Modal questions and notices; true when the user chose OK.
     virtual bool ShowMessage(unsigned titleId, unsigned textId, bool okOnly) = 0;
     virtual bool ShowMessageText(unsigned titleId, const char16_t* text, bool okOnly) = 0;
+    // The same with a list of files the user may look at before answering (the tray app offers
+    // it behind a button); a sink that cannot show one asks the text alone.
+    virtual bool ShowMessageWithFiles(unsigned titleId, const char16_t* text,
+                                      const std::vector<cListedFile>& files, bool okOnly) {
+        (void)files;
+        return ShowMessageText(titleId, text, okOnly);
+    }
     // The sync sound after a successful sync.
     virtual void PlaySyncSound() {}
 };

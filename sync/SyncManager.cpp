@@ -16,6 +16,7 @@
 #include "resources/StringIds.h"
 #include "sync/StickKind.h"
 #include "sync/SyncModule.h"
+#include "sync/SyncPlan.h"
 
 using namespace core;
 
@@ -26,7 +27,72 @@ namespace {
 // The modules' factories, by eModuleKind; the settings say which a sync creates.
 ModuleFactory g_modules[kModuleCount] = {};
 
+// The page each module's choices are made on, which names it to the user.
+constexpr unsigned kModuleNames[kModuleCount] = {IDS_PAGE_MUSIC, IDS_PAGE_PHOTOS, IDS_PAGE_MOVIES,
+                                                 IDS_PAGE_BOOKMARKS, IDS_PAGE_BACKUP};
+
+std::u16string LoadText(unsigned id) {
+    cTextBuffer text(1024);
+    return std::u16string(text.LoadString(id) ? text.View() : std::u16string_view());
+}
+
+// "A", "A and B", "A, B and C".
+std::u16string JoinedList(const std::vector<std::u16string>& parts) {
+    if (parts.empty()) return {};
+    std::u16string head = parts.front();
+    for (size_t i = 1; i + 1 < parts.size(); ++i) head += u", " + parts[i];
+    if (parts.size() == 1) return head;
+    cTextBuffer joined(1024);
+    joined.FormatString(IDS_LIST_AND_FMT, head, parts.back());
+    return std::u16string(joined.View());
+}
+
+// A path of the stick as the user knows it: from the stick's root ("PSP/MUSIC/a.mp3").
+std::u16string OnStick(std::u16string_view root, std::u16string_view path) {
+    if (path.size() > root.size() && path.substr(0, root.size()) == root && path[root.size()] == u'/')
+        return std::u16string(path.substr(root.size() + 1));
+    return std::u16string(path);
+}
+
 }  // namespace
+
+int64_t cModulePlan::Bytes(const std::vector<cPlannedFile>& files) {
+    int64_t sum = 0;
+    for (const cPlannedFile& f : files) sum += f.bytes;
+    return sum;
+}
+
+int64_t cSyncPlan::FreeAfter() const {
+    return freeBytes + deletedBytes + replacedBytes - neededBytes;
+}
+
+int cSyncPlan::DeleteCount() const {
+    size_t n = 0;
+    for (const cModulePlan& m : modules) n += m.deletes.size();
+    return static_cast<int>(n);
+}
+
+int64_t cSyncPlan::DeleteBytes() const {
+    int64_t n = 0;
+    for (const cModulePlan& m : modules) n += cModulePlan::Bytes(m.deletes);
+    return n;
+}
+
+std::u16string FirstSyncDeletesText(const cSyncPlan& plan) {
+    const int count = plan.DeleteCount();
+    if (count == 0) return LoadText(IDS_FIRST_SYNC_DELETES_NOTHING);
+    std::vector<std::u16string> folders;
+    for (const cModulePlan& m : plan.modules)
+        if (!m.deletes.empty()) folders.push_back(m.folder);
+    cTextBuffer text(1024);
+    if (count == 1)
+        text.FormatString(IDS_FIRST_SYNC_DELETES_ONE_FMT, FormatSize(plan.DeleteBytes()),
+                          JoinedList(folders));
+    else
+        text.FormatString(IDS_FIRST_SYNC_DELETES_FMT, count, FormatSize(plan.DeleteBytes()),
+                          JoinedList(folders));
+    return std::u16string(text.View());
+}
 
 void RegisterSyncModule(eModuleKind kind, ModuleFactory factory) {
     if (kind >= 0 && kind < kModuleCount) g_modules[kind] = factory;
@@ -142,13 +208,13 @@ void cSyncManager::PrepareStick() {
     std::string autorun = NativePath(JoinPath({root, u"autorun.inf"}));
     cTextBuffer icon(64);
     icon.Format(u".corvane\\corvane-launcher,%d", local.tm_mon + 1);
-    // Each write asks for the stick first: one that went leaves its bare mount point untouched.
-    auto write = [this, &autorun](const char16_t* key, std::u16string_view value) {
-        return m_run.StickStillThere() && platform::IniWriteString(autorun, u"autorun", key, value);
-    };
-    if (!write(u"label", u"Sony PSP") || !write(u"icon", icon.View()) ||
-        !write(u"open", u".corvane\\corvane-launcher") || !write(u"action", u"Open Corvane"))
-        return;
+    // One write, and only when the file differs; asked for the stick first: one that went
+    // leaves its bare mount point untouched.
+    const platform::cIniValue keys[] = {{u"label", u"Sony PSP"},
+                                        {u"icon", icon.View()},
+                                        {u"open", u".corvane\\corvane-launcher"},
+                                        {u"action", u"Open Corvane"}};
+    if (!m_run.StickStillThere() || !platform::IniWriteStrings(autorun, u"autorun", keys)) return;
 
     std::u16string source;
     {
@@ -163,7 +229,9 @@ void cSyncManager::PrepareStick() {
     uint64_t have = source.empty() ? 0 : sizeOf(source);
     if (have != sizeOf(target) && m_run.StickStillThere()) {
         CreateFolderChain(target.c_str());
-        if (platform::CopyFileWithProgress(NativePath(source), NativePath(target), nullptr) ==
+        platform::cCopyOptions options;
+        options.nameBeforeClose = m_run.StickIsFat();
+        if (platform::CopyFileWithProgress(NativePath(source), NativePath(target), nullptr, options) ==
             platform::eCopyResult::kCopied)
             platform::Files().SetMode(NativePath(target), 0755);
     }
@@ -184,7 +252,7 @@ bool cSyncManager::StartSync() {
         return false;
     }
     if (FirstSyncNeeded()) {
-        if (!Sink().ShowMessage(IDS_FIRST_SYNC_TITLE, IDS_FIRST_SYNC_TEXT, false)) {
+        if (!AskFirstSync()) {
             m_starting = false;
             return false;
         }
@@ -209,6 +277,102 @@ bool cSyncManager::StartSync() {
     m_run.SetSyncing(true);
     m_thread = std::thread([this] { RunSync(); });
     return true;
+}
+
+bool cSyncManager::AskFirstSync() {
+    std::u16string text = LoadText(IDS_FIRST_SYNC_TEXT);
+    std::vector<cListedFile> files;
+    cSyncPlan plan;
+    // Without a plan (no stick yet) the question is asked as it always was.
+    if (PlanSync(plan)) {
+        const std::u16string root = GetDrive();
+        text += u"\n\n" + FirstSyncDeletesText(plan);
+        for (const cModulePlan& m : plan.modules)
+            for (const cPlannedFile& f : m.deletes) files.push_back({OnStick(root, f.path), f.bytes});
+    }
+    return Sink().ShowMessageWithFiles(IDS_FIRST_SYNC_TITLE, text.c_str(), files, false);
+}
+
+std::vector<std::unique_ptr<iSyncModule>> cSyncManager::CreateModules(const cRunSettings& settings) {
+    std::vector<std::unique_ptr<iSyncModule>> modules;
+    for (int kind = 0; kind < kModuleCount; ++kind) {
+        const ModuleFactory factory = g_modules[kind];
+        if (!factory || !settings.syncModule[kind]) continue;
+        // The 1.xx firmware has no browser; 2.xx and later have one.
+        if (kind == kModuleBookmarks && settings.firmwareVersion == 0) continue;
+        if (auto module = factory()) {
+            module->SetKind(static_cast<eModuleKind>(kind));
+            modules.push_back(std::move(module));
+        }
+    }
+    return modules;
+}
+
+bool cSyncManager::PlanSync(cSyncPlan& plan) {
+    plan = {};
+    if (IsSyncing() || !m_connected) return false;
+    cSyncRun run(GetDrive(), ReadRunSettings());
+    if (!run.RememberStick()) return false;
+    run.SetPlanning(true);
+    const std::string root = NativePath(run.GetDrive());
+    std::vector<std::unique_ptr<iSyncModule>> modules = CreateModules(run.Settings());
+    plan.modules.resize(modules.size());
+    for (size_t i = 0; i < modules.size(); ++i) {
+        cModulePlan& entry = plan.modules[i];
+        entry.kind = modules[i]->Kind();
+        // The bookmarks file is written on the computer by the load itself, which a plan
+        // must not do: what it would change is not known before a sync.
+        if (entry.kind == kModuleBookmarks) {
+            entry.previewed = false;
+            continue;
+        }
+        modules[i]->Load(run);
+        const char16_t* base = modules[i]->GetBasePath();
+        entry.folder = OnStick(run.GetDrive(), base ? base : u"");
+    }
+    // Song conversion: a sync converts the songs that need it here, before the size check. A
+    // plan skips it (it would write the conversion cache) and counts the songs as they are.
+
+    platform::cSpaceInfo space;
+    const bool known = platform::Files().Space(root, space) == 0;
+    run.SetClusterBytes(known ? space.clusterBytes : 0);
+    const int64_t cluster = static_cast<int64_t>(run.ClusterBytes());
+    auto onDisk = [cluster](int64_t bytes) {
+        return cluster > 0 ? (bytes + cluster - 1) / cluster * cluster : bytes;
+    };
+    for (size_t i = 0; i < modules.size(); ++i) {
+        cModulePlan& entry = plan.modules[i];
+        if (!entry.previewed) continue;
+        iSyncModule& module = *modules[i];
+        run.SetModulePlan(&entry);
+        module.Prepare(run);
+        run.SetModulePlan(nullptr);
+        if (space.isFat) RefuseFilesTooLargeForFat(run, module);
+        if (!module.OverfullFolders().empty()) RefuseFilesForFullFolders(run, module);
+        for (iContainer* item : Each<iContainer>(module.Items())) {
+            const char16_t* destination = item->GetDestination();
+            if (!item->NeedsCopy() || !destination || !*destination) continue;
+            // A backup's copy goes to the computer: it is listed by the save file it reads.
+            const bool toStick = run.IsOnStick(destination);
+            const char16_t* source = item->GetSource();
+            const std::u16string shown = toStick ? destination : (source ? source : u"");
+            cPathInfo there;
+            if (toStick && GetPathInfo(destination, there, false) && !there.IsFolder()) {
+                entry.replaces.push_back({shown, item->GetSize()});
+                plan.replacedBytes += onDisk(static_cast<int64_t>(there.size));
+            } else {
+                entry.copies.push_back({shown, item->GetSize()});
+            }
+        }
+        for (const cPlannedFile& f : entry.deletes) plan.deletedBytes += onDisk(f.bytes);
+        entry.stickBytes = module.GetStickTotal();
+        plan.neededBytes += entry.stickBytes;
+    }
+    plan.freeBytes = known ? static_cast<int64_t>(std::min<uint64_t>(space.freeBytes, INT64_MAX)) : 0;
+    // The sync's own check, on the room its clean-up would leave.
+    plan.tooLarge = plan.neededBytes >= plan.freeBytes + plan.deletedBytes;
+    plan.failures = run.Failures();
+    return run.StickStillThere();
 }
 
 void cSyncManager::WaitForSync() {
@@ -236,8 +400,8 @@ void cSyncManager::RunSync() {
     m_starting = false;
     std::vector<std::unique_ptr<iSyncModule>> modules;
     // What the run writes goes to the stick StartSync noted and nowhere else.
-    bool ok =
-        run.StickStillThere() && Phase1(modules) && Phase2(modules) && Phase3(modules) && Phase4(modules);
+    bool ok = run.StickStillThere() && Phase1(modules) && FitPhase(modules) && Phase2(modules) &&
+              Phase3(modules) && Phase4(modules);
     if (!ok) run.SetCancel(true);
     bool withErrors = false;
     if (ok) {
@@ -292,18 +456,18 @@ bool cSyncManager::Phase1(std::vector<std::unique_ptr<iSyncModule>>& modules) {
     // The settings are read here, once, before any module exists; the modules take them from
     // the run and never from the store.
     m_run.SetSettings(ReadRunSettings());
-    const cRunSettings& settings = m_run.Settings();
-    for (int kind = 0; kind < kModuleCount; ++kind) {
-        const ModuleFactory factory = g_modules[kind];
-        if (!factory || !settings.syncModule[kind]) continue;
-        if (kind == kModuleBookmarks && settings.firmwareVersion != 1) continue;
-        if (auto module = factory()) modules.push_back(std::move(module));
-    }
+    modules = CreateModules(m_run.Settings());
     for (auto& module : modules) {
         if (m_run.IsCancelled()) return false;
         module->Load(m_run);
     }
     return true;
+}
+
+bool cSyncManager::FitPhase(std::vector<std::unique_ptr<iSyncModule>>& modules) {
+    for (auto& module : modules)
+        if (m_run.IsCancelled() || !module->FitForPsp(m_run)) return false;
+    return !m_run.IsCancelled();
 }
 
 bool cSyncManager::Phase2(std::vector<std::unique_ptr<iSyncModule>>& modules) {
@@ -317,8 +481,8 @@ bool cSyncManager::Phase2(std::vector<std::unique_ptr<iSyncModule>>& modules) {
     for (auto& module : modules) {
         if (m_run.IsCancelled()) return false;
         module->Prepare(m_run);
-        if (space.isFat) RefuseFilesTooLargeForFat(*module);
-        if (!module->OverfullFolders().empty()) RefuseFilesForFullFolders(*module);
+        if (space.isFat) RefuseFilesTooLargeForFat(m_run, *module);
+        if (!module->OverfullFolders().empty()) RefuseFilesForFullFolders(m_run, *module);
         sum += module->GetTotal();
         onStick += module->GetStickTotal();
     }
@@ -338,13 +502,24 @@ bool cSyncManager::Phase2(std::vector<std::unique_ptr<iSyncModule>>& modules) {
                    room = FormatSize(static_cast<int64_t>(free > INT64_MAX ? INT64_MAX : free));
     cTextBuffer text(512);
     text.FormatString(IDS_SYNC_TOO_LARGE_TEXT, wanted, room);
-    sink.ShowMessageText(IDS_SYNC_TOO_LARGE_TITLE, text.Text(), true);
+    std::u16string shown(text.View());
+    // Which of the chosen media takes the room, so the user knows what to deselect.
+    std::u16string parts;
+    for (auto& module : modules) {
+        if (module->GetStickTotal() <= 0) continue;
+        cTextBuffer line(256);
+        line.FormatString(IDS_MODULE_SIZE_FMT, LoadText(kModuleNames[module->Kind()]),
+                          FormatSize(module->GetStickTotal()));
+        parts += u"\n" + std::u16string(line.View());
+    }
+    if (!parts.empty()) shown += u"\n\n" + LoadText(IDS_SYNC_TOO_LARGE_PARTS) + parts;
+    sink.ShowMessageText(IDS_SYNC_TOO_LARGE_TITLE, shown.c_str(), true);
     m_refusedTooLarge = true;
     m_run.SetCancel(true);
     return false;
 }
 
-void cSyncManager::RefuseFilesTooLargeForFat(iSyncModule& module) {
+void cSyncManager::RefuseFilesTooLargeForFat(cSyncRun& run, iSyncModule& module) {
     // FAT holds no file of 4 GiB or more: such a file is named and left out now, before the
     // gigabytes are written and the copy fails at the end.
     constexpr int64_t kFatMaxFile = 0xFFFFFFFFll;
@@ -352,17 +527,17 @@ void cSyncManager::RefuseFilesTooLargeForFat(iSyncModule& module) {
     for (iContainer* item : core::Each<iContainer>(module.Items())) {
         const char16_t* destination = item->GetDestination();
         if (!item->NeedsCopy() || item->GetSize() <= kFatMaxFile || !destination ||
-            !m_run.IsOnStick(destination))
+            !run.IsOnStick(destination))
             continue;
         const char16_t* source = item->GetSource();
-        m_run.AddFailureText(source && *source ? source : destination, IDS_TOO_LARGE_FOR_FAT);
+        run.AddFailureText(source && *source ? source : destination, IDS_TOO_LARGE_FOR_FAT);
         item->SetNeedsCopy(false);
         refused = true;
     }
-    if (refused) module.ComputeTotal(m_run);
+    if (refused) module.ComputeTotal(run);
 }
 
-void cSyncManager::RefuseFilesForFullFolders(iSyncModule& module) {
+void cSyncManager::RefuseFilesForFullFolders(cSyncRun& run, iSyncModule& module) {
     // A FAT folder takes no more names once its entries are used up; the copies that would
     // overflow it fail with "no space" whatever the free space. Each is named now, with the
     // folder, and left out; the rest of the folder syncs.
@@ -371,10 +546,10 @@ void cSyncManager::RefuseFilesForFullFolders(iSyncModule& module) {
         const char16_t* destination = overfull.item->GetDestination();
         cTextBuffer reason(512);
         reason.FormatString(IDS_FOLDER_FULL_FMT, platform::WithoutRawBytes(overfull.folder));
-        m_run.AddFailure(source && *source ? source : destination, reason.View());
+        run.AddFailure(source && *source ? source : destination, reason.View());
         overfull.item->SetNeedsCopy(false);
     }
-    module.ComputeTotal(m_run);
+    module.ComputeTotal(run);
 }
 
 bool cSyncManager::Phase3(std::vector<std::unique_ptr<iSyncModule>>& modules) {

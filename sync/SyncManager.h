@@ -18,6 +18,7 @@
 namespace syncing {
 
 class iSyncModule;
+struct cSyncPlan;
 
 using ModuleFactory = std::unique_ptr<iSyncModule> (*)();
 // The media library registers the modules it has; a kind without a factory is skipped.
@@ -82,6 +83,10 @@ public:
     // Shows the first-sync warning when it applies and starts the sync thread. True when a
     // thread was started.
     bool StartSync();
+    // Works out what a sync of the connected stick would do now (the same load, clean-up and
+    // size check), writing nothing anywhere. False while a sync runs, with no stick, or when
+    // the stick went away meanwhile.
+    bool PlanSync(cSyncPlan& plan);
     // Waits until the last sync thread has ended.
     void WaitForSync();
     // Writes autorun.inf and refreshes the launcher on a managed stick (nothing on one that is
@@ -115,10 +120,17 @@ private:
     void SetStatusIds(iStatusSink& sink, unsigned textId, unsigned secondId);
     bool Wait(int milliseconds);  // false when cancel was found set
     bool Phase1(std::vector<std::unique_ptr<iSyncModule>>& modules);
+    // The modules' FitForPsp, with the run's progress: between Phase1 and the size check.
+    bool FitPhase(std::vector<std::unique_ptr<iSyncModule>>& modules);
     bool Phase2(std::vector<std::unique_ptr<iSyncModule>>& modules);
     bool Phase3(std::vector<std::unique_ptr<iSyncModule>>& modules);
-    void RefuseFilesTooLargeForFat(iSyncModule& module);
-    void RefuseFilesForFullFolders(iSyncModule& module);
+    // The modules the settings ask for, in the order of eModuleKind, each knowing its kind.
+    static std::vector<std::unique_ptr<iSyncModule>> CreateModules(const cRunSettings& settings);
+    static void RefuseFilesTooLargeForFat(cSyncRun& run, iSyncModule& module);
+    static void RefuseFilesForFullFolders(cSyncRun& run, iSyncModule& module);
+    // The first-sync question, with what that sync would delete from the stick; true when
+    // the user accepts.
+    bool AskFirstSync();
     bool Phase4(std::vector<std::unique_ptr<iSyncModule>>& modules);
 
     mutable std::mutex m_lock;  // guards the launcher source

@@ -26,8 +26,13 @@ namespace {
 
 constexpr int64_t kNanosecondsPerSecond = 1'000'000'000;
 
-// Removes one unwanted entry of the stick (a file or a link, never what a link points to).
+// Removes one unwanted entry of the stick (a file or a link, never what a link points to); a
+// planning run only notes it.
 void RemoveFromStick(cSyncRun& run, const std::u16string& path) {
+    if (run.IsPlanning()) {
+        run.PlanDeletion(path);
+        return;
+    }
     int rc = platform::Files().Unlink(NativePath(path));
     if (rc != 0 && rc != ENOENT) run.AddFailure(path, rc);
 }
@@ -539,6 +544,15 @@ void iSyncModule::Match(cSyncRun& run, const std::u16string& path, const cFileSe
     const std::u16string wanted = first->GetDestination();
     cPathInfo here, there;
     GetPathInfo(path, here, false);
+    if (run.IsPlanning()) {
+        // A sync renames it (or drops it as the left-over twin of the wanted file); either way
+        // the wanted file needs no copy when this one is current.
+        if (!GetPathInfo(wanted, there, false) || (there.device == here.device && there.inode == here.inode))
+            markCurrent(wanted);
+        else
+            RemoveFromStick(run, path);
+        return;
+    }
     if (GetPathInfo(wanted, there, false)) {
         if (there.device != here.device || there.inode != here.inode) {
             RemoveFromStick(run, path);  // the wanted name is there too: this is a left-over twin
@@ -705,7 +719,18 @@ int FolderChainError(const std::string& path) {
     return 0;
 }
 
+// On FAT a copy is named before it is closed (see cCopyOptions).
+platform::cCopyOptions CopyOptions(const cSyncRun& run, bool toStick) {
+    platform::cCopyOptions options;
+    options.nameBeforeClose = toStick && run.StickIsFat();
+    return options;
+}
+
 }  // namespace
+
+bool iSyncModule::FitForPsp(cSyncRun& run) {
+    return !run.IsCancelled();
+}
 
 bool iSyncModule::CopyItem(cSyncRun& run, iContainer* item) {
     return CopyItem(run, item, nullptr);
@@ -740,10 +765,17 @@ bool iSyncModule::CopyItem(cSyncRun& run, iContainer* item, cCopyWindow* folders
         // since fails the copy, whose second attempt makes it anew.
         const std::string folder = to.substr(0, to.rfind('/') + 1);
         if (!folders || !folders->folders.count(folder)) {
+            // On FAT a new folder's records are written out before a file goes into it, apart
+            // from the file's own: a pull at the file's flush then cannot take the folder's
+            // cluster with it.
+            const std::u16string_view to16(destination);
+            const bool settle = toStick && run.StickIsFat() &&
+                                !PathExists(std::u16string(to16.substr(0, to16.rfind(u'/'))).c_str());
             if (!CreateFolderChain(destination))
                 error = FolderChainError(to);
             else if (folders)
                 folders->folders.insert(folder);
+            if (error == 0 && settle) run.FileCompletedOnStick();
         }
     }
     if (error != 0) return CopyFailed(run, item, error, window, false);
@@ -764,8 +796,9 @@ bool iSyncModule::CopyItem(cSyncRun& run, iContainer* item, cCopyWindow* folders
         return true;
     };
     platform::cCopyInFlight started;
-    platform::eCopyResult copied = window ? platform::StartCopy(from, to, progress, started)
-                                          : platform::CopyFileWithProgress(from, to, progress);
+    platform::eCopyResult copied =
+        window ? platform::StartCopy(from, to, progress, started)
+               : platform::CopyFileWithProgress(from, to, progress, CopyOptions(run, toStick));
     error = errno;
     if (copied == platform::eCopyResult::kCopied) {
         if (!window) {
@@ -834,7 +867,8 @@ bool iSyncModule::CopyFailed(cSyncRun& run, iContainer* item, int error, cCopyWi
         // The same routine once more, without progress: a second chance for a passing fault.
         const std::string from = NativePath(source), to = NativePath(destination);
         if (error == ENOENT) CreateFolderChain(destination);  // a folder gone since it was made
-        platform::eCopyResult copied = platform::CopyFileWithProgress(from, to, nullptr);
+        platform::eCopyResult copied =
+            platform::CopyFileWithProgress(from, to, nullptr, CopyOptions(run, toStick));
         error = errno;
         if (copied == platform::eCopyResult::kCopied) {
             if (toStick) run.FileCompletedOnStick();

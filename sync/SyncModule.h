@@ -33,6 +33,11 @@ public:
     // The four steps of a sync, each given the run: a module learns the stick, the settings,
     // the cancel flag and where to report only from it.
     virtual void Load(cSyncRun& run) = 0;
+    // After Load and before the size check: a module whose files are first made into the form
+    // the PSP takes on the computer (photos fitted to its screen) does that here, so that the
+    // check and the copy see the files that go. A preview of the sync skips it. False when the
+    // run was cancelled on the way.
+    virtual bool FitForPsp(cSyncRun& run);
     virtual void Prepare(cSyncRun& run);
     virtual unsigned GetStatusTextId() = 0;
     virtual void Transfer(cSyncRun& run);
@@ -48,6 +53,9 @@ public:
     // copies anything.
     bool ManagedFoldersAreReal(cSyncRun& run, bool record);
     const char16_t* GetBasePath() const { return m_basePath.Text(); }
+    // Which module this is, as the sync manager made it.
+    void SetKind(eModuleKind kind) { m_kind = kind; }
+    eModuleKind Kind() const { return m_kind; }
     // Bytes of the items that need copying, and what they take on the stick (each file rounded
     // up to the stick's clusters, with its folder entries and the new folders it needs).
     int64_t GetTotal() const { return m_total; }
@@ -88,6 +96,7 @@ protected:
     core::cLinkList m_items{true};
 
 private:
+    eModuleKind m_kind = kModuleMusic;
     std::vector<cOverfull> m_overfull;
     struct cIndex;
     cIndex* m_index = nullptr;              // destinations and sources, built on the first FindItem

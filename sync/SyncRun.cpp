@@ -11,6 +11,7 @@
 #include "platform/FileCopy.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
+#include "sync/SyncPlan.h"
 
 using namespace core;
 
@@ -42,8 +43,11 @@ cRunSettings ReadRunSettings() {
     for (int kind = 0; kind < kModuleCount; ++kind) s.syncModule[kind] = kModuleSettings[kind]->Get();
     s.firmwareVersion = st::kFirmwareVersion.Get();
     s.syncDropboxes = st::kSyncDropboxes.Get();
+    s.fitPhotos = st::kFitPhotos.Get();
     s.organizeMusic = st::kOrganizeMusic.Get();
     s.sortMusic = st::kSortMusic.Get();
+    s.convertMusic = st::kConvertMusic.Get();
+    s.musicCacheBytes = std::max<int64_t>(0, st::kMusicCacheLimit.Get()) << 20;
     s.backupsToKeep = st::kBackupsToKeep.Get();
     s.playSyncSound = st::kPlaySyncSound.Get();
     // The store keeps the documents folder (CorvDocs, defaulted to the user's documents) itself.
@@ -100,6 +104,15 @@ int32_t cSyncRun::ProgressSteps(int64_t bytes) const {
     return static_cast<int32_t>(std::min<int64_t>(bytes / perStep, kProgressSteps));
 }
 
+void cSyncRun::PlanDeletion(std::u16string_view path) {
+    if (!m_modulePlan) return;
+    cPathInfo info;
+    // A link is deleted as a link: its own size, never its target's.
+    const int64_t bytes =
+        GetPathInfo(path, info, false) && info.IsFile() ? static_cast<int64_t>(info.size) : 0;
+    m_modulePlan->deletes.push_back({std::u16string(path), bytes});
+}
+
 void cSyncRun::AddFailure(std::u16string_view path, std::u16string_view reason) {
     std::u16string line = u"Not synced: ";
     line.append(platform::WithoutRawBytes(path));
@@ -135,15 +148,15 @@ void cSyncRun::ClearFailures() {
 
 bool cSyncRun::RememberStick() {
     std::u16string root = GetDrive();
-    cPathInfo info;
+    cPathInfo info, marker;
     bool there = !root.empty() && GetPathInfo(root, info) && info.IsFolder() &&
-                 DriveFileExists(root.c_str(), u"MEMSTICK.IND");
+                 GetPathInfo(JoinPath({root, u"MEMSTICK.IND"}), marker);
     platform::cSpaceInfo space;
     m_stickIsFat = there && platform::Files().Space(NativePath(root), space) == 0 && space.isFat;
     std::lock_guard guard(m_lock);
     m_stickRoot = root;
-    m_stickDevice = info.device;
-    m_stickInode = info.inode;
+    m_stickDevice = marker.device;
+    m_stickInode = marker.inode;
     m_stickKnown = there;
     return there;
 }
@@ -182,9 +195,12 @@ bool cSyncRun::StickStillThere() {
         device = m_stickDevice;
         inode = m_stickInode;
     }
-    cPathInfo info;
-    if (GetPathInfo(root, info) && info.IsFolder() && info.device == device && info.inode == inode &&
-        DriveFileExists(root.c_str(), u"MEMSTICK.IND"))
+    // Asked before every file, so one look: the stick's own MEMSTICK.IND, the same file as at
+    // the start. A stick pulled leaves its mount point (no such file there), and another stick
+    // mounted in its place holds another one.
+    cPathInfo marker;
+    if (GetPathInfo(JoinPath({root, u"MEMSTICK.IND"}), marker) && marker.device == device &&
+        marker.inode == inode)
         return true;
     {
         std::lock_guard guard(m_lock);

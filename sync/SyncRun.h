@@ -25,6 +25,8 @@ enum eModuleKind {
     kModuleCount
 };
 
+struct cModulePlan;
+
 // One thing a sync could not do: the file (source or stick path) and why.
 struct cSyncFailure {
     std::u16string path;
@@ -42,10 +44,13 @@ struct cPhotoFolderSetting {
 // that a change made on a page during the sync does not reach a module half-way.
 struct cRunSettings {
     bool syncModule[kModuleCount] = {true, true, true, true, true};  // SyncMusic ... SyncBackup
-    int32_t firmwareVersion = 1;
+    int32_t firmwareVersion = 2;
     bool syncDropboxes = true;
+    bool fitPhotos = true;  // FitPhotos
     int32_t organizeMusic = 1;
     int32_t sortMusic = 1;
+    int32_t convertMusic = 1;                // ConvertMusic
+    int64_t musicCacheBytes = 4096ll << 20;  // MusicCacheLimit, in bytes
     int32_t backupsToKeep = 1;
     bool playSyncSound = true;
     std::u16string docsFolder;
@@ -78,6 +83,15 @@ public:
     // May be set from any thread (the user's Cancel); every module stops at its next item.
     void SetCancel(bool cancel) { m_cancel = cancel; }
     bool IsCancelled() const { return m_cancel; }
+
+    // A run that only plans (a dry run, the first sync's warning): its modules write nothing,
+    // on the stick or the computer. What they would delete goes into the module plan set
+    // for the module at work, and what they would rename stays as it is.
+    void SetPlanning(bool planning) { m_planning = planning; }
+    bool IsPlanning() const { return m_planning; }
+    void SetModulePlan(cModulePlan* plan) { m_modulePlan = plan; }
+    // Notes path (a file or a link on the stick) as one the sync would delete.
+    void PlanDeletion(std::u16string_view path);
 
     const cRunSettings& Settings() const { return m_settings; }
     // Only while no module works on the run.
@@ -149,12 +163,14 @@ private:
     std::u16string m_drive;
     std::u16string m_statusText;
     std::vector<cSyncFailure> m_failures;
-    std::u16string m_stickRoot;  // what RememberStick noted
-    uint64_t m_stickDevice = 0, m_stickInode = 0;
+    std::u16string m_stickRoot;                    // what RememberStick noted
+    uint64_t m_stickDevice = 0, m_stickInode = 0;  // of the stick's MEMSTICK.IND
     bool m_stickKnown = false;
     std::atomic<bool> m_stickIsFat{false};
     std::atomic<bool> m_syncing{false};
     std::atomic<bool> m_cancel{false};
+    bool m_planning = false;
+    cModulePlan* m_modulePlan = nullptr;
     std::atomic<int32_t> m_done{0};
     std::atomic<int64_t> m_bytesPerStep{0};
     std::atomic<int> m_stickWriteError{0};

@@ -1,12 +1,14 @@
 #!/bin/sh
-# Converts one movie into the MP4 form that a PSP with firmware 2.x plays (H.264 Main profile,
-# level 3.0, and AAC-LC in the PSP's MP4 container) and writes its thumbnail, a 160x120 JPEG
-# taken from the converted movie.
+# Converts one movie into the MP4 form that a PSP with firmware 2.x or later plays (H.264 Main
+# profile, level 3.0, and AAC-LC in the PSP's MP4 container) and writes its thumbnail, a 160x120
+# JPEG taken from the converted movie.
 #
 #   convert.sh SOURCE TITLE OUT.MP4 OUT.THM RESOLUTION VIDEO_LEVEL AUDIO_LEVEL
 #
-# RESOLUTION 0 = 320x240, 1 = 368x208; the levels 0 to 4 pick the bit rates that the movie
-# options' size estimate assumes (a value outside them counts as 2). Progress is written by
+# RESOLUTION 0 = 320x240, 1 = 368x208, 2 = 480x272 (the screen's own, which firmware 3.xx and
+# later plays); the levels 0 to 4 pick the bit rates that the movie options' size estimate
+# assumes (a value outside them counts as 2). At 480x272 the video rates are 1.7 times as high,
+# as the picture has 1.7 times the pixels of 320x240. Progress is written by
 # ffmpeg to OUT.MP4.progress while it runs. A movie without sound gets a silent sound track, as
 # the PSP's container must have one.
 #
@@ -35,17 +37,28 @@ fi
 
 case $5 in
     1) width=368 height=208 ;;
+    2) width=480 height=272 ;;
     *) width=320 height=240 ;;
 esac
 
 # Video and audio rates in kbit/s by level.
-case $6 in
-    0) vrate=160 ;;
-    1) vrate=192 ;;
-    3) vrate=604 ;;
-    4) vrate=748 ;;
-    *) vrate=302 ;;
-esac
+if [ "$width" -eq 480 ]; then
+    case $6 in
+        0) vrate=272 ;;
+        1) vrate=326 ;;
+        3) vrate=1027 ;;
+        4) vrate=1272 ;;
+        *) vrate=513 ;;
+    esac
+else
+    case $6 in
+        0) vrate=160 ;;
+        1) vrate=192 ;;
+        3) vrate=604 ;;
+        4) vrate=748 ;;
+        *) vrate=302 ;;
+    esac
+fi
 case $7 in
     0) arate=16 ;;
     1) arate=32 ;;

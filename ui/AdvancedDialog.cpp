@@ -54,8 +54,8 @@ const cSwitch kSwitches[] = {
     {IDC_ADV_EJECT_AFTER_SYNC, &settings::kEjectAfterSync},
 };
 
-const unsigned kFirmwareNames[] = {IDS_FIRMWARE_1XX, IDS_FIRMWARE_2XX, 0};
-constexpr int kFirmware2xx = 1;
+// In the order of the FirmwareVersion values.
+const unsigned kFirmwareNames[] = {IDS_FIRMWARE_1XX, IDS_FIRMWARE_2XX, IDS_FIRMWARE_3XX, 0};
 
 // The template's widths were laid out for a narrower font: a check box whose text does not fit
 // takes the room it needs, up to the page's edge.
@@ -101,7 +101,10 @@ bool cAdvancedDialog::OnInitDialog(LParam) {
     CheckIfConfigSet(settings::kAcceptOtherSticks, IDC_ADV_ACCEPT_OTHER);
 
     FillComboFromStrings(IDC_ADV_FIRMWARE, kFirmwareNames);
-    Combo(IDC_ADV_FIRMWARE).SetSelection(settings::kFirmwareVersion.Get());
+    // A value the list does not have is taken for 3.xx and later, as the sync takes it.
+    const int32_t firmware = settings::kFirmwareVersion.Get();
+    Combo(IDC_ADV_FIRMWARE)
+        .SetSelection(settings::IsFirmware3xxOrLater(firmware) ? settings::kFirmware3xx : firmware);
 
     const std::u16string log = platform::FromUtf8(core::LogPath());
     if (!core::PathExists(log.c_str())) Button(IDC_ADV_VIEW_LOG).Enable(false);
@@ -169,7 +172,9 @@ bool cAdvancedDialog::OnCommand(int code, int id, Window) {
         case IDC_ADV_FIRMWARE: {
             if (code != CBN_SELCHANGE) return false;
             const int selection = Combo(IDC_ADV_FIRMWARE).GetSelection();
-            CoreLink().EnableBookmarksButton(selection == kFirmware2xx);
+            if (selection < 0) return true;
+            // Only the 1.xx firmware has no browser.
+            CoreLink().EnableBookmarksButton(selection != settings::kFirmware1xx);
             settings::kFirmwareVersion.Set(selection);
             return true;
         }

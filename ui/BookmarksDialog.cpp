@@ -1,5 +1,7 @@
 #include "ui/BookmarksDialog.h"
 
+#include <algorithm>
+
 #include "core/Settings.h"
 #include "core/TextBuffer.h"
 #include "media/Bookmarks.h"
@@ -14,8 +16,10 @@ namespace ui {
 namespace {
 
 constexpr int kCheckColumnWidth = 42;  // the check box and the kind icon
-constexpr int kNameColumnWidth = 224;
-constexpr int kItemsColumnWidth = 50;
+constexpr int kNameColumnWidth = 150;
+constexpr int kItemsColumnWidth = 66;
+constexpr int kSourceColumnWidth = 110;
+constexpr int kSourceColumn = 3;
 // Image indexes of the kinds.
 constexpr int kFolderImage = 0;
 constexpr int kLinkImage = 1;
@@ -32,24 +36,29 @@ bool cBookmarksDialog::OnInitDialog(LParam) {
     list.AddColumn(u"", kCheckColumnWidth);
     list.AddColumn(title.LoadString(IDS_COLUMN_COLLECTION), kNameColumnWidth);
     list.AddColumn(title.LoadString(IDS_COLUMN_ITEMS), kItemsColumnWidth);
+    list.AddColumn(title.LoadString(IDS_COLUMN_SOURCE), kSourceColumnWidth);
     list.SetImageSize(16, 16);
     list.ClearImages();
     list.AddArtImage(IDI_BOOKMARK_FOLDER);
     list.AddArtImage(IDI_BOOKMARK_LINK);
 
-    // Without Favorites nothing can be listed, and the choice stored from an earlier visit is
-    // kept rather than replaced by the empty list.
-    m_listed = !FavoritesFolderOrNone().empty();
+    // The choices of a source that cannot be read today (Favorites gone, a browser's file
+    // damaged) are kept as they are rather than replaced by the ticks of an empty list.
     core::cLinkList groups(true);
     cBookmarksLoader loader;
     loader.LoadGroups(groups);
+    m_unlisted = loader.UnlistedChoices();
+    m_keys.clear();
     int row = 0;
     for (auto* group : core::Each<cBookmarksGroup>(groups)) {
         if (!group->m_name.Length()) continue;
-        list.InsertRow(row, u"", 0, group->m_single ? kLinkImage : kFolderImage);
-        list.SetSubItem(row, 1, group->m_name.Text());
+        m_keys.emplace_back(group->m_name.View());
+        list.InsertRow(row, u"", static_cast<intptr_t>(m_keys.size() - 1),
+                       group->m_single ? kLinkImage : kFolderImage);
+        list.SetSubItem(row, 1, BookmarkGroupTitle(*group).c_str());
         core::cTextBuffer count(16);
         list.SetSubItem(row, 2, count.Format(u"%u", group->m_count));
+        list.SetSubItem(row, kSourceColumn, BookmarkSourceName(group->m_source).c_str());
         list.SetChecked(row, group->m_checked);
         ++row;
     }
@@ -58,11 +67,19 @@ bool cBookmarksDialog::OnInitDialog(LParam) {
 }
 
 void cBookmarksDialog::SaveSelection() {
-    if (!m_listed) return;
     core::cLinkList chosen(true);
+    std::vector<std::u16string> names;
     cListView list = ListView(IDC_BOOKMARKS_LIST);
-    for (int row = 0; row < list.Count(); ++row)
-        if (list.IsChecked(row)) chosen.Add(new cBookmarksGroup(list.GetSubItem(row, 1).c_str(), 0, false));
+    for (int row = 0; row < list.Count(); ++row) {
+        auto index = static_cast<size_t>(list.GetData(row));
+        if (list.IsChecked(row) && index < m_keys.size()) names.push_back(m_keys[index]);
+    }
+    names.insert(names.end(), m_unlisted.begin(), m_unlisted.end());
+    // Two folders of one title in one root share their stored name: it is stored once.
+    std::vector<std::u16string> stored;
+    for (const std::u16string& name : names)
+        if (std::find(stored.begin(), stored.end(), name) == stored.end()) stored.push_back(name);
+    for (const std::u16string& name : stored) chosen.Add(new cBookmarksGroup(name.c_str(), 0, false));
     cBookmarksLoader loader;
     loader.SaveChosenGroups(chosen);
 }

@@ -1,6 +1,9 @@
-// The Bookmarks page: the Favorites collections with a check box and their number of links,
-// and the bookmarks switch.
+// The Bookmarks page: the collections of Favorites and of the browsers with a check box, their
+// number of links and their source, and the bookmarks switch.
 #pragma once
+
+#include <string>
+#include <vector>
 
 #include "ui/Dialog.h"
 
@@ -17,8 +20,10 @@ public:
 private:
     void SaveSelection();
 
-    // Favorites was there when the page opened; without it the stored choice is kept.
-    bool m_listed = false;
+    // The stored name of each row's collection, by the row's data.
+    std::vector<std::u16string> m_keys;
+    // Chosen collections of sources that could not be listed: kept by a save.
+    std::vector<std::u16string> m_unlisted;
 };
 
 }  // namespace ui

@@ -4,6 +4,7 @@
 
 #include "core/TextBuffer.h"
 #include "imaging/PngResources.h"
+#include "platform/Text.h"
 #include "resources/StringIds.h"
 #include "resources/dialogs/DialogIds.h"
 
@@ -40,13 +41,19 @@ void cMessageBoxRequest::SetYesNo() {
     SetCancelText(IDS_NO);
 }
 
+void cMessageBoxRequest::SetFiles(std::vector<syncing::cListedFile> files, unsigned titleId) {
+    m_files = std::move(files);
+    Load(m_filesTitle, titleId, 256);
+}
+
 int cMessageBoxRequest::Show(Window parent) const {
     int code = cMessageBoxDialog::DoModal(parent, IDD_MESSAGE_BOX, reinterpret_cast<LParam>(this));
     return code == 1 ? 1 : 0;
 }
 
 bool cMessageBoxDialog::OnInitDialog(LParam init) {
-    if (const auto* request = reinterpret_cast<const cMessageBoxRequest*>(init)) {
+    m_request = reinterpret_cast<const cMessageBoxRequest*>(init);
+    if (const auto* request = m_request) {
         if (request->m_title.Length()) Static(IDC_MESSAGE_TITLE).SetText(request->m_title.Text());
         if (request->m_text.Length()) Static(IDC_MESSAGE_TEXT).SetText(request->m_text.Text());
         if (request->m_okText.Length()) Button(IDOK).SetText(request->m_okText.Text());
@@ -54,6 +61,7 @@ bool cMessageBoxDialog::OnInitDialog(LParam init) {
             Button(IDCANCEL).Show(true);
             Button(IDCANCEL).SetText(request->m_cancelText.Text());
         }
+        if (!request->m_files.empty()) Button(IDC_MESSAGE_SHOW_FILES).Show(true);
     }
     SetStaticPng(IDC_MESSAGE_PICTURE, imaging::IDR_PNG_PSP);
     FitText();
@@ -83,6 +91,8 @@ bool cMessageBoxDialog::OnCommand(int, int id, Window) {
         EndDialog(m_window, 1);
     else if (id == IDCANCEL)
         EndDialog(m_window, 0);
+    else if (id == IDC_MESSAGE_SHOW_FILES && m_request)
+        cFileListDialog::DoModal(m_window, IDD_FILE_LIST, reinterpret_cast<LParam>(m_request));
     else
         return false;
     return true;
@@ -91,6 +101,44 @@ bool cMessageBoxDialog::OnCommand(int, int id, Window) {
 LResult cMessageBoxDialog::OnCtlColorStatic(cStaticLook* look, int controlId) {
     if (controlId != IDC_MESSAGE_TITLE) return 0;
     look->fontHeight = 14;
+    look->fontWeight = 700;
+    look->transparent = true;
+    return 1;
+}
+
+bool cFileListDialog::OnInitDialog(LParam init) {
+    const auto* request = reinterpret_cast<const cMessageBoxRequest*>(init);
+    const cListView list = ListView(IDC_FILE_LIST);
+    core::cTextBuffer column(64);
+    list.AddColumn(column.LoadString(IDS_COLUMN_FILE) ? column.Text() : u"File", 315);
+    list.AddColumn(column.LoadString(IDS_COLUMN_SIZE) ? column.Text() : u"Size", 105);
+    if (request) {
+        Static(IDC_FILE_LIST_TITLE)
+            .SetText(request->m_filesTitle.Length() ? request->m_filesTitle.Text() : u"");
+        int row = 0;
+        for (const syncing::cListedFile& file : request->m_files) {
+            list.InsertRow(row, platform::WithoutRawBytes(file.path).c_str());
+            list.SetSubItem(row, 1, core::FormatSize(file.bytes).c_str());
+            ++row;
+        }
+    }
+    ShowWindow(m_window);
+    return true;
+}
+
+bool cFileListDialog::OnClose() {
+    EndDialog(m_window, 0);
+    return false;
+}
+
+bool cFileListDialog::OnCommand(int, int id, Window) {
+    if (id != IDOK && id != IDCANCEL) return false;
+    EndDialog(m_window, 0);
+    return true;
+}
+
+LResult cFileListDialog::OnCtlColorStatic(cStaticLook* look, int controlId) {
+    if (controlId != IDC_FILE_LIST_TITLE) return 0;
     look->fontWeight = 700;
     look->transparent = true;
     return 1;

@@ -2,7 +2,10 @@
 // driven by a request the caller fills in.
 #pragma once
 
+#include <vector>
+
 #include "core/String.h"
+#include "sync/StatusSink.h"
 #include "ui/Dialog.h"
 
 namespace ui {
@@ -19,6 +22,8 @@ public:
     void SetCancelText(unsigned id);
     void SetText(const char16_t* text) { m_text.Set(text ? text : u""); }
     void SetYesNo();
+    // A "Show files" button that lists them, with that title above the list.
+    void SetFiles(std::vector<syncing::cListedFile> files, unsigned titleId);
     // Modal; from another thread it opens on the window thread while the caller waits. 1 for
     // the first button, 0 for the second or for closing the box.
     int Show(Window parent) const;
@@ -27,6 +32,8 @@ public:
     core::cString m_text;
     core::cString m_okText;
     core::cString m_cancelText;
+    std::vector<syncing::cListedFile> m_files;
+    core::cString m_filesTitle;
 };
 
 class cMessageBoxDialog : public iDialog, public iDialogClass<cMessageBoxDialog> {
@@ -42,6 +49,17 @@ private:
     // A text taller than the box's text area (a list of files, a long translation) makes the
     // box grow downwards, so that none of it is cut off; it never shrinks.
     void FitText();
+    const cMessageBoxRequest* m_request = nullptr;
+};
+
+// The files of a message box's request, one row each with its size, above a Close button.
+class cFileListDialog : public iDialog, public iDialogClass<cFileListDialog> {
+public:
+    using iDialog::iDialog;
+    bool OnInitDialog(LParam init) override;
+    bool OnClose() override;
+    bool OnCommand(int code, int id, Window control) override;
+    LResult OnCtlColorStatic(cStaticLook* look, int controlId) override;
 };
 
 }  // namespace ui

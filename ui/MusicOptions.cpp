@@ -14,7 +14,7 @@ namespace {
 struct cOptionCombo {
     int id;
     const core::iSetting<int32_t>* setting;
-    unsigned entries[4];  // string ids ending in 0; the stored value is the entry's index
+    unsigned entries[8];  // string ids ending in 0; the stored value is the entry's index
 };
 
 const cOptionCombo kCombos[] = {
@@ -25,6 +25,10 @@ const cOptionCombo kCombos[] = {
     {IDC_SORT_MUSIC,
      &core::settings::kSortMusic,
      {IDS_SORT_BY_PLAYLIST_ORDER, IDS_SORT_BY_TITLE, IDS_SORT_BY_TRACK_NUMBER, 0}},
+    {IDC_CONVERT_MUSIC,
+     &core::settings::kConvertMusic,
+     {IDS_CONVERT_AAC_128, IDS_CONVERT_AAC_192, IDS_CONVERT_AAC_256, IDS_CONVERT_MP3_128, IDS_CONVERT_MP3_192,
+      IDS_CONVERT_MP3_320, IDS_CONVERT_LEAVE_OUT, 0}},
 };
 
 }  // namespace
@@ -54,6 +58,7 @@ bool cMusicOptions::OnSyncState(bool syncing) {
     // The mode is read by nothing during a sync, so it stays open.
     Combo(IDC_ORGANIZE_MUSIC).Enable(!syncing);
     Combo(IDC_SORT_MUSIC).Enable(!syncing);
+    Combo(IDC_CONVERT_MUSIC).Enable(!syncing);
     return false;
 }
 

@@ -35,7 +35,11 @@ bool IsRemoveKey(int key) {
 
 bool cPhotosDialog::OnInitDialog(LParam) {
     CheckIfConfigSet(core::settings::kSyncPhotos, IDC_PHOTOS_SYNC);
-    if (cSyncManager::Instance()->IsSyncing()) Button(IDC_PHOTOS_SYNC).Enable(false);
+    CheckIfConfigSet(core::settings::kFitPhotos, IDC_PHOTOS_FIT);
+    if (cSyncManager::Instance()->IsSyncing()) {
+        Button(IDC_PHOTOS_SYNC).Enable(false);
+        Button(IDC_PHOTOS_FIT).Enable(false);
+    }
 
     cListView list = ListView(IDC_PHOTOS_LIST);
     list.SetCheckBoxes(true);
@@ -129,6 +133,9 @@ bool cPhotosDialog::OnCommand(int, int id, Window) {
         case IDC_PHOTOS_SYNC:
             core::settings::kSyncPhotos.Set(Button(IDC_PHOTOS_SYNC).IsChecked());
             return true;
+        case IDC_PHOTOS_FIT:
+            core::settings::kFitPhotos.Set(Button(IDC_PHOTOS_FIT).IsChecked());
+            return true;
         case IDC_PHOTOS_ADD: {
             const std::u16string path = BrowseForFolder(m_window, nullptr);
             if (!path.empty()) AddBrowsedFolder(path);
@@ -182,6 +189,8 @@ bool cPhotosDialog::OnSyncState(bool syncing) {
     // The sync reads the stored list: it is brought up to date before the sync starts.
     if (syncing) StoreState();
     Button(IDC_PHOTOS_SYNC).Enable(!syncing);
+    // The run has read the switch already; a change now would reach only the next sync.
+    Button(IDC_PHOTOS_FIT).Enable(!syncing);
     return true;
 }
 

@@ -39,9 +39,12 @@ bool RunFfmpeg(const std::vector<std::string>& args) {
     return process.ExitCode() == 0;
 }
 
-// The encoder settings of Tools/convert.sh at the default levels (302 and 64 kbit/s).
-std::vector<std::string> PlainArgs(const std::string& in, const std::string& out, int width, int height) {
+// The encoder settings of Tools/convert.sh at the default levels (302 kbit/s of video, 513 at
+// 480x272, and 64 of sound).
+std::vector<std::string> PlainArgs(const std::string& in, const std::string& out, int width, int height,
+                                   int videoRate) {
     std::string w = std::to_string(width), h = std::to_string(height);
+    const std::string rate = std::to_string(videoRate) + "k", buffer = std::to_string(2 * videoRate) + "k";
     return {"-nostdin",
             "-hide_banner",
             "-loglevel",
@@ -71,11 +74,11 @@ std::vector<std::string> PlainArgs(const std::string& in, const std::string& out
             "-refs",
             "3",
             "-b:v",
-            "302k",
+            rate,
             "-maxrate",
-            "302k",
+            rate,
             "-bufsize",
-            "604k",
+            buffer,
             "-c:a",
             "aac",
             "-profile:a",
@@ -116,19 +119,22 @@ int main() {
 
     cMovieConvert queue;
     queue.SetScriptPath(std::string(CORVANE_BIN_DIR) + "/Tools/convert.sh");
+    // The two sizes of firmware 2.xx, and the screen's own of 3.xx and later.
     struct Resolution {
-        int setting, width, height;
-    } resolutions[] = {{0, 320, 240}, {1, 368, 208}};
+        int firmware, setting, width, height, videoRate;
+    } resolutions[] = {{1, 0, 320, 240, 302}, {1, 1, 368, 208, 302}, {2, 0, 480, 272, 513}};
     std::printf("%-10s %14s %14s %8s\n", "size", "plain (s/s)", "queue (s/s)", "ratio");
     int status = 0;
     for (const Resolution& r : resolutions) {
+        config->SetInt(u"FirmwareVersion", core::kSectionCorvane, r.firmware);
         config->SetInt(u"VideoResolution", core::kSectionProfile, r.setting);
         // The best of a few rounds each, alternating, so that other load on the machine weighs
         // on neither side more than the other.
         double plain = 1e9, queued = 1e9;
         for (int round = 0; round < kRounds; ++round) {
             auto t0 = Clock::now();
-            if (!RunFfmpeg(PlainArgs(clip.string(), (root / "plain.mp4").string(), r.width, r.height)))
+            if (!RunFfmpeg(
+                    PlainArgs(clip.string(), (root / "plain.mp4").string(), r.width, r.height, r.videoRate)))
                 status = 1;
             plain = std::min(plain, Seconds(Clock::now() - t0));
 

@@ -40,6 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
+    for (const std::u16string& section : platform::IniSectionNames(path))
+        platform::IniRead(path, section, u"Path");
     for (const char16_t* section : {u"Corvane", u"Profile", u"Music", u"", u"\xFFFD"}) {
         platform::IniRead(path, section, u"Lang");
         platform::IniGetInt(path, section, u"WindowX", -1);

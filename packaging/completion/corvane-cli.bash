@@ -69,6 +69,8 @@ _corvane_cli() {
         bookmarks)
             if [ $position = 1 ]; then COMPREPLY=($(compgen -W "choose" -- "$cur"));
             elif [ "$sub" = choose ]; then _corvane_cli_offer "$cur" "$(_corvane_cli_names collections)"; fi ;;
+        sync)
+            COMPREPLY=($(compgen -W "--dry-run --list --help" -- "$cur")) ;;
         config)
             if [ $position = 1 ]; then COMPREPLY=($(compgen -W "get set" -- "$cur"));
             elif [ $position = 2 ]; then COMPREPLY=($(compgen -W "$(_corvane_cli_names keys)" -- "$cur"));

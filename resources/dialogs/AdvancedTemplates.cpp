@@ -15,7 +15,7 @@ constexpr uint32_t kLine = 0x50000010;
 
 const cControlTemplate kAdvancedControls[] = {
     {-1, kControlStatic, u"PSP firmware version:", kLabel, 7, 4, 71, 12},
-    {IDC_ADV_FIRMWARE, kControlCombo, u"", 0x50210103, 80, 4, 108, 30},
+    {IDC_ADV_FIRMWARE, kControlCombo, u"", 0x50210103, 80, 4, 128, 30},
     {-1, kControlEtchedLine, u"", kLine, 0, 22, 242, 1},
     {-1, kControlStatic, u"Store Corvane folder in:", kLabel, 7, 25, 90, 8},
     {IDC_ADV_DOCS_FOLDER, kControlEdit, u"", 0x50810880, 7, 36, 206, 12},

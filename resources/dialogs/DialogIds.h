@@ -13,6 +13,7 @@ inline constexpr unsigned IDD_ADVANCED = 148;
 inline constexpr unsigned IDD_ABOUT = 165;
 inline constexpr unsigned IDD_MESSAGE_BOX = 239;
 inline constexpr unsigned IDD_BOOKMARKS = 244;
+inline constexpr unsigned IDD_FILE_LIST = 556;
 
 // Menus and accelerators.
 inline constexpr unsigned IDR_TRAY_MENU = 131;
@@ -44,6 +45,12 @@ inline constexpr int IDC_SYNC_PROGRESS = 1012;
 inline constexpr int IDC_MESSAGE_TITLE = 1091;
 inline constexpr int IDC_MESSAGE_TEXT = 1092;
 inline constexpr int IDC_MESSAGE_PICTURE = 1106;
+// Shown when the message comes with a list of files (IDD_FILE_LIST shows them).
+inline constexpr int IDC_MESSAGE_SHOW_FILES = 1556;
+
+// A list of files shown from a message box.
+inline constexpr int IDC_FILE_LIST_TITLE = 1557;
+inline constexpr int IDC_FILE_LIST = 1558;
 
 // About box.
 inline constexpr int IDC_ABOUT_PRODUCT = 109;

@@ -14,6 +14,7 @@ inline constexpr int IDC_MUSIC_CLOSE = 1;
 inline constexpr int IDC_SORT_MUSIC = 1015;
 inline constexpr int IDC_ORGANIZE_MUSIC = 1074;
 inline constexpr int IDC_MUSIC_MODE = 1116;
+inline constexpr int IDC_CONVERT_MUSIC = 1130;  // what songs the PSP cannot play become
 
 // Icons of the Music page: the playlist kinds and the dropbox button.
 inline constexpr unsigned IDI_PLAYLIST_SMART = 153;

@@ -41,6 +41,13 @@ const cControlTemplate kMessageBoxControls[] = {
     {IDC_MESSAGE_TEXT, kControlStatic, u"Static", 0x50020000, 55, 18, 170, 42},
     {IDC_MESSAGE_TITLE, kControlStatic, u"Static", 0x50020000, 55, 4, 170, 8},
     {-1, kControlEtchedLine, u"", 0x50000010, 0, 61, 232, 1},
+    {IDC_MESSAGE_SHOW_FILES, kControlButton, u"Show files", 0x40010000, 5, 64, 60, 14},
+};
+
+const cControlTemplate kFileListControls[] = {
+    {IDC_FILE_LIST_TITLE, kControlStatic, u"Static", 0x50020000, 5, 4, 250, 10},
+    {IDC_FILE_LIST, kControlListView, u"", 0x50810005, 4, 16, 252, 130},
+    {IDOK, kControlButton, u"Close", 0x50010001, 206, 150, 50, 14},
 };
 
 const cControlTemplate kAboutControls[] = {
@@ -57,7 +64,7 @@ const cDialogTemplate kTemplates[] = {
     {IDD_MAIN, u"Corvane", 0x80CA0848, 0, 0, 240, 132, kMainControls, std::size(kMainControls)},
     {IDD_STATUS, u"", kPageStyle, 0, 57, 240, 32, kStatusControls, std::size(kStatusControls)},
     {IDD_MUSIC, u"", kPageStyle, 0, 57, 240, 168, kMusicControls, kMusicControlCount},
-    {IDD_MUSIC_OPTIONS, u"Music Options", 0x90C80AC8, 0, 0, 150, 96, kMusicOptionsControls,
+    {IDD_MUSIC_OPTIONS, u"Music Options", 0x90C80AC8, 0, 0, 150, 127, kMusicOptionsControls,
      kMusicOptionsControlCount},
     {IDD_PHOTOS, u"", 0x40000048, 0, 57, 240, 168, kPhotosControls, kPhotosControlCount},
     {IDD_MOVIES, u"", kPageStyle, 0, 57, 240, 169, kMoviesControls, kMoviesControlCount},
@@ -72,6 +79,7 @@ const cDialogTemplate kTemplates[] = {
     {IDD_MESSAGE_BOX, u"Corvane", 0x80C808C8, 0, 0, 230, 80, kMessageBoxControls,
      std::size(kMessageBoxControls)},
     {IDD_BOOKMARKS, u"", kPageStyle, 0, 57, 240, 150, kBookmarksControls, kBookmarksControlCount},
+    {IDD_FILE_LIST, u"Corvane", 0x80C808C8, 0, 0, 260, 168, kFileListControls, std::size(kFileListControls)},
 };
 
 const cMenuItem kTrayMenu[] = {

@@ -160,16 +160,19 @@ TEST_F(BookmarksTest, UnchangedBookmarksAreNotWrittenAgain) {
     EXPECT_NE(StickFile().find("http://extra.example/"), std::string::npos);
 }
 
-TEST_F(BookmarksTest, TitlesAndUrlsGoInAsTheyAre) {
-    Shortcut("Misc/Caf\xC3\xA9 & <Bar>.url", "http://x.example/?a=1&b=<2>");
+// A "<" or a quote in a title or URL would end the PSP browser's tag early: they go in as
+// entities, and the rest as it is.
+TEST_F(BookmarksTest, TitlesAndUrlsAreEscaped) {
+    Shortcut("Misc/Caf\xC3\xA9 & <Bar>.url", "http://x.example/?a=1&b=<2>\"");
     Shortcut("Misc/notes.url.txt", "http://notes.example/");
     TestWorld::WriteFile(favorites / "Misc/nourl.url", "[InternetShortcut]\nIconIndex=0\n");
     Shortcut("Misc/long.url", "http://" + std::string(400, 'a'));
     Choose({u"Misc"});
     Sync();
-    std::vector<std::string> expected = {Line("Caf\xC3\xA9 & <Bar>", "http://x.example/?a=1&b=<2>"),
-                                         Line("long", "http://" + std::string(248, 'a')),
-                                         Line("notes", "http://notes.example/"), Line("nourl", "")};
+    std::vector<std::string> expected = {
+        Line("Caf\xC3\xA9 &amp; &lt;Bar&gt;", "http://x.example/?a=1&amp;b=&lt;2&gt;&quot;"),
+        Line("long", "http://" + std::string(248, 'a')), Line("notes", "http://notes.example/"),
+        Line("nourl", "")};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(SortedLines(StickFile()), expected);
 }
@@ -256,6 +259,7 @@ TEST_F(BookmarksTest, CliListsAndChoosesCollections) {
     EXPECT_EQ(testsupport::RunCli("bookmarks choose Nope").exitCode, 1);
     auto list = testsupport::RunCli("bookmarks");
     EXPECT_EQ(list.exitCode, 0);
-    for (const char* row : {"[x] News\t3\tfolder\n", "[x] Home\t1\tlink\n", "[ ] Tools\t2\tfolder\n"})
+    for (const char* row : {"[x] News\t3\tfolder\tFavorites\n", "[x] Home\t1\tlink\tFavorites\n",
+                            "[ ] Tools\t2\tfolder\tFavorites\n"})
         EXPECT_NE(list.output.find(row), std::string::npos) << list.output;
 }

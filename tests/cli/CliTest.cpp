@@ -118,6 +118,8 @@ protected:
             "Items</key><array></array></dict>" +
             list("Mix", {2, 1, 3, 4}) + list("Mix", {1}) + list("Unused", {1}) + "</array></dict></plist>\n";
         TestWorld::WriteFile(world.Home() / "Music/iTunes/iTunes Music Library.xml", xml);
+        // The two songs the PSP cannot play hold no audio: these tests leave them out.
+        ASSERT_EQ(Cli({"config", "set", "ConvertMusic", "6"}).exitCode, 0);
     }
     std::map<std::string, std::string> Tree() {
         std::map<std::string, std::string> files;
@@ -280,6 +282,105 @@ TEST_F(CliTest, SyncWithFilesLeftOutListsThemAndExitsFour) {
     EXPECT_EQ(Tree()["PSP/MUSIC/Unsorted/AC_DC_ Live_.mp3"], std::string(200, 's'));  // the rest is there
     EXPECT_NE(Cli({"sync", "--help"}).output.find("4 when it finished with errors"), std::string::npos);
     EXPECT_NE(Cli({"--help"}).output.find("4 a sync finished with errors"), std::string::npos);
+}
+
+// Every entry below the folder (links as links) with its size and modification time.
+std::map<std::string, std::pair<uintmax_t, int64_t>> Stamps(const fs::path& folder) {
+    std::map<std::string, std::pair<uintmax_t, int64_t>> stamps;
+    for (auto& e : fs::recursive_directory_iterator(folder)) {
+        struct stat st {};
+        lstat(e.path().c_str(), &st);
+        stamps[fs::relative(e.path(), folder).string()] = {
+            S_ISREG(st.st_mode) ? static_cast<uintmax_t>(st.st_size) : 0,
+            static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+    }
+    return stamps;
+}
+
+// A dry run over a synced stick with something to copy, to replace and to delete: it prints
+// each with its bytes and leaves the stick, the computer's backups and the settings file as
+// they were, to the nanosecond.
+TEST_F(CliTest, DryRunPrintsThePlanAndWritesNothing) {
+    Library();
+    ASSERT_EQ(Cli({"playlists", "choose", "Mix"}).exitCode, 0);
+    ASSERT_EQ(Cli({"--yes", "sync"}).exitCode, 0);
+    TestWorld::WriteFile(stick / "PSP/MUSIC/Band/Song A.mp3", "changed on the stick");  // replaced
+    TestWorld::WriteFile(world.Home() / "Documents/Corvane/Dropboxes/Music/memo.mp3", std::string(40, 'm'));
+    TestWorld::WriteFile(stick / "PSP/MUSIC/Stale/old.mp3", std::string(30, 'o'));
+    TestWorld::WriteFile(stick / "PSP/MUSIC/.~corvane-1-2.part", std::string(5, 'p'));
+    fs::create_symlink(world.Home() / "Music", stick / "PSP/MUSIC/link");
+    TestWorld::WriteFile(stick / "PSP/GAME/game.bin", "game");
+    TestWorld::WriteFile(stick / "PSP/SAVEDATA/GAME00001/PARAM.SFO", sfo::SaveSfo("A Game", "GAME00001"));
+    TestWorld::WriteFile(stick / "PSP/SAVEDATA/GAME00001/DATA.BIN", std::string(64, 'd'));
+    // An earlier version's settings file: a run would bring it up to date.
+    const fs::path ini = world.Home() / ".config/Halvorn/Corvane.ini";
+    std::string settings = TestWorld::ReadFile(ini);
+    size_t version = settings.find("SettingsVersion=1\n");
+    ASSERT_NE(version, std::string::npos) << settings;
+    settings.erase(version, std::string("SettingsVersion=1\n").size());
+    TestWorld::WriteFile(ini, settings);
+
+    const auto stickBefore = Stamps(stick);
+    const auto homeBefore = Stamps(world.Home());  // the settings and the backups with it
+    testsupport::CliResult run = Cli({"sync", "--dry-run", "--list"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(Stamps(stick), stickBefore);
+    EXPECT_EQ(Stamps(world.Home()), homeBefore);
+    EXPECT_EQ(TestWorld::ReadFile(ini), settings);
+
+    const std::string music = stick.string() + "/PSP/MUSIC/";
+    for (const std::string& line : std::vector<std::string>{
+             "Music (PSP/MUSIC): copy 1 file (40 B), replace 1 file (100 B), delete 3 files (35 B)\n",
+             "    copy     " + music + "Dropbox/memo.mp3 (40 B)\n",
+             "    replace  " + music + "Band/Song A.mp3 (100 B)\n",
+             "    delete   " + music + "Stale/old.mp3 (30 B)\n",
+             "    delete   " + music + ".~corvane-1-2.part (5 B)\n", "    delete   " + music + "link (0 B)\n",
+             "Saved games (PSP/SAVEDATA): back up 2 files", "Space needed on the stick: "})
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+    EXPECT_EQ(run.output.find("First sync"), std::string::npos) << run.output;
+    EXPECT_EQ(Cli({"sync", "--list"}).exitCode, 2);
+    EXPECT_EQ(Cli({"sync", "--dry-run", "--bogus"}).exitCode, 2);
+
+    // What the dry run showed is what the sync does.
+    ASSERT_EQ(Cli({"sync"}).exitCode, 0);
+    EXPECT_FALSE(fs::exists(stick / "PSP/MUSIC/Stale/old.mp3"));
+    EXPECT_FALSE(fs::is_symlink(stick / "PSP/MUSIC/link"));
+    EXPECT_EQ(Tree()["PSP/MUSIC/Band/Song A.mp3"], std::string(100, 's'));
+    // A name that differs only in letter case is renamed by a sync: the plan neither copies nor
+    // deletes it, and renames nothing itself.
+    fs::rename(stick / "PSP/MUSIC/Band", stick / "PSP/MUSIC/BAND");
+    fs::rename(stick / "PSP/MUSIC/BAND/Song A.mp3", stick / "PSP/MUSIC/BAND/SONG A.MP3");
+    const auto renamed = Stamps(stick);
+    testsupport::CliResult again = Cli({"sync", "--dry-run"});
+    EXPECT_EQ(Stamps(stick), renamed);
+    EXPECT_NE(again.output.find(
+                  "Music (PSP/MUSIC): copy 0 files (0 B), replace 0 files (0 B), delete 0 files (0 B)"),
+              std::string::npos)
+        << again.output;
+}
+
+// A stick never synced: the dry run names what the first sync would delete and does not take
+// the stick over (no .corvane, no autorun.inf); a sync larger than the stick exits 1.
+TEST_F(CliTest, DryRunOfAFirstSyncAndOfOneTooLarge) {
+    TestWorld::WriteFile(stick / "PSP/MUSIC/Mine/song.mp3", std::string(2000, 'x'));
+    TestWorld::WriteFile(stick / "PSP/PHOTO/pic.jpg", std::string(1000, 'x'));
+    const auto before = Stamps(stick);
+    testsupport::CliResult first = Cli({"sync", "--dry-run"});
+    EXPECT_EQ(first.exitCode, 0) << first.output;
+    EXPECT_NE(first.output.find("This first sync deletes 2 files, 2.9 KB in PSP/MUSIC and PSP/PHOTO."),
+              std::string::npos)
+        << first.output;
+    EXPECT_EQ(Stamps(stick), before);
+
+    // Sparse: more than any test disk holds, taking none of it.
+    const fs::path huge = world.Home() / "Documents/Corvane/Dropboxes/Movies/huge.MP4";
+    TestWorld::WriteFile(huge, "");
+    fs::resize_file(huge, uintmax_t{1} << 43);
+    testsupport::CliResult large = Cli({"sync", "--dry-run"});
+    EXPECT_EQ(large.exitCode, 1) << large.output;
+    EXPECT_NE(large.output.find("Movies (MP_ROOT): copy 1 file (8.0 TB)"), std::string::npos) << large.output;
+    EXPECT_NE(large.output.find("Sync too large!\n"), std::string::npos) << large.output;
+    EXPECT_EQ(Stamps(stick), before);
 }
 
 TEST_F(CliTest, VersionAndBareUsage) {

@@ -169,6 +169,7 @@ TEST_F(SettingsTest, EarlierSettingsKeepTheDefaultsOfTheirDay) {
         EXPECT_FALSE(InFile(*earlier.setting, earlier.setting->key))
             << "a new install stores no earlier default";
     EXPECT_EQ(InFile(settings::kSettingsVersion, u"SettingsVersion"), u"1");
+    EXPECT_EQ(settings::kFirmwareVersion.Get(), 2);  // 3.xx and later
 
     // An earlier version's file: one key it stored itself, the others absent.
     fs::remove(file);

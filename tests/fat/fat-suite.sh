@@ -320,7 +320,7 @@ $EVENTS"
 # file sits under its final name unfinished, and the next sync completes to an exact mirror.
 case_pull() {
     local point
-    for point in 2 8; do
+    for point in ${PULL_POINTS:-2 5 8 11}; do
         world_new "$work/pull$point"
         local box="$W/home/Documents/Corvane/Dropboxes/Music" n
         for ((n = 10; n < 26; n++)); do head -c 1500000 /dev/urandom >"$box/Take $n.mp3"; done

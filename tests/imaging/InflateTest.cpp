@@ -438,6 +438,54 @@ TEST(Inflate, FastLoopAgreesWithTheCheckedLoop) {
             }
 }
 
+// zlib's streams of every level and strategy for outputs around the fast loop's margins (8 bytes
+// of input, 258 + 8 of room): every size up to 300 bytes, and outputs whose last match ends 0 to
+// 267 bytes before their end, with periods from 1 to far. Each is decoded into a buffer of exactly
+// its size and compared with what zlib itself inflates, and the fast loop with the checked one,
+// also with input to spare after the stream.
+TEST(Inflate, ZlibStreamsAroundTheFastLoopMargins) {
+    std::vector<Bytes> inputs;
+    for (size_t size = 0; size <= 300; ++size) inputs.push_back(Sample(1 + static_cast<int>(size % 2), size));
+    std::mt19937 random(3);
+    for (size_t tail : {0, 1, 2, 7, 8, 9, 16, 100, 250, 257, 258, 259, 265, 266, 267})
+        for (size_t period : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 40, 1000}) {
+            Bytes d = Sample(1, 1200);
+            for (size_t i = 0; i < 258 + random() % 300; ++i) d.push_back(d[d.size() - period]);
+            for (size_t i = 0; i < tail; ++i) d.push_back(static_cast<uint8_t>(random()));
+            inputs.push_back(std::move(d));
+        }
+    const int strategies[] = {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED};
+    for (const Bytes& data : inputs)
+        for (int level = 0; level <= 9; ++level)
+            for (int strategy : strategies) {
+                const std::string what = "size " + std::to_string(data.size()) + " level " +
+                                         std::to_string(level) + " strategy " + std::to_string(strategy);
+                const Bytes z = Deflate(data, level, strategy, 15);
+                Bytes theirs(data.size() + 1);
+                uLongf theirSize = static_cast<uLongf>(theirs.size());
+                ASSERT_EQ(uncompress(theirs.data(), &theirSize, z.data(), static_cast<uLong>(z.size())), Z_OK)
+                    << what;
+                ASSERT_EQ(theirSize, data.size()) << what;
+
+                Bytes ours(data.size() + 1, 0xA5);
+                const cInflateResult r = ZlibInflate(z.data(), z.size(), ours.data(), data.size());
+                ASSERT_EQ(r.m_status, eInflateStatus::kDone) << what;
+                ASSERT_EQ(r.m_written, data.size()) << what;
+                ASSERT_TRUE(std::equal(theirs.begin(),
+                                       theirs.begin() + static_cast<std::ptrdiff_t>(theirSize), ours.begin()))
+                    << what;
+                ASSERT_EQ(ours[data.size()], 0xA5) << what << ": written past the output";
+                // Input to spare after the stream keeps the fast loop going up to the end of the
+                // output, where its room is tightest.
+                Bytes padded(z.begin() + 2, z.end());
+                padded.resize(padded.size() + 16, 0xFF);
+                Bytes fast;
+                const cInflateResult f = ExpectSameAsChecked(padded, data.size(), what + " padded", &fast);
+                ASSERT_EQ(f.m_status, eInflateStatus::kDone) << what;
+                ASSERT_TRUE(std::equal(data.begin(), data.end(), fast.begin())) << what;
+            }
+}
+
 TEST(Inflate, ZlibHeaderIsChecked) {
     const Bytes good = Deflate(Sample(1, 100), 6, Z_DEFAULT_STRATEGY, 15);
     Bytes out(100);

@@ -40,6 +40,7 @@ constexpr DialogText kDialogTexts[] = {
     {142, 1016, 0, u"Sync the following iTunes playlists to the PSP:"},
     {142, 1073, 0, u"Options..."},
     {143, 1045, 0, u"Sync images in the following folders to the PSP:"},
+    {143, 1124, 0, u"Resize photos to fit the PSP (saves space)"},
     {144, 1016, 0, u"Sync the following checked movies to the PSP:"},
     {144, 1057, 0, u"Options..."},
     {145, 1016, 0, u"Backup game saves to this computer"},
@@ -75,6 +76,7 @@ constexpr DialogText kDialogTexts[] = {
     {150, -1, 1, u"Organize on PSP by:"},
     {150, -1, 2, u"Sort on PSP by:"},
     {150, -1, 3, u"Music Mode:"},
+    {150, -1, 4, u"Convert songs the PSP cannot play to:"},
     {165, 0, 0, u"About Corvane"},
     {165, 1084, 0, u"Version 0.0.0 (0)"},
     {165, -1, 1, u"\u00A9 Halvorn. All rights reserved."},
@@ -101,7 +103,9 @@ constexpr DialogText kDialogTexts[] = {
     {190, -1, 1, u"Backups to keep:"},
     {239, 1, 0, u"OK"},
     {239, 2, 0, u"Cancel"},
+    {239, 1556, 0, u"Show files"},
     {244, 1123, 0, u"Sync the following checked bookmark collections to the PSP:"},
+    {556, 1, 0, u"Close"},
 };
 
 struct MenuText {

@@ -27,15 +27,15 @@ protected:
     }
 };
 
-// What a PSP with firmware 2.x plays: H.264 Main at level 3.0 or lower, AAC-LC, the chosen size,
-// and a 160x120 JPEG thumbnail.
+// What a PSP plays: H.264 Main at level 3.0 or lower, AAC-LC, the chosen size (480x272 for
+// firmware 3.xx and later), and a 160x120 JPEG thumbnail.
 TEST_F(ConvertScriptTest, WritesAPlayableMovieAndThumbnailAtEachResolution) {
     fs::path clip = m_world.Root() / "in" / "clip.avi";
     MakeClip(clip);
     struct Case {
         const char* resolution;
         const char* video;
-    } cases[] = {{"0", "h264|Main|320|240|30"}, {"1", "h264|Main|368|208|30"}};
+    } cases[] = {{"0", "h264|Main|320|240|30"}, {"1", "h264|Main|368|208|30"}, {"2", "h264|Main|480|272|30"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.resolution);
         fs::path mp4 = m_world.Root() / "out.MP4", thm = m_world.Root() / "out.THM";
@@ -162,10 +162,43 @@ TEST_F(ConvertScriptTest, QueueTakesEveryContainerWithAVideoStream) {
         ASSERT_TRUE(fs::is_directory(Library() / name));
         fs::path title = fs::directory_iterator(Library() / name)->path();
         std::string streams = Probe(title / (std::string(name) + ".MP4"));
-        EXPECT_NE(streams.find("h264|Main|320|240"), std::string::npos) << streams;
+        // The default firmware, 3.xx and later, plays the screen's own size.
+        EXPECT_NE(streams.find("h264|Main|480|272"), std::string::npos) << streams;
         EXPECT_NE(streams.find("aac|LC"), std::string::npos) << streams;
     }
     EXPECT_FALSE(fs::exists(Library() / "M4V00008"));
+}
+
+// The queue converts at the size the firmware plays: the Movie Options' choice up to 2.xx,
+// 480x272 from 3.xx on whatever that choice was (an unknown firmware value counts as 3.xx).
+TEST_F(ConvertScriptTest, QueueConvertsAtTheSizeTheFirmwarePlays) {
+    const fs::path clip = m_world.Root() / "in" / "clip.avi";
+    MakeClip(clip);
+    struct Case {
+        int firmware, videoResolution;
+        const char* video;
+    } cases[] = {{1, 1, "h264|Main|368|208|30"},
+                 {0, 0, "h264|Main|320|240|30"},
+                 {2, 1, "h264|Main|480|272|30"},
+                 {7, 0, "h264|Main|480|272|30"}};
+    core::cConfig* config = core::cConfig::Instance();
+    cMovieConvert queue;
+    queue.SetScriptPath(Script());
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.video);
+        config->SetInt(u"FirmwareVersion", core::kSectionCorvane, c.firmware);
+        config->SetInt(u"VideoResolution", core::kSectionProfile, c.videoResolution);
+        ASSERT_TRUE(queue.Enqueue(cMovieConvertItem::Create(platform::FromUtf8(clip.string()).c_str())));
+        ASSERT_TRUE(queue.WaitIdle(60s));
+        char name[16];
+        std::snprintf(name, sizeof name, "M4V%05d", ++n);
+        ASSERT_TRUE(fs::is_directory(Library() / name));
+        const fs::path title = fs::directory_iterator(Library() / name)->path();
+        const std::string streams = Probe(title / (std::string(name) + ".MP4"));
+        EXPECT_NE(streams.find(c.video), std::string::npos) << streams;
+        EXPECT_NE(streams.find("aac|LC"), std::string::npos) << streams;
+    }
 }
 
 // Names that a shell would read as code convert like any other, through the whole queue.
@@ -184,7 +217,7 @@ TEST_F(ConvertScriptTest, QueueFilesHostileNamesUnderTheirTitles) {
     ASSERT_TRUE(queue.WaitIdle(60s));
     EXPECT_TRUE(queue.Failed().empty());
     fs::path first = Library() / "M4V00001" / hostile;
-    EXPECT_NE(Probe(first / "M4V00001.MP4").find("h264|Main|320|240"), std::string::npos);
+    EXPECT_NE(Probe(first / "M4V00001.MP4").find("h264|Main|480|272"), std::string::npos);
     EXPECT_NE(Probe(first / "M4V00001.THM").find("mjpeg"), std::string::npos);
     EXPECT_TRUE(fs::exists(Library() / "M4V00002" / "-Holiday Clip" / "M4V00002.MP4"));
     for (const char* planted : {"PWNED", "PWNED2"}) {

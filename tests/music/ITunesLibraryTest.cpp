@@ -6,6 +6,7 @@
 
 #include "core/Config.h"
 #include "core/Log.h"
+#include "core/Settings.h"
 #include "media/ITunesLibrary.h"
 #include "media/Track.h"
 #include "platform/Text.h"
@@ -121,6 +122,7 @@ TEST_F(ITunesLibraryTest, AnswersFalseOnlyWithoutPlaylistDicts) {
 }
 
 TEST_F(ITunesLibraryTest, TracksCarryTheirTagsAndCountOnlyAcceptedEntries) {
+    core::settings::kConvertMusic.Set(media::kConvertLeaveOut);
     const std::string tracks = Song(1, "Song A", "Band/a.mp3", 7) +
                                Track(2, Str("Name", "Lossless") + Str("Kind", "Apple Lossless audio file") +
                                             Str("Location", "file://localhost/music/l.m4a")) +
@@ -174,6 +176,7 @@ TEST_F(ITunesLibraryTest, ExtensionFollowsFirmwareVersionForEveryTrack) {
     for (const Case& c : cases) tracks += Song(id++, c.file, c.file);
     // One reader for all settings: the firmware is read afresh for each track.
     cITunesLibrary library = FromText(Library(tracks, ""));
+    core::settings::kConvertMusic.Set(media::kConvertLeaveOut);
     for (int firmware : {0, 1, 2}) {
         cConfig::Instance()->SetInt(u"FirmwareVersion", core::kSectionCorvane, firmware);
         id = 1;
@@ -208,6 +211,14 @@ TEST_F(ITunesLibraryTest, KindLosslessRejectsUntilSixFieldsAreTaken) {
               "<key>Name</key><key>Name</key><key>Name</key><key>Name</key><key>Name</key><key>Name</key>" +
                   Str("Name", "Seven") + loc);
     cITunesLibrary library = FromText(Library(tracks, ""));
+    // Converted by default, whatever the order of Kind and Location; left out when so chosen.
+    for (const char* id : {"1", "2"}) {
+        std::unique_ptr<cTrack> converted = library.FindTrack(id);
+        ASSERT_TRUE(converted) << id;
+        EXPECT_TRUE(converted->NeedsConversion()) << id;
+        EXPECT_EQ(converted->Extension().View(), u".mp4") << id;
+    }
+    core::settings::kConvertMusic.Set(media::kConvertLeaveOut);
     EXPECT_FALSE(library.FindTrack("1"));
     EXPECT_FALSE(library.FindTrack("2"));
     EXPECT_TRUE(library.FindTrack("3"));

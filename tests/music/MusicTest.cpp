@@ -9,6 +9,7 @@
 
 #include "core/Config.h"
 #include "media/Music.h"
+#include "media/MusicFormats.h"
 #include "media/Track.h"
 #include "platform/Text.h"
 #include "resources/StringIds.h"
@@ -295,4 +296,25 @@ TEST_F(MusicTest, AlbumsInOtherLettersShareAFolder) {
     EXPECT_EQ(tree(),
               (std::map<std::string, std::string>{
                   {"Abba", "/"}, {"Abba/Waterloo.mp3", "#####"}, {"Abba/Waterloo (2).mp3", "######"}}));
+}
+
+// What each firmware plays: 1.xx MP3 alone, 2.xx AAC and WAVE too, 3.xx and later (and any value
+// other than the older two) WMA as well.
+TEST(MusicFormats, EachFirmwarePlaysItsFormats) {
+    struct Case {
+        const char* location;
+        const char16_t* extension[4];  // FirmwareVersion 0, 1, 2 and 7
+    } cases[] = {
+        {"a.mp3", {u".mp3", u".mp3", u".mp3", u".mp3"}}, {"b.m4a", {nullptr, u".mp4", u".mp4", u".mp4"}},
+        {"c.wma", {nullptr, nullptr, u".wma", u".wma"}}, {"d.WMA", {nullptr, nullptr, u".wma", u".wma"}},
+        {"e.ogg", {nullptr, nullptr, nullptr, nullptr}},
+    };
+    const int32_t firmwares[] = {0, 1, 2, 7};
+    for (const Case& c : cases)
+        for (int i = 0; i < 4; ++i) {
+            const char16_t* got = StickExtension(c.location, firmwares[i]);
+            EXPECT_EQ(got ? std::u16string(got) : u"-",
+                      c.extension[i] ? std::u16string(c.extension[i]) : u"-")
+                << c.location << " firmware " << firmwares[i];
+        }
 }

@@ -120,14 +120,23 @@ TEST_F(AdvancedPageTest, ProfilesSwitchSyncOnMountAndThePageButtons) {
 TEST_F(AdvancedPageTest, FirmwareChoiceSwitchesTheBookmarksButton) {
     Window page = OpenAdvanced();
     cCombo firmware(page, IDC_ADV_FIRMWARE);
+    ASSERT_EQ(firmware.Count(), 3);
     EXPECT_EQ(firmware.ItemText(0), u"Sony PSP 1.xx");
-    EXPECT_EQ(firmware.GetSelection(), 1);
-    firmware.Pick(0);
-    EXPECT_FALSE(ToolButton(IDC_PAGE_BOOKMARKS));
-    EXPECT_EQ(Config()->GetInt(u"FirmwareVersion", core::kSectionCorvane, -1), 0);
-    firmware.Pick(1);
-    EXPECT_TRUE(ToolButton(IDC_PAGE_BOOKMARKS));
-    EXPECT_EQ(Config()->GetInt(u"FirmwareVersion", core::kSectionCorvane, -1), 1);
+    EXPECT_EQ(firmware.ItemText(1), u"Sony PSP 2.xx");
+    EXPECT_EQ(firmware.ItemText(2), u"Sony PSP 3.xx and later");
+    EXPECT_EQ(firmware.GetSelection(), 2);  // a new install's default
+    // Each choice is stored as its value; only 1.xx has no browser to take bookmarks.
+    for (int choice : {0, 1, 0, 2}) {
+        firmware.Pick(choice);
+        EXPECT_EQ(ToolButton(IDC_PAGE_BOOKMARKS), choice != 0) << choice;
+        EXPECT_EQ(Config()->GetInt(u"FirmwareVersion", core::kSectionCorvane, -1), choice);
+    }
+
+    // A value the list does not have shows as what the sync takes it for.
+    Config()->SetInt(u"FirmwareVersion", core::kSectionCorvane, 9);
+    ShowPage(IDC_PAGE_STATUS);
+    page = ShowPage(IDC_PAGE_ADVANCED);
+    EXPECT_EQ(cCombo(page, IDC_ADV_FIRMWARE).GetSelection(), 2);
 }
 
 TEST_F(AdvancedPageTest, StartOnLoginWritesAndRemovesTheAutostartEntry) {

@@ -114,6 +114,40 @@ TEST_F(BookmarksPageTest, WithoutFavoritesTheStoredChoiceIsKept) {
     EXPECT_EQ(Chosen(), (std::vector<std::u16string>{u"News"}));
 }
 
+TEST_F(BookmarksPageTest, BrowserCollectionsShowTheirSourceAndKeepTheirStoredNames) {
+    Link("News/a.url");
+    testsupport::TestWorld::WriteFile(Home() / ".config/chromium/Default/Bookmarks", R"json({"roots": {
+        "bookmark_bar": {"children": [{"type": "url", "name": "Mail", "url": "https://mail.example/"},
+          {"type": "folder", "name": "News", "children": [
+            {"type": "url", "name": "Daily", "url": "https://daily.example/"},
+            {"type": "url", "name": "Weekly", "url": "https://weekly.example/"}]}]}}})json");
+    // Firefox cannot be read today: its chosen collection must outlive a save of the ticks.
+    Choose({u"chromium/toolbar", u"firefox/toolbar/Work"});
+    Window page = OpenBookmarks();
+    cListView list(page, IDC_BOOKMARKS_LIST);
+    ASSERT_EQ(list.Count(), 3);
+    struct Expect {
+        const char16_t* name;
+        const char16_t* items;
+        const char16_t* source;
+        bool checked;
+    };
+    const Expect rows[] = {{u"News", u"1", u"Favorites", false},
+                           {u"Bookmarks Toolbar", u"1", u"Chromium", true},
+                           {u"News", u"2", u"Chromium", false}};
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(list.GetSubItem(row, 1), rows[row].name);
+        EXPECT_EQ(list.GetSubItem(row, 2), rows[row].items);
+        EXPECT_EQ(list.GetSubItem(row, 3), rows[row].source);
+        EXPECT_EQ(list.IsChecked(row), rows[row].checked);
+    }
+    list.ClickRow(2, true);  // Chromium's News, not the Favorites folder of the same name
+    ShowPage(IDC_PAGE_STATUS);
+    EXPECT_EQ(Chosen(), (std::vector<std::u16string>{u"chromium/toolbar", u"chromium/toolbar/News",
+                                                     u"firefox/toolbar/Work"}));
+}
+
 }  // namespace
 
 CORVANE_PAGE_TEST_MAIN

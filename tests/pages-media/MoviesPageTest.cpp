@@ -296,6 +296,8 @@ TEST_F(MoviesPageTest, OptionsStoreTheirSettingsAndShowTheEstimate) {
     EXPECT_NEAR(cMovieOptions::EstimateMbPerHour(9, -1), 160.8, 0.05);  // out of range counts as 2
 
     core::cConfig* config = core::cConfig::Instance();
+    // Firmware 2.xx, where the size is the user's choice.
+    config->SetInt(u"FirmwareVersion", core::kSectionCorvane, 1);
     struct Step {
         int video, audio;
         const char* shown;
@@ -337,6 +339,40 @@ TEST_F(MoviesPageTest, OptionsStoreTheirSettingsAndShowTheEstimate) {
     });
     EXPECT_EQ(cMovieOptions::DoModal(page, IDD_MOVIE_OPTIONS, 0), 0);
     EXPECT_EQ(video, 0);
+    DestroyWindow(page);
+}
+
+// Firmware 3.xx and later plays the screen's own size: the options show it, offer nothing
+// else, and estimate with its rates; the 2.xx choice stays stored for a switch back.
+TEST_F(MoviesPageTest, OptionsOnFirmware3xxShowTheScreenSize) {
+    core::cConfig* config = core::cConfig::Instance();
+    config->SetInt(u"FirmwareVersion", core::kSectionCorvane, 2);
+    config->SetInt(u"VideoResolution", core::kSectionProfile, 1);
+    config->SetInt(u"VideoQuality", core::kSectionProfile, 2);
+    config->SetInt(u"AudioQuality", core::kSectionProfile, 2);
+    std::vector<std::string> shown;
+    std::u16string size;
+    int count = 0;
+    bool enabled = true;
+    testsupport::Soon([&] {
+        Window w = cMovieOptions::Instance()->GetWindow();
+        shown.push_back(Utf8(cStatic(w, IDC_MOVIE_ESTIMATE).GetText()));
+        count = cCombo(w, IDC_MOVIE_RESOLUTION).Count();
+        size = cCombo(w, IDC_MOVIE_RESOLUTION).ItemText(0);
+        enabled = cCombo(w, IDC_MOVIE_RESOLUTION).IsEnabled();
+        cTrackbar(w, IDC_MOVIE_VIDEO_QUALITY).Release(4);
+        shown.push_back(Utf8(cStatic(w, IDC_MOVIE_ESTIMATE).GetText()));
+        Send(w, WM_CLOSE);
+    });
+    Window page = Open();
+    EXPECT_EQ(cMovieOptions::DoModal(page, IDD_MOVIE_OPTIONS, 0), 0);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(size, u"480x272 (16:9)");
+    EXPECT_FALSE(enabled);
+    // (513 + 64) and (1272 + 64) kbit/s.
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{"Approximately 253.6 MB/hour", "Approximately 587.1 MB/hour"}));
+    EXPECT_EQ(config->GetInt(u"VideoResolution", core::kSectionProfile, -1), 1);
     DestroyWindow(page);
 }
 

@@ -134,6 +134,26 @@ TEST_F(PhotosPageTest, DoubleClickOpensTheFolderAndEmptySpaceNothing) {
 }
 
 // A starting sync reads the stored list: the page stores it first, and keeps working.
+// The fitting switch shows FitPhotos, on for a new install, stores each click and is locked
+// while a sync runs (the run has read it already).
+TEST_F(PhotosPageTest, FitSwitchStoresFitPhotosAndLocksDuringASync) {
+    fs::create_directories(Pictures());
+    Window page = Open();
+    EXPECT_TRUE(cButton(page, IDC_PHOTOS_FIT).IsChecked());
+    cButton(page, IDC_PHOTOS_FIT).Click();
+    EXPECT_FALSE(core::cConfig::Instance()->GetBool(u"FitPhotos", core::kSectionCorvane, true));
+    Send(page, UM_SYNC_STATE, 0, 1);
+    EXPECT_FALSE(cButton(page, IDC_PHOTOS_FIT).IsEnabled());
+    Send(page, UM_SYNC_STATE, 0, 0);
+    EXPECT_TRUE(cButton(page, IDC_PHOTOS_FIT).IsEnabled());
+    DestroyWindow(page);
+    page = Open();
+    EXPECT_FALSE(cButton(page, IDC_PHOTOS_FIT).IsChecked());
+    cButton(page, IDC_PHOTOS_FIT).Click();
+    EXPECT_TRUE(core::cConfig::Instance()->GetBool(u"FitPhotos", core::kSectionCorvane, false));
+    DestroyWindow(page);
+}
+
 TEST_F(PhotosPageTest, SyncStartStoresTheListAndLocksOnlyTheSwitch) {
     fs::create_directories(Pictures());
     Window page = Open();

@@ -222,6 +222,15 @@ TEST_F(MusicPageTest, OptionsStoreEachChoiceAtOnce) {
                   sort.Pick(2);
                   EXPECT_EQ(Config()->GetInt(u"OrganizeMusic", core::kSectionProfile, -1), 2);
                   EXPECT_EQ(Config()->GetInt(u"SortMusic", core::kSectionProfile, -1), 2);
+                  // What songs the PSP cannot play become: AAC 192 unless chosen otherwise.
+                  cCombo convert(box, IDC_CONVERT_MUSIC);
+                  ASSERT_EQ(convert.Count(), 7);
+                  EXPECT_EQ(convert.GetSelection(), 1);
+                  EXPECT_EQ(convert.ItemText(1), u"AAC 192 kbit/s");
+                  EXPECT_EQ(convert.ItemText(5), u"MP3 320 kbit/s");
+                  EXPECT_EQ(convert.ItemText(6), u"Leave them out");
+                  convert.Pick(6);
+                  EXPECT_EQ(Config()->GetInt(u"ConvertMusic", core::kSectionProfile, -1), 6);
                   checked = true;
                   cButton(box, IDC_MUSIC_CLOSE).Click();
               });
@@ -245,6 +254,7 @@ TEST_F(MusicPageTest, OptionsOpenedDuringASyncUnlockWhenItEnds) {
                   EXPECT_EQ(organize.GetSelection(), 0);
                   EXPECT_FALSE(organize.IsEnabled());
                   EXPECT_FALSE(sort.IsEnabled());
+                  EXPECT_FALSE(cCombo(box, IDC_CONVERT_MUSIC).IsEnabled());
                   EXPECT_TRUE(mode.IsEnabled());
                   sync.Release();
                   // The dialog polls once a second.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "tests/support/CliRun.h"
@@ -50,4 +51,33 @@ TEST(PhotosCliTest, AddsAFolderGivenRelatively) {
     fs::current_path(saved);
     EXPECT_EQ(added, 0);
     EXPECT_EQ(RunCli("photos").output, "[x] My Trip\t0\t" + (root / "My Trip").string() + "\n");
+}
+
+// A whole sync from the terminal: a camera-sized photo reaches the stick fitted, as a new install
+// has it; with FitPhotos set off it goes as it is. The progress of the fitting is on the terminal.
+TEST(PhotosCliTest, SyncFitsLargePhotosUnlessSwitchedOff) {
+    TestWorld world;
+    const fs::path stick = world.Root() / "stick";
+    fs::create_directories(stick / "PSP");
+    TestWorld::WriteFile(stick / "MEMSTICK.IND", "");
+    ASSERT_EQ(RunCli({"config", "set", "ExtraStick_0", stick.string(), "Corvane"}).exitCode, 0);
+    const fs::path pics = world.Root() / "Trip";
+    // A 3200 x 1800 picture of ffmpeg's test pattern.
+    fs::create_directories(pics);
+    ASSERT_EQ(std::system(("ffmpeg -loglevel error -f lavfi -i testsrc2=size=3200x1800 -frames:v 1 -q:v 3 '" +
+                           (pics / "big.jpg").string() + "'")
+                              .c_str()),
+              0);
+    ASSERT_EQ(RunCli("photos add '" + pics.string() + "'").exitCode, 0);
+
+    const testsupport::CliResult sync = RunCli(std::vector<std::string>{"--yes", "sync"});
+    ASSERT_EQ(sync.exitCode, 0) << sync.output;
+    EXPECT_NE(sync.output.find("Fitting Photos to the PSP..."), std::string::npos) << sync.output;
+    const fs::path onStick = stick / "PSP" / "PHOTO" / "Trip" / "big.jpg";
+    ASSERT_TRUE(fs::exists(onStick));
+    EXPECT_LT(fs::file_size(onStick), fs::file_size(pics / "big.jpg"));
+
+    ASSERT_EQ(RunCli({"config", "set", "FitPhotos", "false"}).exitCode, 0);
+    ASSERT_EQ(RunCli(std::vector<std::string>{"--yes", "sync"}).exitCode, 0);
+    EXPECT_EQ(TestWorld::ReadFile(onStick), TestWorld::ReadFile(pics / "big.jpg"));
 }

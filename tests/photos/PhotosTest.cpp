@@ -79,7 +79,7 @@ TEST_F(PhotosTest, PictureTypesFollowTheFirmware) {
         {u"a.txt.JPG", true, true}, {u"jpg", false, false},     {u"a.", false, false},
         {u"a.tiffs", false, false},
     };
-    for (int firmware : {0, 1}) {
+    for (int firmware : {0, 1, 2}) {
         SetFirmware(firmware);
         for (const Case& c : cases)
             EXPECT_EQ(IsPhotoFile(c.name), firmware ? c.firmware2xx : c.firmware1xx)

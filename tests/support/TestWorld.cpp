@@ -26,6 +26,7 @@ TestWorld::TestWorld() {
     setenv("HOME", Home().c_str(), 1);
     setenv("XDG_CONFIG_HOME", (Home() / ".config").c_str(), 1);
     setenv("XDG_DATA_HOME", (Home() / ".local/share").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (Home() / ".cache").c_str(), 1);
     unsetenv("XDG_DOCUMENTS_DIR");
     unsetenv("XDG_MUSIC_DIR");
     unsetenv("XDG_PICTURES_DIR");

@@ -22,7 +22,12 @@ namespace {
 // Answers the first-sync question after running a step of the test.
 class AnsweringSink : public cNullStatusSink {
 public:
-    bool ShowMessage(unsigned titleId, unsigned, bool okOnly) override {
+    bool ShowMessage(unsigned titleId, unsigned, bool okOnly) override { return Answer(titleId, okOnly); }
+    // The question comes with what the first sync would delete.
+    bool ShowMessageText(unsigned titleId, const char16_t*, bool okOnly) override {
+        return Answer(titleId, okOnly);
+    }
+    bool Answer(unsigned titleId, bool okOnly) {
         if (titleId == IDS_FIRST_SYNC_TITLE && whileAsked) whileAsked();
         return okOnly || answer;
     }

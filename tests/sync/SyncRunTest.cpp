@@ -32,7 +32,7 @@ TEST_F(SyncRunTest, AnEmptyStoreGivesTheDefaults) {
     Settings("");
     const cRunSettings s = ReadRunSettings();
     for (int kind = 0; kind < kModuleCount; ++kind) EXPECT_TRUE(s.syncModule[kind]) << kind;
-    EXPECT_EQ(s.firmwareVersion, 1);
+    EXPECT_EQ(s.firmwareVersion, 2);
     EXPECT_TRUE(s.syncDropboxes);
     EXPECT_EQ(s.organizeMusic, 1);
     EXPECT_EQ(s.sortMusic, 1);

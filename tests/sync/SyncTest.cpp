@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <set>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -745,6 +747,87 @@ TEST_F(SyncTest, ItemsSharingADestinationAreCopiedOnce) {
     EXPECT_TRUE(sink.Saw(IDS_SYNC_SUCCESSFUL));
     EXPECT_EQ(files.created.load(), 1);
     EXPECT_EQ(TestWorld::ReadFile(stick / "PSP/MUSIC/Artist/song.mp3"), std::string(5000, 's'));
+}
+
+// What a sync asks of the stick's file system, in order: "open" (a file made below a folder),
+// "close" and "rename" of such a file, and "flush" (the whole file system).
+class JournalFiles : public testsupport::FaultyFiles {
+public:
+    JournalFiles(std::string stick, std::string below)
+        : m_stick(std::move(stick)), m_below(std::move(below)) {}
+    int Open(const std::string& path, unsigned flags, uint32_t mode) override {
+        const int fd = FaultyFiles::Open(path, flags, mode);
+        if (fd >= 0 && (flags & platform::kOpenCreate) && Below(path)) Note(fd, "open");
+        return fd;
+    }
+    int Close(int fd) override {
+        Note(fd, "close");
+        return FaultyFiles::Close(fd);
+    }
+    int Rename(const std::string& from, const std::string& to) override {
+        if (Below(to)) Note(-1, "rename");
+        return FaultyFiles::Rename(from, to);
+    }
+    int FlushFileSystem(const std::string& path) override {
+        if (path.compare(0, m_stick.size(), m_stick) == 0) Note(-1, "flush");
+        return FaultyFiles::FlushFileSystem(path);
+    }
+    std::string Journal() {
+        std::lock_guard guard(m_journalLock);
+        return m_journal;
+    }
+
+private:
+    bool Below(const std::string& path) const { return path.compare(0, m_below.size(), m_below) == 0; }
+    void Note(int fd, const char* what) {
+        std::lock_guard guard(m_journalLock);
+        if (fd >= 0 && std::string_view(what) == "open") m_made.insert(fd);
+        if (fd >= 0 && !m_made.count(fd)) return;
+        if (std::string_view(what) == "close") m_made.erase(fd);
+        m_journal += m_journal.empty() ? what : std::string(" ") + what;
+    }
+    std::string m_stick, m_below;
+    std::mutex m_journalLock;
+    std::set<int> m_made;
+    std::string m_journal;
+};
+
+// autorun.inf is written once on a first sync (one temporary file and one rename, however many
+// keys it gets) and not at all on the next.
+TEST_F(SyncTest, AutorunIsWrittenOnceAndOnlyWhenItDiffers) {
+    struct RenameCount : testsupport::FaultyFiles {
+        int Rename(const std::string& from, const std::string& to) override {
+            if (to.size() >= 11 && to.compare(to.size() - 11, 11, "autorun.inf") == 0) ++renames;
+            return FaultyFiles::Rename(from, to);
+        }
+        std::atomic<int> renames{0};
+    } files;
+    files.Install();
+    ASSERT_TRUE(Sync());
+    EXPECT_EQ(files.renames.load(), 1);
+    ASSERT_TRUE(Sync());
+    EXPECT_EQ(files.renames.load(), 1);
+    files.Uninstall();
+}
+
+// FAT writes its table and its folder entries out at unrelated times, so a stick pulled between
+// two such writes can be left with a file's clusters owned by no entry. Each copy therefore has
+// its records written out once: it is named while still open (a "flush" mount writes the
+// records as a file is closed) and the file system is flushed before the next file starts; a
+// new folder's records are written out before a file goes into it.
+TEST_F(SyncTest, OnFatEachCopyIsNamedBeforeItIsClosedAndFlushedBeforeTheNext) {
+    Drop("a.mp3", std::string(3000, 'a'));
+    Drop("b.mp3", std::string(3000, 'b'));
+    JournalFiles files(stick.string(), (stick / "PSP").string());
+    files.PretendFat(stick.string());
+    files.Install();
+    ASSERT_TRUE(Sync());
+    files.Uninstall();
+    EXPECT_TRUE(sink.Saw(IDS_SYNC_SUCCESSFUL));
+    const std::string journal = files.Journal();
+    // The dropbox's folder is new: its records are written out before the first file goes in.
+    const std::string oneFile = "open rename close flush";
+    EXPECT_EQ(journal.substr(0, 6 + 2 * oneFile.size() + 1), "flush " + oneFile + " " + oneFile) << journal;
 }
 
 // A FAT folder holds at most 65,536 entries of 32 bytes, and a long name takes one for each 13

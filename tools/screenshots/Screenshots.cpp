@@ -49,6 +49,7 @@
 #include "resources/dialogs/MusicIds.h"
 #include "resources/dialogs/PhotosIds.h"
 #include "sync/SyncManager.h"
+#include "tests/support/BrowserFixtures.h"
 #include "tools/sfo/SfoBuilder.h"
 #include "ui/AboutCorvane.h"
 #include "ui/BackupDialog.h"
@@ -271,6 +272,7 @@ void WritePhotos() {
         for (int i = 1; i <= count; ++i, ++seed)
             WriteJpeg(pictures / folder / ("IMG_" + std::to_string(1000 + seed) + ".jpg"), 64, 48, seed);
     WriteJpeg(pictures / "wallpaper.jpg", 64, 48, seed);
+    core::settings::kFitPhotos.Set(true);  // the page shows its switch on
 }
 
 // Converted movies with their thumbnails; the second and third are chosen for the stick.
@@ -377,6 +379,34 @@ void WriteFavorites(const fs::path& home) {
     link("Home Page.url", "http://www.example.com/");
     core::settings::kBookmark.Set(0, u"News");
     core::settings::kBookmark.Set(1, u"Search");
+    core::settings::kBookmark.Set(2, u"firefox/toolbar/Work");
+    core::settings::kBookmark.Set(3, u"chromium/toolbar");
+
+    // Firefox's default profile and Chromium's Bookmarks file, as those browsers leave them.
+    const fs::path firefox = home / ".mozilla/firefox";
+    WriteText(firefox / "profiles.ini",
+              "[Profile0]\nName=default-release\nIsRelative=1\nPath=demo.default\nDefault=1\n");
+    fs::create_directories(firefox / "demo.default");
+    {
+        testsupport::PlacesFixture places(firefox / "demo.default/places.sqlite", false);
+        using F = testsupport::PlacesFixture;
+        places.Bookmark(F::kToolbar, "Getting Started", "https://www.example.org/start");
+        const int64_t work = places.Folder(F::kToolbar, "Work");
+        places.Bookmark(work, "Calendar", "https://calendar.example.com/");
+        places.Bookmark(work, "Wiki", "https://wiki.example.com/");
+        places.Bookmark(work, "Tickets", "https://tickets.example.com/");
+        const int64_t games = places.Folder(F::kMenu, "Games");
+        places.Bookmark(games, "High Scores", "https://scores.example.com/");
+        places.Bookmark(games, "Walkthroughs", "https://guides.example.com/");
+    }
+    WriteText(home / ".config/chromium/Default/Bookmarks", R"json({"version": 1, "roots": {
+        "bookmark_bar": {"type": "folder", "name": "Bookmarks bar", "children": [
+          {"type": "url", "name": "Mail", "url": "https://mail.example.com/"},
+          {"type": "url", "name": "Video", "url": "https://video.example.com/"},
+          {"type": "folder", "name": "Shopping", "children": [
+            {"type": "url", "name": "Books", "url": "https://books.example.com/"}]}]},
+        "other": {"type": "folder", "name": "Other bookmarks", "children": []},
+        "synced": {"type": "folder", "name": "Mobile bookmarks", "children": []}}})json");
 }
 
 // --- The windows -----------------------------------------------------------------------------
@@ -458,6 +488,8 @@ int main(int argc, char** argv) {
     g_output = QDir(QString::fromLocal8Bit(folder)).absolutePath();
     QDir().mkpath(g_output);
 
+    // This version's settings, as a new install has them (not an earlier version's to bring up).
+    core::settings::kSettingsVersion.Set(1);
     core::settings::kExtraStick.Set(0, platform::FromUtf8(stick.string()));
     core::settings::kFirstSync.Set(false);
     core::settings::kCheckForUpdates.Set(false);
@@ -565,6 +597,36 @@ int main(int argc, char** argv) {
 
     failures += !SaveModal("message-box.png", InstanceWindow<cMessageBoxDialog>,
                            [&] { core->ShowMessage(IDS_FIRST_SYNC_TITLE, IDS_FIRST_SYNC_TEXT, false); });
+
+    // The first sync's warning with what it would delete, and the files behind its button.
+    core::cTextBuffer question(1024), folders(256), deletes(512);
+    question.LoadString(IDS_FIRST_SYNC_TEXT);
+    folders.FormatString(IDS_LIST_AND_FMT, std::u16string(u"PSP/MUSIC, PSP/PHOTO"),
+                         std::u16string(u"MP_ROOT"));
+    deletes.FormatString(IDS_FIRST_SYNC_DELETES_FMT, 312, core::FormatSize(int64_t{1503238554}),
+                         std::u16string(folders.View()));
+    const std::u16string warning = std::u16string(question.View()) + u"\n\n" + std::u16string(deletes.View());
+    std::vector<syncing::cListedFile> deleted;
+    for (const char16_t* name :
+         {u"PSP/MUSIC/Old Mix/01 Intro.mp3", u"PSP/MUSIC/Old Mix/02 Rain on the Roof.mp3",
+          u"PSP/MUSIC/Podcasts/Episode 12.mp3", u"PSP/PHOTO/Summer/IMG_0412.JPG",
+          u"PSP/PHOTO/Summer/IMG_0413.JPG", u"MP_ROOT/100MNV01/M4V00007.MP4",
+          u"MP_ROOT/100MNV01/M4V00007.THM"})
+        deleted.push_back({name, int64_t{4200000} + static_cast<int64_t>(deleted.size()) * 731000});
+    auto askFirstSync = [&] {
+        core->ShowMessageWithFiles(IDS_FIRST_SYNC_TITLE, warning.c_str(), deleted, false);
+    };
+    failures += !SaveModal("first-sync-warning.png", InstanceWindow<cMessageBoxDialog>, askFirstSync);
+    failures += !SaveModal("first-sync-files.png", InstanceWindow<cFileListDialog>, [&] {
+        // The button opens the list over the box; once the list is written and closed, so is the box.
+        QTimer::singleShot(50, [] {
+            if (cMessageBoxDialog* box = cMessageBoxDialog::Instance()) {
+                box->Button(IDC_MESSAGE_SHOW_FILES).Click();
+                Send(box->GetWindow(), WM_CLOSE);
+            }
+        });
+        askFirstSync();
+    });
 
     // What a sync that finished with errors lists: a full stick, a file that changed.
     cSyncManager* sync = cSyncManager::Instance();
