@@ -380,6 +380,7 @@ bool ScanTracks(std::string_view text, size_t& from, size_t& to, Visit visit) {
 }  // namespace
 
 bool cITunesLibrary::ParseWithoutTracks() {
+    if (m_text.size() > UINT32_MAX) return false;                   // beyond the fragments' offsets
     if (m_text.find('\0') != std::string_view::npos) return false;  // the parser stops there
     size_t from = 0, to = 0;
     std::unordered_map<std::string_view, cFragment> fragments;
