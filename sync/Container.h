@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -46,8 +45,9 @@ private:
 };
 
 // A path as at most two texts that make it when joined: the folder up to its last "/" and the
-// name (which holds no "/"), or the whole path and nothing. The index hashes and compares an item's path in
-// this form, so an item that keeps its folder once for many files never builds its whole path.
+// name (which holds no "/"), or the whole path and nothing. The index hashes and compares an
+// item's paths in this form, so an item that keeps its folder once for many files never builds
+// its whole path.
 struct cPathPieces {
     std::u16string_view head;
     std::u16string_view tail;
