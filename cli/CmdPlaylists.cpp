@@ -1,12 +1,15 @@
-// corvane-cli playlists: the library's playlists as the Music page lists them, and the choice.
+// corvane-cli playlists: every music source's playlists as the Music page lists them, and the
+// choice.
 #include <cstdio>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "cli/Cli.h"
 #include "core/LinkList.h"
 #include "core/String.h"
-#include "media/ITunesLibrary.h"
 #include "media/Music.h"
+#include "media/MusicSources.h"
 #include "media/Track.h"
 
 using namespace syncing;
@@ -28,55 +31,72 @@ const char* KindName(uint32_t kind) {
 }
 
 int List(cli::cContext&) {
-    cITunesLibrary library;
-    core::cLinkList playlists(true);
-    library.GetPlaylists(playlists);
+    cMusicSources sources;
     core::cLinkList chosen(true);
     LoadChosenPlaylists(chosen);
-    std::set<std::u16string> picked;
-    for (auto* s : core::Each<core::cString>(chosen)) picked.insert(std::u16string(s->View()));
-    if (!library.IsLoaded()) {
-        std::printf(
-            "No iTunes library found (looked for iTunes/iTunes Music Library.xml in the music folder).\n");
+    std::vector<std::u16string> picked;
+    for (auto* s : core::Each<core::cString>(chosen)) picked.emplace_back(s->View());
+    std::set<size_t> ticked;
+    for (const std::u16string& name : picked)
+        for (size_t i : sources.Resolve(name)) ticked.insert(i);
+
+    const std::vector<cListedPlaylist>& playlists = sources.Playlists();
+    if (playlists.empty()) {
+        std::printf("No playlists found (corvane-cli music sources shows where they were looked for).\n");
         return cli::kExitOk;
     }
     // The page's order: the library, podcasts, smart playlists, then ordinary ones, each kind
-    // in the library's own order.
+    // in the order of the sources and of each source's own list.
     for (uint32_t kind :
          {cPlaylist::kLibrary, cPlaylist::kPodcasts, cPlaylist::kSmart, cPlaylist::kOrdinary}) {
-        for (auto* p : core::Each<cPlaylist>(playlists)) {
-            if (p->Kind() != kind || p->Name().Length() == 0) continue;
-            bool isChosen = picked.count(std::u16string(p->Name().View())) > 0;
-            std::printf("[%c] %-40s %-9s %u songs\n", isChosen ? 'x' : ' ',
-                        cli::Printable(p->Name().View()).c_str(), KindName(kind), p->Count());
+        for (size_t i = 0; i < playlists.size(); ++i) {
+            const cListedPlaylist& p = playlists[i];
+            if (p.kind != kind) continue;
+            const std::u16string source = SourceName(sources.Sources()[p.source].kind);
+            std::printf("[%c] %s\t%s\t%s\t%u song%s", ticked.count(i) ? 'x' : ' ',
+                        cli::Printable(p.shown).c_str(), cli::Printable(source).c_str(), KindName(kind),
+                        p.count, p.count == 1 ? "" : "s");
+            if (!p.syncable) std::printf("\tnot syncable: %s", cli::Printable(p.reason).c_str());
+            std::printf("\n");
         }
     }
     return cli::kExitOk;
 }
 
-// The names the Music page offers: every playlist of the library that has one.
-std::set<std::u16string> LibraryNames() {
-    cITunesLibrary library;
-    core::cLinkList playlists(true);
-    library.GetPlaylists(playlists);
-    std::set<std::u16string> names;
-    for (auto* p : core::Each<cPlaylist>(playlists))
-        if (p->Name().Length() > 0) names.emplace(p->Name().View());
-    return names;
+// Prints the refusal and yields kExitRefused.
+int Refuse(const std::string& message) {
+    std::fprintf(stderr, "corvane-cli: %s; nothing changed\n", message.c_str());
+    return cli::kExitRefused;
 }
 
 int Choose(cli::cContext& context) {
-    std::set<std::u16string> library = LibraryNames(), seen;
+    cMusicSources sources;
+    std::set<std::u16string> seen;
     core::cLinkList names(true);
     for (size_t i = 1; i < context.args.size(); ++i) {
-        std::u16string name = cli::Wide(context.args[i]);
-        // A name the library does not have would be stored and then silently sync nothing.
-        if (!library.count(name)) {
-            std::fprintf(stderr, "corvane-cli: no playlist named '%s'; nothing changed\n",
-                         context.args[i].c_str());
-            return cli::kExitRefused;
+        const std::string& arg = context.args[i];
+        std::u16string name = cli::Wide(arg);
+        // A name that is in several sources would sync more than was meant: ask which.
+        if (sources.IsShared(name)) {
+            std::string forms;
+            std::set<std::u16string> listed;
+            for (const cListedPlaylist& p : sources.Playlists())
+                if (p.name == name && listed.insert(p.shown).second)
+                    forms += (forms.empty() ? "'" : ", '") + cli::Printable(p.shown) + "'";
+            return Refuse("playlists named '" + cli::Printable(name) + "' are in several sources: choose " +
+                          forms);
         }
-        if (seen.insert(name).second) names.Add(new core::cString(name));
+        std::vector<size_t> found = sources.Resolve(name);
+        // A name no source has would be stored and then silently sync nothing.
+        if (found.empty()) return Refuse("no playlist named '" + cli::Printable(name) + "'");
+        for (size_t index : found) {
+            const cListedPlaylist& p = sources.Playlists()[index];
+            if (!p.syncable)
+                return Refuse("the playlist '" + cli::Printable(p.shown) + "' cannot be synced (" +
+                              cli::Printable(p.reason) + ")");
+            // Stored as the page shows it, so that the page ticks it.
+            if (seen.insert(p.shown).second) names.Add(new core::cString(std::u16string_view(p.shown)));
+        }
     }
     SaveChosenPlaylists(names);
     std::printf("%u playlist(s) chosen.\n", names.Count());
@@ -96,12 +116,15 @@ int RunPlaylists(cli::cContext& context) {
 }
 
 const cli::cRegistrar reg(
-    {"playlists", "list the iTunes playlists, or choose which to sync",
+    {"playlists", "list the playlists of every music source, or choose which to sync",
      "Usage: corvane-cli playlists\n"
      "       corvane-cli playlists choose NAME...\n"
-     "Lists the iTunes library's playlists ([x] = chosen) with their kind and song count,\n"
-     "or makes exactly the NAMEs the chosen ones (no NAME: none). A NAME that is not a\n"
-     "playlist of the library refuses the change (exit 1).\n",
+     "Lists the playlists of every music source, one a line: [x] = chosen, the name, its\n"
+     "source, its kind and song count, separated by tabs. A name that two sources share is\n"
+     "shown as \"Name (Source)\". 'choose' makes exactly the NAMEs the chosen ones (no NAME:\n"
+     "none); a NAME is a playlist's name or \"Name (Source)\". A NAME no source has, one that\n"
+     "several sources share (say which), or a playlist that cannot be synced refuses the\n"
+     "change (exit 1). 'corvane-cli music sources' shows where playlists are looked for.\n",
      &RunPlaylists});
 
 }  // namespace

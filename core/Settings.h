@@ -135,6 +135,10 @@ inline constexpr iSetting<bool> kFitPhotos{u"FitPhotos", kSectionCorvane, true};
 inline constexpr iSetting<int32_t> kSettingsVersion{u"SettingsVersion", kSectionCorvane, 0};
 // Megabytes the cache of converted songs may hold before the least recently used go.
 inline constexpr iSetting<int32_t> kMusicCacheLimit{u"MusicCacheLimit", kSectionCorvane, 4096};
+// More music: folders searched for playlist files (.m3u, .m3u8, .pls, .xspf) beside the music
+// folder, and folders each offered as one playlist of every song below it.
+inline constexpr iSettingList<std::u16string> kPlaylistFolder{u"PlaylistFolder_", kSectionCorvane};
+inline constexpr iSettingList<std::u16string> kMusicFolder{u"MusicFolder_", kSectionCorvane};
 
 // Section Profile: what to sync and how; on the stick while per-stick profiles are on.
 std::u16string DocumentsDefault();
@@ -195,6 +199,8 @@ inline constexpr const cSetting* kAll[] = {
     &kFitPhotos,
     &kSettingsVersion,
     &kMusicCacheLimit,
+    &kPlaylistFolder,
+    &kMusicFolder,
     &kCorvDocs,
     &kSyncMusic,
     &kSyncPhotos,

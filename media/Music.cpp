@@ -4,8 +4,8 @@
 #include "core/Settings.h"
 #include "core/String.h"
 #include "core/TextBuffer.h"
-#include "media/ITunesLibrary.h"
 #include "media/MusicCache.h"
+#include "media/MusicSources.h"
 #include "resources/StringIds.h"
 
 using namespace syncing;
@@ -18,11 +18,11 @@ using core::cTextBuffer;
 
 void cSyncMusic::Load(cSyncRun& run) {
     SetBasePath(run, u"PSP/MUSIC");
-    cITunesLibrary library;
+    cMusicSources sources;
     m_items.DeleteAll();
     if (run.Settings().syncDropboxes) AddDropbox(run, u"Music", u"Dropbox", 1);
-    for (const std::u16string& name : run.Settings().playlists)
-        library.GetPlaylistTracks(cString(std::u16string_view(name)), m_items);
+    sources.GetTracks(run.Settings().playlists, m_items, run.Settings().firmwareVersion,
+                      run.Settings().convertMusic, [&run] { return run.IsCancelled(); });
     // Each track builds its place on the stick from the run's stick and music settings.
     for (auto* track : core::Each<cTrack>(m_items)) track->SetRun(&run);
 }

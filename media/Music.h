@@ -1,5 +1,5 @@
-// The music module: the songs of the ticked iTunes playlists and the music dropbox, mirrored
-// into PSP/MUSIC on the stick, grouped and numbered as the user chose.
+// The music module: the songs of the ticked playlists of every music source and the music
+// dropbox, mirrored into PSP/MUSIC on the stick, grouped and numbered as the user chose.
 #pragma once
 
 #include "core/LinkList.h"

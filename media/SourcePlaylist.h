@@ -16,6 +16,9 @@ struct cSourceTrack {
     std::u16string artist;
     std::u16string album;
     int32_t trackNumber = 0;
+    // A title for when neither the source's tags nor the file's own give one (a playlist
+    // file's #EXTINF line, a PLS Title).
+    std::u16string fallbackTitle;
 };
 
 struct cSourcePlaylist {

@@ -131,4 +131,11 @@ cPlaylist::cPlaylist(const char* utf8Name, uint32_t kind, uint32_t count) : m_ki
     if (utf8Name) m_name.Set(std::u16string_view(platform::FromUtf8(utf8Name)));
 }
 
+bool cPlaylist::IsCalled(std::u16string_view name) const {
+    if (m_name.Text() && m_name.View() == name) return true;
+    for (const std::u16string& alias : m_aliases)
+        if (alias == name) return true;
+    return false;
+}
+
 }  // namespace media

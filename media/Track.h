@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/LinkList.h"
 #include "core/String.h"
@@ -105,10 +107,29 @@ public:
     uint32_t Count() const { return m_count; }
     const core::cString& Name() const { return m_name; }
 
+    // The source it comes from ("iTunes", "Playlist files", ...), empty when not told.
+    void SetSource(std::u16string_view source) { m_source = source; }
+    const std::u16string& Source() const { return m_source; }
+    // Other names a stored choice may give it ("Name (Source)" in English, a plain name kept
+    // from before another source had it too). Name() is the one the page shows and stores.
+    void AddAlias(std::u16string_view alias) { m_aliases.emplace_back(alias); }
+    bool IsCalled(std::u16string_view name) const;
+    // A playlist that is listed but cannot be synced, and why.
+    void SetUnsyncable(std::u16string_view reason) {
+        m_syncable = false;
+        m_reason = reason;
+    }
+    bool Syncable() const { return m_syncable; }
+    const std::u16string& Reason() const { return m_reason; }
+
 private:
     uint32_t m_kind;
     uint32_t m_count;
     core::cString m_name;
+    std::u16string m_source;
+    std::vector<std::u16string> m_aliases;
+    bool m_syncable = true;
+    std::u16string m_reason;
 };
 
 }  // namespace media

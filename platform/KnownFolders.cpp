@@ -97,6 +97,11 @@ std::u16string PicturesFolder() {
 std::u16string FavoritesFolder() {
     return FromUtf8(HomeUtf8() + "/Favorites");
 }
+std::u16string DataHomeFolder() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && *xdg == '/') return FromUtf8(xdg);
+    return FromUtf8(HomeUtf8() + "/.local/share");
+}
 
 std::u16string ProgramPath() {
     char buf[4096];

@@ -15,6 +15,8 @@ std::u16string MusicFolder();
 std::u16string PicturesFolder();
 // ~/Favorites: a folder of .url shortcut files.
 std::u16string FavoritesFolder();
+// $XDG_DATA_HOME, else ~/.local/share: where other programs keep their libraries.
+std::u16string DataHomeFolder();
 
 // $XDG_CACHE_HOME when it is an absolute path, else ~/.cache: what the program keeps only to
 // save work (it may be removed at any time).

@@ -163,6 +163,21 @@ inline constexpr unsigned IDS_STICK_SPACE_FMT = 458;
 inline constexpr unsigned IDS_FOLDER_FULL_FMT = 490;
 inline constexpr unsigned IDS_STICK_IS_EXFAT = 491;
 
+// Music sources beside the iTunes library: each kind of source's name, and why a source or one
+// of its playlists was not read. The Music page's Source column is IDS_COLUMN_SOURCE, below.
+inline constexpr unsigned IDS_SOURCE_ITUNES = 501;
+inline constexpr unsigned IDS_SOURCE_PLAYLIST_FILES = 502;
+inline constexpr unsigned IDS_SOURCE_RHYTHMBOX = 503;
+inline constexpr unsigned IDS_SOURCE_STRAWBERRY = 504;
+inline constexpr unsigned IDS_SOURCE_CLEMENTINE = 505;
+inline constexpr unsigned IDS_SOURCE_MUSIC_FOLDER = 506;
+inline constexpr unsigned IDS_PLAYLIST_UNREADABLE = 507;
+inline constexpr unsigned IDS_PLAYLIST_NOT_TEXT = 508;
+inline constexpr unsigned IDS_PLAYLIST_NOT_PLS = 509;
+inline constexpr unsigned IDS_PLAYLIST_NOT_XSPF = 510;
+inline constexpr unsigned IDS_SOURCE_NOT_FOUND = 511;
+// A playlist that cannot be synced, on the Music page: its source, then why.
+inline constexpr unsigned IDS_SOURCE_REASON_FMT = 513;
 // Why a music player's library was not read, and why one of its playlists cannot be synced.
 inline constexpr unsigned IDS_AUTOMATIC_PLAYLIST_NOT_SYNCABLE = 520;
 inline constexpr unsigned IDS_SOURCE_DAMAGED = 521;

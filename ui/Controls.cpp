@@ -611,6 +611,16 @@ std::u16string cListView::GetSubItem(int row, int column) const {
     return item && column >= 0 ? FromQString(item->text(column)) : std::u16string();
 }
 
+void cListView::SetSubItemTip(int row, int column, const char16_t* text) const {
+    QTreeWidgetItem* item = Row(m_dialog, m_id, row);
+    if (item && column >= 0) item->setToolTip(column, ToQString(text));
+}
+
+std::u16string cListView::GetSubItemTip(int row, int column) const {
+    QTreeWidgetItem* item = Row(m_dialog, m_id, row);
+    return item && column >= 0 ? FromQString(item->toolTip(column)) : std::u16string();
+}
+
 void cListView::DeleteRow(int row) const {
     cListWidget* list = List(m_dialog, m_id);
     if (list && row >= 0 && row < list->topLevelItemCount()) delete list->takeTopLevelItem(row);

@@ -131,6 +131,9 @@ public:
     int InsertRow(int index, const char16_t* text, intptr_t data = 0, int image = -1) const;
     void SetSubItem(int row, int column, const char16_t* text) const;
     std::u16string GetSubItem(int row, int column) const;
+    // The text shown when the pointer rests on a row's column (for text the column cuts short).
+    void SetSubItemTip(int row, int column, const char16_t* text) const;
+    std::u16string GetSubItemTip(int row, int column) const;
     void DeleteRow(int row) const;
     void DeleteAll() const;
     int Count() const;

@@ -7,8 +7,8 @@
 #include "core/Settings.h"
 #include "core/String.h"
 #include "core/TextBuffer.h"
-#include "media/ITunesLibrary.h"
 #include "media/Music.h"
+#include "media/MusicSources.h"
 #include "media/Track.h"
 #include "resources/StringIds.h"
 #include "resources/dialogs/MusicIds.h"
@@ -22,15 +22,18 @@ using namespace media;
 namespace ui {
 namespace {
 
-// The library is read, asked for its playlists and destroyed before the page sees them: the
-// page keeps only the names and counts it lists, and the reader gives its memory back to the
-// system as it goes.
-bool ReadITunesPlaylists(core::cLinkList& playlists) {
-    cITunesLibrary library;
-    return library.IsLoaded() && library.GetPlaylists(playlists);
+// The sources are read, asked for their playlists and destroyed before the page sees them: the
+// page keeps only the names, counts and sources it lists, and the readers give their memory back
+// to the system as they go.
+bool ReadSourcePlaylists(const cSourceFolders& folders, core::cLinkList& playlists) {
+    cMusicSources sources(folders);
+    sources.GetPlaylists(playlists);
+    for (const cMusicSource& source : sources.Sources())
+        if (!source.read.why.empty()) return false;
+    return true;
 }
 
-std::atomic<cMusicDialog::PlaylistReader> g_reader{&ReadITunesPlaylists};
+std::atomic<cMusicDialog::PlaylistReader> g_reader{&ReadSourcePlaylists};
 
 struct cKindIcon {
     uint32_t kind;
@@ -48,10 +51,11 @@ const uint32_t kListOrder[] = {cPlaylist::kLibrary, cPlaylist::kPodcasts, cPlayl
                                cPlaylist::kOrdinary};
 
 // Column 0 holds the check box and the kind icon side by side, so it is wider than a check box
-// alone; the name column gives up the difference.
+// alone; the name column gives up the difference, and room for the source.
 constexpr int kCheckColumnWidth = 40;
-constexpr int kNameColumnWidth = 237;
+constexpr int kNameColumnWidth = 150;
 constexpr int kSongsColumnWidth = 50;
+constexpr int kSourceColumnWidth = 98;
 
 }  // namespace
 
@@ -61,6 +65,7 @@ struct cMusicDialog::cLoaderState {
     cMusicDialog* page = nullptr;  // valid while not abandoned
     Window mainWindow = 0;
     PlaylistReader reader = nullptr;
+    cSourceFolders folders;  // read from the settings on the window thread
     bool abandoned = false;
     std::atomic<bool> done{false};
 };
@@ -72,7 +77,7 @@ cMusicDialog::~cMusicDialog() {
 }
 
 void cMusicDialog::SetPlaylistReader(PlaylistReader reader) {
-    g_reader = reader ? reader : &ReadITunesPlaylists;
+    g_reader = reader ? reader : &ReadSourcePlaylists;
 }
 
 bool cMusicDialog::OnInitDialog(LParam) {
@@ -84,6 +89,7 @@ bool cMusicDialog::OnInitDialog(LParam) {
     list.AddColumn(u"", kCheckColumnWidth);
     list.AddColumn(title.LoadString(IDS_COLUMN_PLAYLIST), kNameColumnWidth);
     list.AddColumn(title.LoadString(IDS_COLUMN_SONGS), kSongsColumnWidth);
+    list.AddColumn(title.LoadString(IDS_COLUMN_SOURCE), kSourceColumnWidth);
     list.SetImageSize(16, 16);
     list.ClearImages();
     for (const cKindIcon& k : kKindIcons) list.AddArtImage(k.icon);
@@ -92,6 +98,7 @@ bool cMusicDialog::OnInitDialog(LParam) {
     m_loaderState->page = this;
     m_loaderState->mainWindow = ParentOf(m_window);
     m_loaderState->reader = g_reader.load();
+    m_loaderState->folders = cSourceFolders::FromSettings();
     m_loader = std::thread(&cMusicDialog::RunLoader, m_loaderState);
 
     CheckIfConfigSet(core::settings::kSyncMusic, IDC_MUSIC_SYNC);
@@ -114,12 +121,12 @@ void cMusicDialog::RunLoader(std::shared_ptr<cLoaderState> state) {
         if (!state->abandoned && state->mainWindow) Send(state->mainWindow, UM_BUSY_ON);
     });
     core::cLinkList playlists(true);
-    bool read = state->reader(playlists);
-    if (!read) playlists.DeleteAll();
+    bool complete = state->reader(state->folders, playlists);
     RunOnWindowThread([&] {
         if (state->abandoned) return;
         cMusicDialog* page = state->page;
-        page->m_listed = read;
+        page->m_listed = complete || playlists.Count() > 0;
+        page->m_complete = complete;
         page->Fill(playlists);
         if (state->mainWindow) Send(state->mainWindow, UM_BUSY_OFF);
         ShowWindow(page->m_window);
@@ -130,6 +137,14 @@ void cMusicDialog::RunLoader(std::shared_ptr<cLoaderState> state) {
 void cMusicDialog::Fill(core::cLinkList& playlists) {
     cListView list = ListView(IDC_MUSIC_LIST);
     list.DeleteAll();
+    // Chosen names that no listed playlist answers to.
+    m_unlisted.clear();
+    for (auto* name : core::Each<core::cString>(m_selection)) {
+        bool listed = false;
+        for (auto* playlist : core::Each<cPlaylist>(playlists))
+            if ((listed = playlist->Name().Length() && playlist->IsCalled(name->View()))) break;
+        if (!listed) m_unlisted.emplace_back(name->View());
+    }
     int row = 0;
     for (uint32_t kind : kListOrder) {
         if (!playlists.First()) break;
@@ -141,9 +156,20 @@ void cMusicDialog::Fill(core::cLinkList& playlists) {
                 list.SetSubItem(row, 1, playlist->Name().Text());
                 core::cTextBuffer count(16);
                 list.SetSubItem(row, 2, count.Format(u"%u", playlist->Count()));
+                // A playlist that cannot be synced says why beside its source.
+                core::cTextBuffer source(640);
+                if (playlist->Syncable())
+                    source.Copy(playlist->Source());
+                else
+                    source.FormatString(IDS_SOURCE_REASON_FMT, playlist->Source(), playlist->Reason());
+                list.SetSubItem(row, 3, source.Text());
+                if (!playlist->Syncable()) {
+                    list.SetSubItemTip(row, 1, source.Text());
+                    list.SetSubItemTip(row, 3, source.Text());
+                }
                 bool chosen = false;
                 for (auto* name : core::Each<core::cString>(m_selection)) {
-                    chosen = name->Equals(playlist->Name());
+                    chosen = playlist->IsCalled(name->View());
                     if (chosen) break;
                 }
                 if (chosen) list.SetChecked(row, true);
@@ -178,6 +204,10 @@ void cMusicDialog::SaveSelection() {
     cListView list = ListView(IDC_MUSIC_LIST);
     for (int row = 0; row < list.Count(); ++row)
         if (list.IsChecked(row)) m_selection.Add(new core::cString(list.GetSubItem(row, 1)));
+    // A source that could not be read this time does not lose its chosen playlists.
+    if (!m_complete)
+        for (const std::u16string& name : m_unlisted)
+            m_selection.Add(new core::cString(std::u16string_view(name)));
     SaveChosenPlaylists(m_selection);
 }
 

@@ -6,7 +6,7 @@ _corvane_cli_names() {  # kind
     local cli=${COMP_WORDS[0]}
     case "$1" in
         commands) "$cli" --help 2>/dev/null | sed -n '/^Commands:/,/^$/s/^  \([a-z-][a-z-]*\) .*/\1/p' ;;
-        playlists) "$cli" playlists 2>/dev/null | sed -n 's/^\[.\] \(.*[^ ]\)  *[a-z][a-z]*  *[0-9][0-9]* songs\{0,1\}$/\1/p' ;;
+        playlists) "$cli" playlists 2>/dev/null | sed -n 's/^\[.\] \([^\t]*\)\t.*/\1/p' ;;
         movies) "$cli" movies 2>/dev/null | sed -n 's/^\(M4V[0-9A-Za-z]*\) .*/\1/p' ;;
         saves) "$cli" backups 2>/dev/null | sed -n 's/^  Folder: \(.*\)$/\1/p' ;;
         sets) "$cli" backups 2>/dev/null | awk -v save="$2" '
@@ -52,6 +52,8 @@ _corvane_cli() {
         playlists)
             if [ $position = 1 ]; then COMPREPLY=($(compgen -W "choose" -- "$cur"));
             elif [ "$sub" = choose ]; then _corvane_cli_offer "$cur" "$(_corvane_cli_names playlists)"; fi ;;
+        music)
+            [ $position = 1 ] && COMPREPLY=($(compgen -W "sources" -- "$cur")) ;;
         movies)
             if [ $position = 1 ]; then COMPREPLY=($(compgen -W "add choose remove" -- "$cur"));
             elif [ "$sub" = add ]; then COMPREPLY=($(compgen -f -- "$cur")); compopt -o filenames 2>/dev/null;

@@ -4,7 +4,7 @@
 inline constexpr unsigned IDD_MUSIC_OPTIONS = 150;
 
 // Music page.
-inline constexpr int IDC_MUSIC_SYNC = 1016;     // "Sync the following iTunes playlists" check box
+inline constexpr int IDC_MUSIC_SYNC = 1016;     // "Sync the following playlists" check box
 inline constexpr int IDC_MUSIC_LIST = 1046;     // the playlists
 inline constexpr int IDC_MUSIC_OPTIONS = 1073;  // "Options..."
 inline constexpr int IDC_MUSIC_DROPBOX = 1097;  // opens the music dropbox

@@ -7,8 +7,8 @@
 namespace resources {
 
 const cControlTemplate kMusicControls[] = {
-    {IDC_MUSIC_SYNC, kControlCheckBox, u"Sync the following iTunes playlists to the PSP:", 0x50010003, 4, 3,
-     162, 10},
+    {IDC_MUSIC_SYNC, kControlCheckBox, u"Sync the following playlists to the PSP:", 0x50010003, 4, 3, 162,
+     10},
     {IDC_MUSIC_LIST, kControlListView, u"", 0x50810005, 4, 16, 232, 130},
     {IDC_MUSIC_OPTIONS, kControlButton, u"Options...", 0x50010000, 186, 150, 50, 14},
     {IDC_MUSIC_DROPBOX, kControlButton, u"", 0x50010040, 4, 150, 16, 14},

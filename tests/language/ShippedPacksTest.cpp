@@ -37,7 +37,7 @@ constexpr DialogText kDialogTexts[] = {
     {129, 1002, 0, u"Sync Now"},
     {129, 1120, 0, u"Eject"},
     {132, 1011, 0, u"Last Synced: Never"},
-    {142, 1016, 0, u"Sync the following iTunes playlists to the PSP:"},
+    {142, 1016, 0, u"Sync the following playlists to the PSP:"},
     {142, 1073, 0, u"Options..."},
     {143, 1045, 0, u"Sync images in the following folders to the PSP:"},
     {143, 1124, 0, u"Resize photos to fit the PSP (saves space)"},

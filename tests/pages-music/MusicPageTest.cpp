@@ -122,6 +122,63 @@ TEST_F(MusicPageTest, UnreadableLibraryShowsAnEmptyPageAndKeepsTheChoice) {
     EXPECT_EQ(Chosen(), (std::vector<std::u16string>{u"Mix"}));
 }
 
+// Playlists of every source, each with its source; a name two sources share carries its source,
+// and a plain name stored before keeps its iTunes playlist ticked, then is stored as shown.
+TEST_F(MusicPageTest, ListsEverySourceWithItsSourceColumn) {
+    WriteLibrary(Playlist("Mix", {1, 2}) + Playlist("Road", {3}));
+    testsupport::TestWorld::WriteFile(Home() / "Music/Songs/s.mp3", "s");
+    testsupport::TestWorld::WriteFile(Home() / "Music/Mix.m3u8", "Songs/s.mp3\n");
+    testsupport::TestWorld::WriteFile(Home() / "Music/Songs/Walk.xspf",
+                                      "<playlist><trackList><track><location>s.mp3</location></track>"
+                                      "</trackList></playlist>");
+    testsupport::TestWorld::WriteFile(Home() / "Music/Broken.pls", "File1=x\n");
+    Choose({u"Mix", u"Walk (Playlist files)"});
+    Window page = OpenMusic();
+    cListView list = List(page);
+    struct Row {
+        const char16_t* name;
+        const char16_t* songs;
+        const char16_t* source;
+        bool checked;
+    };
+    const Row expected[] = {
+        {u"Mix (iTunes)", u"2", u"iTunes", true},
+        {u"Road", u"1", u"iTunes", false},
+        {u"Broken", u"0", u"Playlist files: The playlist file has no [playlist] section.", false},
+        {u"Mix (Playlist files)", u"1", u"Playlist files", false},
+        {u"Walk", u"1", u"Playlist files", true},
+    };
+    ASSERT_EQ(list.Count(), int(std::size(expected)));
+    for (int i = 0; i < list.Count(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(list.GetSubItem(i, 1), expected[i].name);
+        EXPECT_EQ(list.GetSubItem(i, 2), expected[i].songs);
+        EXPECT_EQ(list.GetSubItem(i, 3), expected[i].source);
+        EXPECT_EQ(list.IsChecked(i), expected[i].checked);
+    }
+    // The reason, which the column may cut short, is the row's tip too.
+    EXPECT_EQ(list.GetSubItemTip(2, 3), expected[2].source);
+    EXPECT_EQ(list.GetSubItemTip(1, 3), u"");
+    list.ClickRow(3, true);
+    ShowPage(IDC_PAGE_STATUS);
+    EXPECT_EQ(Chosen(), (std::vector<std::u16string>{u"Mix (iTunes)", u"Mix (Playlist files)", u"Walk"}));
+}
+
+// A source that cannot be read this time keeps its ticked playlists; the others are stored
+// from the check marks as ever.
+TEST_F(MusicPageTest, AnUnreadableSourceKeepsItsChosenPlaylists) {
+    testsupport::TestWorld::WriteFile(Home() / "Music/iTunes/iTunes Music Library.xml", "<plist><dict>");
+    testsupport::TestWorld::WriteFile(Home() / "Music/Walk.m3u8", "");
+    testsupport::TestWorld::WriteFile(Home() / "Music/Run.m3u8", "");
+    Choose({u"Road", u"Walk"});
+    Window page = OpenMusic();
+    ASSERT_EQ(List(page).Count(), 2);
+    EXPECT_TRUE(List(page).IsChecked(1));  // Walk
+    List(page).ClickRow(0, true);          // Run
+    ShowPage(IDC_PAGE_STATUS);
+    EXPECT_EQ(Chosen(), (std::vector<std::u16string>{u"Run", u"Walk", u"Road"}));
+}
+
 TEST_F(MusicPageTest, SyncSwitchAndSyncStateAndDropbox) {
     WriteLibrary(Playlist("Mix", {1}) + Playlist("Road", {2}));
     Window page = OpenMusic();
@@ -158,7 +215,7 @@ std::condition_variable g_gateWake;
 bool g_gateOpen = false;
 std::atomic<bool> g_readerEntered{false}, g_readerLeft{false};
 
-bool GatedReader(core::cLinkList& playlists) {
+bool GatedReader(const cSourceFolders&, core::cLinkList& playlists) {
     g_readerEntered = true;
     std::unique_lock guard(g_gateLock);
     g_gateWake.wait(guard, [] { return g_gateOpen; });

@@ -26,6 +26,14 @@ TEST(KnownFolders, FollowHomeAndXdg) {
     EXPECT_EQ(ToUtf8(DocumentsFolder()), home + "/Documents");  // switched off: the default
     setenv("XDG_CONFIG_HOME", (world.Root() / "cfg").c_str(), 1);
     EXPECT_EQ(ToUtf8(AppDataFolder()), (world.Root() / "cfg").string());
+    EXPECT_EQ(ToUtf8(DataHomeFolder()), home + "/.local/share");
+    // Only an absolute XDG_DATA_HOME counts, as the base-directory rules say.
+    for (const char* unset : {"", "relative/data"}) {
+        setenv("XDG_DATA_HOME", unset, 1);
+        EXPECT_EQ(ToUtf8(DataHomeFolder()), home + "/.local/share") << unset;
+    }
+    setenv("XDG_DATA_HOME", (world.Root() / "data").c_str(), 1);
+    EXPECT_EQ(ToUtf8(DataHomeFolder()), (world.Root() / "data").string());
     EXPECT_FALSE(ProgramPath().empty());
     EXPECT_EQ(ProgramPath().rfind(ProgramFolder(), 0), 0u);
 }

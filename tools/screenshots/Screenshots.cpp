@@ -258,8 +258,21 @@ void WriteLibrary(const fs::path& home) {
                   Int("Major Version", 1) + Key("Music Folder", "file://localhost/music/") +
                   "\n<key>Tracks</key>\n<dict>\n" + tracks + "</dict>\n<key>Playlists</key>\n<array>\n" +
                   playlists + "</array>\n</dict>\n</plist>\n");
+    // Playlist files beside it, one sharing its name with an iTunes playlist.
+    for (const char* song : {"Harbour Lights", "Long Way Home", "Late Show"})
+        WriteText(home / "Music/Songs" / (std::string(song) + ".mp3"), "song");
+    WriteText(home / "Music/Road Trip.m3u8",
+              "#EXTM3U\n#EXTINF:200,Harbour Lights\nSongs/Harbour Lights.mp3\nSongs/Long Way Home.mp3\n");
+    WriteText(home / "Music/Late Night.xspf",
+              "<playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\"><trackList><track><location>Songs/"
+              "Late%20Show.mp3</location></track></trackList></playlist>\n");
+    // A Rhythmbox library with a search-built playlist, which is listed but cannot be synced.
+    WriteText(home / ".local/share/rhythmbox/playlists.xml",
+              "<rhythmdb-playlists><playlist name=\"Highly Rated\" type=\"automatic\"><conjunction>"
+              "<greater prop=\"rating\">4</greater></conjunction></playlist></rhythmdb-playlists>\n");
     core::cLinkList chosen(true);
-    for (const char16_t* name : {u"Road Trip", u"Jazz Evenings"}) chosen.Add(new core::cString(name));
+    for (const char16_t* name : {u"Road Trip (iTunes)", u"Jazz Evenings"})
+        chosen.Add(new core::cString(name));
     SaveChosenPlaylists(chosen);
 }
 
@@ -474,6 +487,8 @@ int main(int argc, char** argv) {
     fs::create_directories(stick / ".corvane");
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+    // The music players' libraries are looked for here: never the user's own.
+    setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
 
     // Made in the world, in the tray app's order (app/Main.cpp).
     cProcessObjects objects;
