@@ -84,7 +84,7 @@ struct cFileSearch::cState {
 cFileSearch::cFileSearch() = default;
 cFileSearch::~cFileSearch() = default;
 
-bool cFileSearch::First(const char16_t* path, eFindFilter filter, bool addWildcard) {
+bool cFileSearch::First(const char16_t* path, eFindFilter filter, bool addWildcard, bool statsNow) {
     Close();
     if (!path) return false;
     std::string native = NativePath(path);
@@ -102,8 +102,10 @@ bool cFileSearch::First(const char16_t* path, eFindFilter filter, bool addWildca
         }
         if (state->pattern.empty()) return false;
     }
-    if (platform::Files().ListFolder(state->folder, state->entries) != 0 && state->entries.empty())
-        return false;
+    platform::iFiles& files = platform::Files();
+    const int listed = statsNow ? files.ListFolderStats(state->folder, state->entries)
+                                : files.ListFolder(state->folder, state->entries);
+    if (listed != 0 && state->entries.empty()) return false;
     m_state = std::move(state);
     // The first entry that matches the pattern, then the filter's own walk.
     if (!Advance()) {
@@ -128,7 +130,9 @@ bool cFileSearch::Advance() {
         if (!m_state->pattern.empty() && !WildcardMatch(m_state->pattern, entry.name)) continue;
         m_state->name = std::move(entry.name);
         m_state->wideName = platform::FromNativeName(m_state->name);
-        m_state->statDone = false;
+        m_state->statDone = entry.statError != platform::cFolderEntry::kNotAsked;
+        m_state->statOk = entry.statError == 0;
+        if (m_state->statOk) m_state->st = entry.stat;
         m_state->type = entry.type;
         if (entry.type == platform::eFileType::kFolder) {
             m_state->isFolder = true;

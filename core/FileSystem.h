@@ -40,8 +40,10 @@ public:
     // Starts a listing. With addWildcard, path is a folder and every entry of it is listed: a
     // "*" or "?" in its name is that character. Without, the last part of path is a pattern
     // that may hold the wildcards * and ?, matched without regard to letter case. Folders
-    // include links to folders (IsLink tells them apart).
-    bool First(const char16_t* path, eFindFilter filter, bool addWildcard);
+    // include links to folders (IsLink tells them apart). With statsNow every entry's size and
+    // time are taken with the listing, at a fraction of the cost of asking for each in turn:
+    // for a walk that looks at every file.
+    bool First(const char16_t* path, eFindFilter filter, bool addWildcard, bool statsNow = false);
     bool NextAny();
     bool NextFile();
     bool NextFolder();

@@ -2,6 +2,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/FileSystem.h"
 #include "core/Log.h"
@@ -191,8 +195,16 @@ cITunesLibrary::cITunesLibrary(std::u16string_view path) {
 cITunesLibrary::cITunesLibrary(const void* data, size_t size) {
     if (!data && size) return;
     cParseArena::cScope scope(m_arena);
-    m_loaded = m_document.load_buffer(data, size, kParseOptions, pugi::encoding_auto);
-    if (!m_loaded) m_document.reset();
+    // The copy lives in the arena, so its pages too go back to the system with the reader.
+    m_copy = static_cast<char*>(cParseArena::Allocate(size ? size : 1));
+    if (!m_copy) return;
+    if (size) std::memcpy(m_copy, data, size);
+    Parse(m_copy, size);
+    if (!m_loaded) {  // nothing will be read from it
+        cParseArena::Free(m_copy);
+        m_copy = nullptr;
+        m_text = {};
+    }
 }
 
 cITunesLibrary::~cITunesLibrary() {
@@ -201,8 +213,13 @@ cITunesLibrary::~cITunesLibrary() {
     // then asked to hand its free memory back, so that neither a visit to the Music page nor
     // a sync leaves the program holding a library's worth of memory.
     m_trackIndex = {};
+    m_fragments = {};
     m_document.reset();
+    m_trackDocument.reset();
+    std::string().swap(m_trackText);
+    std::string().swap(m_skeleton);
     std::string().swap(m_bytes);
+    if (m_copy) cParseArena::Free(m_copy);
     platform::ReturnFreeMemory();
 }
 
@@ -214,10 +231,191 @@ bool cITunesLibrary::LoadFile(const std::string& nativePath) {
     m_document.reset();
     m_bytes.clear();
     if (platform::ReadWholeFile(nativePath, m_bytes, kMaxLibraryBytes) != 0) return false;
-    m_loaded =
-        m_document.load_buffer_inplace(m_bytes.data(), m_bytes.size(), kParseOptions, pugi::encoding_auto);
-    if (!m_loaded) m_document.reset();
+    Parse(m_bytes.data(), m_bytes.size());
     return m_loaded;
+}
+
+void cITunesLibrary::Parse(char* text, size_t size) {
+    m_text = std::string_view(text, size);
+    if (ParseWithoutTracks()) return;
+    m_skeletal = false;
+    m_fragments = {};
+    std::string().swap(m_skeleton);
+    m_loaded = m_document.load_buffer_inplace(text, size, kParseOptions, pugi::encoding_auto);
+    if (!m_loaded) m_document.reset();
+}
+
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Names as the fast reading takes them: plain ASCII ones, which the parser takes too.
+bool IsNameStart(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+}
+bool IsNameChar(char c) {
+    return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+// One tag of the Tracks dict: "<name>", "<name/>" or "</name>", blanks allowed before the ">".
+struct cTag {
+    std::string_view name;
+    bool end = false;
+    bool empty = false;
+    size_t stop = 0;  // just after the ">"
+};
+
+// False for anything else: a comment, CDATA, a processing instruction, attributes, a name the
+// fast reading does not take, or the text's end.
+bool ReadTag(std::string_view text, size_t at, cTag& tag) {
+    size_t i = at + 1;
+    tag.end = i < text.size() && text[i] == '/';
+    if (tag.end) ++i;
+    if (i >= text.size() || !IsNameStart(text[i])) return false;
+    const size_t start = i;
+    while (i < text.size() && IsNameChar(text[i])) ++i;
+    tag.name = text.substr(start, i - start);
+    while (i < text.size() && IsBlank(text[i])) ++i;
+    tag.empty = !tag.end && i < text.size() && text[i] == '/';
+    if (tag.empty) ++i;
+    if (i >= text.size() || text[i] != '>') return false;
+    tag.stop = i + 1;
+    return true;
+}
+
+// The Tracks dict of an ordinary library, found without parsing the rest: the element that
+// follows the first "<key>Tracks</key>" after blanks, from its "<" to just after its end, when
+// its content is only elements of plain names (without attributes, properly nested) and text.
+// For each key among its children, visit(id, dict) with the first dict child after it (or
+// none, an empty view), in order. False when the file is not of that shape: the caller then
+// parses it whole. Whether the dict found is the one the library's structure names is for the
+// caller to check.
+template <class Visit>
+bool ScanTracks(std::string_view text, size_t& from, size_t& to, Visit visit) {
+    constexpr std::string_view kTracksKey = "<key>Tracks</key>";
+    size_t at = text.find(kTracksKey);
+    if (at == std::string_view::npos) return false;
+    at += kTracksKey.size();
+    while (at < text.size() && IsBlank(text[at])) ++at;
+    cTag tag;
+    if (at >= text.size() || text[at] != '<' || !ReadTag(text, at, tag) || tag.end || tag.name != "dict")
+        return false;
+    from = at;
+    if (tag.empty) {
+        to = tag.stop;
+        return true;
+    }
+    // The elements open from the Tracks dict down; a library nests a few levels, and a file
+    // that nests deeper is left to the parser.
+    struct cOpen {
+        std::string_view names[32];
+        size_t count = 0;
+        size_t size() const { return count; }
+        bool empty() const { return count == 0; }
+        std::string_view back() const { return names[count - 1]; }
+        void pop_back() { --count; }
+        bool push_back(std::string_view name) {
+            if (count == std::size(names)) return false;
+            names[count++] = name;
+            return true;
+        }
+    } open;
+    open.push_back(tag.name);
+    std::vector<std::string_view> keys;  // keys still waiting for a dict
+    size_t childStart = 0, contentStart = 0;
+    std::string_view keyText;
+    bool keyHasText = false;
+    for (size_t i = tag.stop;;) {
+        const size_t next = text.find('<', i);
+        if (next == std::string_view::npos) return false;
+        const std::string_view between = text.substr(i, next - i);
+        if (!ReadTag(text, next, tag)) return false;
+        if (open.size() == 2 && open.back() == "key" && i == contentStart) {
+            // The key's text is what follows its start tag up to the next tag. The parser
+            // turns entities and line ends into other bytes: such keys are left to it. Blanks
+            // alone are a text only when nothing but the end tag follows them.
+            if (between.find_first_of("&\r") != std::string_view::npos) return false;
+            const bool blank = between.find_first_not_of(" \t\n") == std::string_view::npos;
+            keyHasText = !between.empty() && (!blank || (tag.end && tag.name == "key"));
+            keyText = between;
+        }
+        i = tag.stop;
+        if (tag.end) {
+            if (open.back() != tag.name) return false;
+            open.pop_back();
+            if (open.empty()) {
+                for (std::string_view id : keys) visit(id, std::string_view());
+                to = i;
+                return true;
+            }
+            if (open.size() == 1) {
+                if (tag.name == "key" && keyHasText) keys.push_back(keyText);
+                if (tag.name == "dict") {
+                    for (std::string_view id : keys) visit(id, text.substr(childStart, i - childStart));
+                    keys.clear();
+                }
+            }
+            continue;
+        }
+        if (open.size() == 1) {
+            childStart = next;
+            keyHasText = false;
+            if (tag.empty) {
+                if (tag.name == "dict") {
+                    for (std::string_view id : keys) visit(id, text.substr(next, i - next));
+                    keys.clear();
+                }
+                continue;
+            }
+        }
+        if (!tag.empty) {
+            if (open.size() == 1) contentStart = i;  // where a key's text would start
+            if (!open.push_back(tag.name)) return false;
+        }
+    }
+}
+
+}  // namespace
+
+bool cITunesLibrary::ParseWithoutTracks() {
+    if (m_text.size() > UINT32_MAX) return false;                   // beyond the fragments' offsets
+    if (m_text.find('\0') != std::string_view::npos) return false;  // the parser stops there
+    size_t from = 0, to = 0;
+    std::unordered_map<std::string_view, cFragment> fragments;
+    // About a track for every kilobyte: the table is seldom grown while it fills.
+    fragments.reserve(m_text.size() / 1024);
+    const bool found =
+        ScanTracks(m_text, from, to, [&fragments, this](std::string_view id, std::string_view dict) {
+            cFragment fragment;
+            if (!dict.empty()) {
+                fragment.offset = static_cast<uint32_t>(dict.data() - m_text.data());
+                fragment.length = static_cast<uint32_t>(dict.size());
+            }
+            fragments.try_emplace(id, fragment);  // the first key with an id decides
+        });
+    if (!found) return false;
+    constexpr std::string_view kPlaceholder = "<dict/>";
+    m_skeleton.reserve(m_text.size() - (to - from) + kPlaceholder.size());
+    m_skeleton.assign(m_text.substr(0, from));
+    m_skeleton.append(kPlaceholder);
+    m_skeleton.append(m_text.substr(to));
+    pugi::xml_parse_result result = m_document.load_buffer_inplace(m_skeleton.data(), m_skeleton.size(),
+                                                                   kParseOptions, pugi::encoding_auto);
+    // The dict cut out must be the one the library's structure names as its Tracks, in a file
+    // the parser reads as UTF-8 (as each track's dict is then read).
+    pugi::xml_node tracks = result && result.encoding == pugi::encoding_utf8 ? Tracks() : pugi::xml_node();
+    if (!tracks || tracks.name() != m_skeleton.data() + from + 1) {
+        m_document.reset();
+        m_tracksLooked = false;
+        m_tracks = pugi::xml_node();
+        return false;
+    }
+    m_fragments = std::move(fragments);
+    m_skeletal = true;
+    m_loaded = true;
+    return true;
 }
 
 pugi::xml_node cITunesLibrary::LibraryValue(const char* key, const char* valueName) {
@@ -253,7 +451,11 @@ pugi::xml_node cITunesLibrary::Playlists() {
 void cITunesLibrary::BuildTrackIndex() {
     m_indexed = true;
     pugi::xml_node tracks = Tracks();
-    if (!tracks) return;
+    if (!tracks || m_skeletal) return;  // a skeleton's tracks were found as it was made
+    // One bucket for every key, so the table is never rebuilt while it fills.
+    size_t keys = 0;
+    for (pugi::xml_node key = FirstElement(tracks, "key"); key; key = NextElement(key, "key")) ++keys;
+    m_trackIndex.reserve(keys);
     cDictWalk walk(tracks);
     while (walk.NextKey()) {
         std::string_view id;
@@ -334,13 +536,14 @@ bool cITunesLibrary::GetPlaylistTracks(const core::cString& name, core::cLinkLis
             pugi::xml_node items = walk.Value(kArray);
             if (!items) continue;
             int32_t position = 1;
+            const cTrackSettings settings = TrackSettings();
             for (pugi::xml_node entry = FirstElement(items, "dict"); entry;
                  entry = NextElement(entry, "dict")) {
                 pugi::xml_node idKey = FirstElement(entry, "key");
                 pugi::xml_node idValue = idKey ? NextElement(idKey, "integer") : pugi::xml_node();
                 std::string_view id;
                 if (!idValue || !TextOf(idValue, kPlaylistTextLimit, id)) continue;
-                std::unique_ptr<cTrack> track = FindTrack(id);
+                std::unique_ptr<cTrack> track = FindTrack(id, settings);
                 if (!track) continue;
                 track->SetPlaylist(name.View());
                 track->SetPosition(position);
@@ -352,19 +555,41 @@ bool cITunesLibrary::GetPlaylistTracks(const core::cString& name, core::cLinkLis
     return true;
 }
 
+cITunesLibrary::cTrackSettings cITunesLibrary::TrackSettings() {
+    return {core::settings::kFirmwareVersion.Get(), core::settings::kConvertMusic.Get()};
+}
+
 std::unique_ptr<cTrack> cITunesLibrary::FindTrack(std::string_view id) {
+    return FindTrack(id, TrackSettings());
+}
+
+std::unique_ptr<cTrack> cITunesLibrary::FindTrack(std::string_view id, const cTrackSettings& settings) {
     if (!Tracks()) return nullptr;
+    if (m_skeletal) {
+        auto found = m_fragments.find(id);
+        if (found == m_fragments.end() || found->second.length == 0) return nullptr;
+        // Parsed on the heap, not in the arena: one small document after another, each of
+        // whose blocks the arena would give back to the system at once.
+        m_trackText.assign(m_text.substr(found->second.offset, found->second.length));
+        if (!m_trackDocument.load_buffer_inplace(m_trackText.data(), m_trackText.size(), kParseOptions,
+                                                 pugi::encoding_utf8))
+            return nullptr;
+        return ReadTrack(m_trackDocument.first_child(), settings);
+    }
     if (!m_indexed) BuildTrackIndex();
     auto found = m_trackIndex.find(id);
     if (found == m_trackIndex.end() || !found->second) return nullptr;
+    return ReadTrack(found->second, settings);
+}
 
-    const int32_t firmware = core::settings::kFirmwareVersion.Get();
-    const int32_t convert = core::settings::kConvertMusic.Get();
+std::unique_ptr<cTrack> cITunesLibrary::ReadTrack(pugi::xml_node dict, const cTrackSettings& settings) {
+    const int32_t firmware = settings.firmware;
+    const int32_t convert = settings.convert;
     auto track = std::make_unique<cTrack>();
     bool located = false;
     bool lossless = false;
     int fields = 0;
-    cDictWalk walk(found->second);
+    cDictWalk walk(dict);
     while (fields < kTrackFields && walk.NextKey()) {
         std::string_view key;
         if (!walk.KeyText(kTrackKeyLimit, key)) continue;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -53,15 +54,43 @@ public:
     const cParseArena& Arena() const { return m_arena; }
 
 private:
+    // Where a track's dict lies in m_text; no dict when length is 0.
+    struct cFragment {
+        uint32_t offset = 0;
+        uint32_t length = 0;
+    };
+
     bool LoadFile(const std::string& nativePath);
+    // Parses m_text: the fast way when it can, else whole.
+    void Parse(char* text, size_t size);
+    bool ParseWithoutTracks();
+    // The settings a track's reading follows, read once by the caller, not once for every track.
+    struct cTrackSettings {
+        int32_t firmware;
+        int32_t convert;
+    };
+    static cTrackSettings TrackSettings();
+    std::unique_ptr<cTrack> ReadTrack(pugi::xml_node dict, const cTrackSettings& settings);
     pugi::xml_node LibraryValue(const char* key, const char* valueName);
     pugi::xml_node Tracks();
     pugi::xml_node Playlists();
     void BuildTrackIndex();
+    std::unique_ptr<cTrack> FindTrack(std::string_view id, const cTrackSettings& settings);
 
     // First, so that it goes last: the document gives its memory back into it as it goes.
     cParseArena m_arena;
-    std::string m_bytes;  // the file as read; the document points into it
+    std::string m_bytes;      // the file as read
+    char* m_copy = nullptr;   // or the bytes given, copied into the arena
+    std::string_view m_text;  // whichever of the two; the document may point into it
+    // An ordinary library is parsed without its Tracks dict, which holds most of its bytes
+    // and would take more than twice the file's size as nodes: the document is made from
+    // m_skeleton (the file with an empty dict in the Tracks dict's place), and each track's
+    // dict is parsed from m_text alone when it is asked for.
+    bool m_skeletal = false;
+    std::string m_skeleton;
+    std::unordered_map<std::string_view, cFragment> m_fragments;  // ids point into m_text
+    std::string m_trackText;                                      // one track's dict, parsed in place
+    pugi::xml_document m_trackDocument;
     pugi::xml_document m_document;
     bool m_loaded = false;
     pugi::xml_node m_tracks;

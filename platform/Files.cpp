@@ -53,6 +53,14 @@ public:
     }
 
     int ListFolder(const std::string& path, std::vector<cFolderEntry>& out) override {
+        return List(path, out, false);
+    }
+
+    int ListFolderStats(const std::string& path, std::vector<cFolderEntry>& out) override {
+        return List(path, out, true);
+    }
+
+    int List(const std::string& path, std::vector<cFolderEntry>& out, bool withStats) {
         out.clear();
         int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) return errno;
@@ -67,7 +75,8 @@ public:
             dirent* entry = ::readdir(dir);
             if (!entry) break;
             if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-            cFolderEntry e{entry->d_name, eFileType::kNone};
+            cFolderEntry e;
+            e.name = entry->d_name;
             switch (entry->d_type) {
                 case DT_REG:
                     e.type = eFileType::kFile;
@@ -83,6 +92,15 @@ public:
                     struct stat st {};
                     e.type = ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 ? TypeOf(st.st_mode)
                                                                                          : eFileType::kOther;
+                }
+            }
+            if (withStats) {
+                struct stat st {};
+                if (::fstatat(fd, entry->d_name, &st, 0) == 0) {
+                    Fill(st, e.stat);
+                    e.statError = 0;
+                } else {
+                    e.statError = errno;
                 }
             }
             out.push_back(std::move(e));
@@ -215,12 +233,19 @@ std::atomic<iFiles*> g_current{nullptr};
 
 }  // namespace
 
-// Never destroyed: a reader thread still running while the process exits (a page's library
-// loader) must not meet a file layer that static destruction has already taken down.
+int iFiles::ListFolderStats(const std::string& path, std::vector<cFolderEntry>& out) {
+    int rc = ListFolder(path, out);
+    const std::string folder = path.empty() || path.back() == '/' ? path : path + "/";
+    for (cFolderEntry& entry : out) entry.statError = Stat(folder + entry.name, entry.stat, true);
+    return rc;
+}
+
 ssize_t iFiles::ReadAt(int, void*, size_t, uint64_t) {
     return -ENOSYS;
 }
 
+// Never destroyed: a reader thread still running while the process exits (a page's library
+// loader) must not meet a file layer that static destruction has already taken down.
 iFiles& RealFiles() {
     static cRealFiles* const real = new cRealFiles;
     return *real;

@@ -29,6 +29,11 @@ struct cFileStat {
 struct cFolderEntry {
     std::string name;                   // raw bytes of the name
     eFileType type = eFileType::kNone;  // as lstat sees it: a link is kLink, never its target
+    // Only from ListFolderStats: 0 and what stat (following a link) says of the entry, or the
+    // errno of that stat. kNotAsked from ListFolder.
+    static constexpr int kNotAsked = -1;
+    int statError = kNotAsked;
+    cFileStat stat;
 };
 
 struct cSpaceInfo {
@@ -62,6 +67,10 @@ public:
     virtual int Stat(const std::string& path, cFileStat& out, bool followLinks) = 0;
     // The entries of a folder, "." and ".." left out, in the order the folder gives them.
     virtual int ListFolder(const std::string& path, std::vector<cFolderEntry>& out) = 0;
+    // ListFolder with each entry's stat (following links) taken as well. The real file system
+    // asks relative to the open folder, which spares the kernel the walk of the whole path for
+    // every entry of a large folder tree; this default asks Stat with the joined path.
+    virtual int ListFolderStats(const std::string& path, std::vector<cFolderEntry>& out);
 
     // A file descriptor, or -errno.
     virtual int Open(const std::string& path, unsigned flags, uint32_t mode = 0644) = 0;

@@ -16,8 +16,22 @@ namespace syncing {
 // extension kept.
 std::u16string StickName(std::u16string_view name);
 
+// Lower case as FAT compares names: ASCII, Latin-1, Latin Extended-A, Greek and Cyrillic.
+inline char16_t FoldChar(char16_t c) {
+    if (c < 0x80) return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<char16_t>(c + 32);
+    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return static_cast<char16_t>(c | 1);
+    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E))
+        return (c & 1) ? static_cast<char16_t>(c + 1) : c;
+    if (c == 0x178) return 0xFF;
+    if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return static_cast<char16_t>(c + 32);
+    if (c >= 0x410 && c <= 0x42F) return static_cast<char16_t>(c + 32);
+    if (c >= 0x400 && c <= 0x40F) return static_cast<char16_t>(c + 80);
+    return c;
+}
+
 // The stick's file system compares names without regard to letter case: the key two names
-// share when it would see them as one.
+// share when it would see them as one (each character by FoldChar).
 std::u16string FoldedName(std::u16string_view name);
 
 // path with " (n)" before the extension of its last part, the name cut to fit the stick.

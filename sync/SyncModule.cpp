@@ -26,12 +26,6 @@ namespace {
 
 constexpr int64_t kNanosecondsPerSecond = 1'000'000'000;
 
-bool SameSource(iContainer* a, iContainer* b) {
-    const char16_t* x = a->GetSource();
-    const char16_t* y = b->GetSource();
-    return x && y && *x && std::u16string_view(x) == std::u16string_view(y);
-}
-
 // Removes one unwanted entry of the stick (a file or a link, never what a link points to); a
 // planning run only notes it.
 void RemoveFromStick(cSyncRun& run, const std::u16string& path) {
@@ -141,47 +135,118 @@ bool SameFileTime(int64_t sourceNanoseconds, int64_t stickNanoseconds) {
     return false;
 }
 
-// Every item by its exact destination and its source, and by its destination as the stick's
-// file system compares names (items of one source share a destination: two playlists can put
-// one song in one place).
-// Each is a list of (64-bit hash, item) sorted by hash, the items of one hash in the order of
-// m_items: 16 bytes an entry and no allocation per item, where maps keyed by whole paths took
-// most of a large re-sync's time and memory. A hit is checked against the item's own path, so
-// a collision costs a comparison, never a wrong match.
-struct iSyncModule::cIndex {
-    using Entry = std::pair<uint64_t, iContainer*>;
-    std::vector<Entry> byPath;
-    std::vector<Entry> byFolded;
+namespace {
 
-    static uint64_t Hash(std::u16string_view path) { return std::hash<std::u16string_view>{}(path); }
-    static void Sort(std::vector<Entry>& entries) {
-        std::stable_sort(entries.begin(), entries.end(),
-                         [](const Entry& a, const Entry& b) { return a.first < b.first; });
+// A path's hash as the stick's file system compares names (letter case folded), from its
+// pieces: 64-bit FNV-1a over the folded UTF-16 units, folded to 32 bits.
+uint32_t FoldedHash(const cPathPieces& path) {
+    uint64_t h = 14695981039346656037ull;
+    for (std::u16string_view part : {path.head, path.tail})
+        for (char16_t c : part) h = (h ^ FoldChar(c)) * 1099511628211ull;
+    return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
+// Both paths the same once folded (the folded texts have the lengths of the texts).
+bool SameFolded(const cPathPieces& a, std::u16string_view b) {
+    if (a.Size() != b.size()) return false;
+    size_t i = 0;
+    for (std::u16string_view part : {a.head, a.tail})
+        for (char16_t c : part)
+            if (FoldChar(c) != FoldChar(b[i++])) return false;
+    return true;
+}
+
+bool SamePieces(const cPathPieces& a, const cPathPieces& b) {
+    if (a.Size() != b.Size()) return false;
+    for (size_t i = 0; i < a.Size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+bool SameSource(iContainer* a, iContainer* b) {
+    const cPathPieces x = a->SourcePieces();
+    return !x.Empty() && SamePieces(x, b->SourcePieces());
+}
+
+// The folder part of a path with its last "/", and the name after it.
+std::pair<std::u16string_view, std::u16string_view> SplitLast(const cPathPieces& path) {
+    if (!path.tail.empty()) return {path.head, path.tail};
+    const size_t slash = path.head.rfind(u'/');
+    const size_t start = slash == std::u16string_view::npos ? 0 : slash + 1;
+    return {path.head.substr(0, start), path.head.substr(start)};
+}
+
+}  // namespace
+
+// Every item by its destination and by its source, both hashed as the stick's file system
+// compares names: one entry of 8 bytes for each path, sorted by hash and then by the item's
+// place in m_items, and a table of where each range of hashes starts, so that a lookup reads
+// one short run of entries. Maps keyed by whole paths took most of a large re-sync's time and
+// memory. A hit is checked against the item's own path, so a collision costs a comparison,
+// never a wrong match; the exact paths are found among the folded ones.
+struct iSyncModule::cIndex {
+    struct cEntry {
+        uint32_t hash;
+        uint32_t ref;  // the item's place in items, times 2, plus 1 for its source
+    };
+    std::vector<iContainer*> items;  // in the order of m_items
+    std::vector<cEntry> entries;
+    std::vector<uint32_t> starts;  // where the entries of each value of the hash's top bits begin
+    unsigned shift = 32;
+
+    iContainer* Item(const cEntry& e) const { return items[e.ref >> 1]; }
+    static bool IsSource(const cEntry& e) { return (e.ref & 1) != 0; }
+
+    void Build() {
+        entries.clear();
+        entries.reserve(2 * items.size());
+        for (uint32_t i = 0; i < items.size(); ++i) {
+            const cPathPieces d = items[i]->DestinationPieces();
+            if (!d.Empty()) entries.push_back({FoldedHash(d), 2 * i});
+            const cPathPieces s = items[i]->SourcePieces();
+            if (!s.Empty()) entries.push_back({FoldedHash(s), 2 * i + 1});
+        }
+        std::sort(entries.begin(), entries.end(), [](const cEntry& a, const cEntry& b) {
+            return a.hash != b.hash ? a.hash < b.hash : a.ref < b.ref;
+        });
+        unsigned bits = 1;
+        while (bits < 30 && (size_t{1} << bits) < entries.size() / 2) ++bits;
+        shift = 32 - bits;
+        starts.assign((size_t{1} << bits) + 1, 0);
+        size_t e = 0;
+        for (size_t bucket = 0; bucket + 1 < starts.size(); ++bucket) {
+            starts[bucket] = static_cast<uint32_t>(e);
+            while (e < entries.size() && (entries[e].hash >> shift) == bucket) ++e;
+        }
+        starts.back() = static_cast<uint32_t>(entries.size());
     }
-    // The items under hash, in the order of m_items.
-    static std::pair<const Entry*, const Entry*> Under(const std::vector<Entry>& entries, uint64_t hash) {
-        auto range = std::equal_range(entries.begin(), entries.end(), Entry{hash, nullptr},
-                                      [](const Entry& a, const Entry& b) { return a.first < b.first; });
-        return {entries.data() + (range.first - entries.begin()),
-                entries.data() + (range.second - entries.begin())};
+    // The entries under hash, in the order of m_items.
+    std::pair<const cEntry*, const cEntry*> Under(uint32_t hash) const {
+        const size_t bucket = hash >> shift;
+        const cEntry* from = entries.data() + starts[bucket];
+        const cEntry* to = entries.data() + starts[bucket + 1];
+        while (from != to && from->hash < hash) ++from;
+        const cEntry* end = from;
+        while (end != to && end->hash == hash) ++end;
+        return {from, end};
     }
-    iContainer* Find(std::u16string_view path) const {
-        auto [from, to] = Under(byPath, Hash(path));
-        for (const Entry* e = from; e != to; ++e) {
-            const char16_t* d = e->second->GetDestination();
-            const char16_t* s = e->second->GetSource();
-            if ((d && path == d) || (s && path == s)) return e->second;
+    // The first item whose destination or source is path.
+    iContainer* Find(std::u16string_view path, uint32_t hash) const {
+        auto [from, to] = Under(hash);
+        for (const cEntry* e = from; e != to; ++e) {
+            iContainer* item = Item(*e);
+            if ((IsSource(*e) ? item->SourcePieces() : item->DestinationPieces()).Equals(path)) return item;
         }
         return nullptr;
     }
-    // The items whose destination folds to folded (path: its spelling, which matches without
-    // folding again).
+    // The items whose destination is path as the stick's file system compares names, in order.
     template <class Visit>
-    void EachFolded(const std::u16string& folded, std::u16string_view path, Visit visit) const {
-        auto [from, to] = Under(byFolded, Hash(folded));
-        for (const Entry* e = from; e != to; ++e) {
-            const char16_t* d = e->second->GetDestination();
-            if (path == d || FoldedName(d) == folded) visit(e->second);
+    void EachFolded(std::u16string_view path, uint32_t hash, Visit visit) const {
+        auto [from, to] = Under(hash);
+        for (const cEntry* e = from; e != to; ++e) {
+            if (IsSource(*e)) continue;
+            iContainer* item = Item(*e);
+            if (SameFolded(item->DestinationPieces(), path)) visit(item);
         }
     }
 };
@@ -260,7 +325,7 @@ void iSyncModule::AddDropbox(cSyncRun& run, const char16_t* subfolder, const cha
                              int depth) {
     std::u16string folder = DropboxFolderIn(run.Settings().docsFolder, subfolder);
     cFileSearch search;
-    if (!search.First(folder.c_str(), FindAny, true)) {
+    if (!search.First(folder.c_str(), FindAny, true, true)) {
         // Empty, or not readable: a dropbox that is not there is simply empty, but one that
         // cannot be listed (or a subfolder that was there a moment ago) holds chosen files.
         std::vector<platform::cFolderEntry> entries;
@@ -271,6 +336,8 @@ void iSyncModule::AddDropbox(cSyncRun& run, const char16_t* subfolder, const cha
     }
     DropIndex();
     const std::u16string destination = StickName(destinationFolder);
+    // The folder's paths are kept once for all its files.
+    cDropFolder* shared = nullptr;
     do {
         std::u16string name = search.GetFileName();
         if (name.empty() || name[0] == u'.') continue;  // hidden entries are never synced
@@ -286,101 +353,118 @@ void iSyncModule::AddDropbox(cSyncRun& run, const char16_t* subfolder, const cha
             SkipSource(run, path, search);
             continue;
         }
-        auto* item = new cDropItem();
-        item->SetSource(path.c_str());
-        item->SetDestination(JoinPath({m_basePath.View(), destination, StickName(name)}).c_str());
+        if (!shared) {
+            shared = m_dropFolders.emplace_back(std::make_unique<cDropFolder>()).get();
+            shared->source = folder + u"/";
+            shared->destination = JoinPath({m_basePath.View(), destination, u""});
+        }
+        auto* item = new cDropItem(shared, name, StickName(name));
         item->SetSize(static_cast<int64_t>(search.GetFileSize64()));
         item->SetSourceTime(UnixNanoseconds(search.GetLastWriteTime()));
         m_items.Add(item);
     } while (search.NextAny());
+    if (shared) shared->names.shrink_to_fit();
 }
 
 void iSyncModule::SeparateDestinations() {
-    std::vector<iContainer*> items;
-    for (auto* item : Each<iContainer>(m_items)) {
-        const char16_t* d = item->GetDestination();
-        if (d && *d) items.push_back(item);
-    }
-    // A numbered name never takes a name some item has by itself.
-    std::unordered_set<std::u16string> natural;
-    natural.reserve(items.size());
-    for (iContainer* item : items) natural.insert(FoldedName(item->GetDestination()));
+    // The index holds every item's wanted destination now: it answers which folded names
+    // some item has by itself, and which items repeat an earlier one's.
+    cIndex& index = *m_index;
+    bool changed = false;
 
+    // Folders that differ only in letter case are one folder on the stick: every item writes
+    // it as the first one did. Items come folder by folder: the folder of the item before is
+    // spelled once, not again for each of its files.
     std::unordered_map<std::u16string, std::u16string> folders;  // folded -> first spelling
-    std::unordered_map<std::u16string, iContainer*> owners;      // folded destination -> first item
-    owners.reserve(items.size());
-    // Items come folder by folder: the folder of the item before is spelled once, not again
-    // for each of its files.
     std::u16string lastWanted, lastSpelled;
     bool haveLast = false;
-    for (iContainer* item : items) {
-        // Folders that differ only in letter case are one folder on the stick: every item
-        // writes it as the first one did.
-        std::u16string_view wanted(item->GetDestination());
-        const size_t lastSlash = wanted.rfind(u'/');
-        const size_t start = lastSlash == std::u16string_view::npos ? 0 : lastSlash + 1;
-        std::u16string path;
-        if (haveLast && wanted.substr(0, start) == lastWanted) {
-            path = lastSpelled;
-        } else {
-            for (size_t from = 0, slash; from < start; from = slash + 1) {
-                slash = wanted.find(u'/', from);
-                path.append(wanted.substr(from, slash - from));
+    for (iContainer* item : index.items) {
+        const cPathPieces wanted = item->DestinationPieces();
+        if (wanted.Empty()) continue;
+        const auto [folder, name] = SplitLast(wanted);
+        if (!haveLast || folder != lastWanted) {
+            std::u16string path;
+            for (size_t from = 0, slash; from < folder.size(); from = slash + 1) {
+                slash = folder.find(u'/', from);
+                path.append(folder.substr(from, slash - from));
                 auto [spelled, added] = folders.try_emplace(FoldedName(path), path);
                 if (!added) path = spelled->second;
                 path.push_back(u'/');
             }
-            lastWanted.assign(wanted.substr(0, start));
-            lastSpelled = path;
+            lastWanted.assign(folder);
+            lastSpelled = std::move(path);
             haveLast = true;
         }
-        path.append(wanted.substr(start));
-
-        std::u16string key = FoldedName(path);
-        auto owner = owners.find(key);
-        if (owner != owners.end()) {
-            if (SameSource(owner->second, item)) {
-                path = owner->second->GetDestination();
-            } else {
-                const std::u16string first = path;
-                for (int n = 2;; ++n) {
-                    path = NumberedName(first, n);
-                    key = FoldedName(path);
-                    if (!natural.count(key) && !owners.count(key)) break;
-                }
-                owners.emplace(key, item);
-            }
-        } else {
-            owners.emplace(key, item);
+        if (lastSpelled != folder) {
+            item->SetDestination((lastSpelled + std::u16string(name)).c_str());
+            changed = true;
         }
-        if (path != wanted) item->SetDestination(path.c_str());
     }
+
+    // An item whose destination folds to an earlier item's: the same file when both come
+    // from one source (two playlists can put one song in one place), else it takes a
+    // numbered name that no item has by itself and no earlier item was given.
+    struct cRepeat {
+        uint32_t item;
+        uint32_t owner;
+    };
+    std::vector<cRepeat> repeats;
+    const auto& entries = index.entries;
+    for (size_t from = 0, to; from < entries.size(); from = to) {
+        for (to = from + 1; to < entries.size() && entries[to].hash == entries[from].hash;) ++to;
+        for (size_t e = from + 1; e < to; ++e) {
+            if (cIndex::IsSource(entries[e])) continue;
+            const cPathPieces path = index.Item(entries[e])->DestinationPieces();
+            const std::u16string folded = FoldedName(path.Joined());
+            for (size_t o = from; o < e; ++o) {
+                if (cIndex::IsSource(entries[o]) ||
+                    !SameFolded(index.Item(entries[o])->DestinationPieces(), folded))
+                    continue;
+                repeats.push_back({entries[e].ref >> 1, entries[o].ref >> 1});
+                break;
+            }
+        }
+    }
+    std::sort(repeats.begin(), repeats.end(),
+              [](const cRepeat& a, const cRepeat& b) { return a.item < b.item; });
+    std::unordered_set<std::u16string> numbered;  // folded
+    for (const cRepeat& repeat : repeats) {
+        iContainer* item = index.items[repeat.item];
+        iContainer* owner = index.items[repeat.owner];
+        std::u16string path;
+        if (SameSource(owner, item)) {
+            path = owner->DestinationPieces().Joined();
+        } else {
+            const std::u16string first = item->DestinationPieces().Joined();
+            for (int n = 2;; ++n) {
+                path = NumberedName(first, n);
+                std::u16string key = FoldedName(path);
+                bool natural = false;
+                index.EachFolded(key, FoldedHash({key, {}}), [&natural](iContainer*) { natural = true; });
+                if (!natural && numbered.insert(std::move(key)).second) break;
+            }
+        }
+        if (!item->DestinationPieces().Equals(path)) {
+            item->SetDestination(path.c_str());
+            changed = true;
+        }
+    }
+    if (changed) index.Build();
 }
 
 void iSyncModule::BuildIndex() {
     DropIndex();
-    SeparateDestinations();
     m_index = new cIndex();
-    const size_t count = static_cast<size_t>(m_items.Count());
-    m_index->byPath.reserve(2 * count);
-    m_index->byFolded.reserve(count);
-    for (auto* item : Each<iContainer>(m_items)) {
-        const char16_t* d = item->GetDestination();
-        if (d && *d) {
-            m_index->byPath.emplace_back(cIndex::Hash(d), item);
-            m_index->byFolded.emplace_back(cIndex::Hash(FoldedName(d)), item);
-        }
-        const char16_t* s = item->GetSource();
-        if (s && *s) m_index->byPath.emplace_back(cIndex::Hash(s), item);
-    }
-    cIndex::Sort(m_index->byPath);
-    cIndex::Sort(m_index->byFolded);
+    m_index->items.reserve(m_items.Count());
+    for (auto* item : Each<iContainer>(m_items)) m_index->items.push_back(item);
+    m_index->Build();
+    SeparateDestinations();
 }
 
 iContainer* iSyncModule::FindItem(const char16_t* path) {
     if (!path) return nullptr;
     if (!m_index) BuildIndex();
-    return m_index->Find(path);
+    return m_index->Find(path, FoldedHash({path, {}}));
 }
 
 void iSyncModule::RemoveUnneeded(cSyncRun& run, const char16_t* path) {
@@ -405,7 +489,7 @@ void iSyncModule::RemoveUnneeded(cSyncRun& run, const char16_t* path) {
 
 void iSyncModule::Walk(cSyncRun& run, const std::u16string& folder) {
     cFileSearch search;
-    if (!search.First(folder.c_str(), FindAny, true)) return;
+    if (!search.First(folder.c_str(), FindAny, true, true)) return;
     do {
         std::u16string full = JoinPath({folder, search.GetFileName()});
         if (search.IsLink()) {
@@ -434,21 +518,22 @@ void iSyncModule::Match(cSyncRun& run, const std::u16string& path, const cFileSe
     const bool regular = entry.IsRegularFile();
     const uint64_t size = entry.GetFileSize64();
     const int64_t time = UnixNanoseconds(entry.GetLastWriteTime());
-    const std::u16string folded = FoldedName(path);
-    auto markCurrent = [this, size, time](const std::u16string& destination, const std::u16string& folded) {
+    // The name and any other spelling of it share this hash.
+    const uint32_t hash = FoldedHash({path, {}});
+    auto markCurrent = [this, size, time, hash](std::u16string_view destination) {
         // Items that only repeat this destination would copy the same file over itself.
-        m_index->EachFolded(folded, destination, [size, time](iContainer* item) {
+        m_index->EachFolded(destination, hash, [size, time](iContainer* item) {
             if (static_cast<uint64_t>(item->GetSize()) == size && SameFileTime(item->GetSourceTime(), time))
                 item->SetNeedsCopy(false);
         });
     };
 
-    if (m_index->Find(path)) {
-        if (regular) markCurrent(path, folded);
+    if (m_index->Find(path, hash)) {
+        if (regular) markCurrent(path);
         return;  // a wanted name stays; the copy replaces it when it is not current
     }
     iContainer* first = nullptr;
-    m_index->EachFolded(folded, path, [&first](iContainer* item) {
+    m_index->EachFolded(path, hash, [&first](iContainer* item) {
         if (!first) first = item;
     });
     if (!first || !regular) {
@@ -463,7 +548,7 @@ void iSyncModule::Match(cSyncRun& run, const std::u16string& path, const cFileSe
         // A sync renames it (or drops it as the left-over twin of the wanted file); either way
         // the wanted file needs no copy when this one is current.
         if (!GetPathInfo(wanted, there, false) || (there.device == here.device && there.inode == here.inode))
-            markCurrent(wanted, FoldedName(wanted));
+            markCurrent(wanted);
         else
             RemoveFromStick(run, path);
         return;
@@ -488,12 +573,12 @@ void iSyncModule::Match(cSyncRun& run, const std::u16string& path, const cFileSe
                     RemoveFile(temporary);  // two links of one file: the rename did nothing
             }
         }
-        markCurrent(wanted, FoldedName(wanted));
+        markCurrent(wanted);
         return;
     }
     if (CreateFolderChain(wanted.c_str()) && RenamePath(path, wanted)) {
         LogF(u"Renamed %s to %s", path.c_str(), wanted.c_str());
-        markCurrent(wanted, FoldedName(wanted));
+        markCurrent(wanted);
     } else {
         RemoveFromStick(run, path);
     }
@@ -590,6 +675,7 @@ void iSyncModule::Finish(cSyncRun& run) {
     m_total = 0;
     DropIndex();
     m_items.DeleteAll();
+    m_dropFolders.clear();
     // Never through a link: the empty folders it would find are not the stick's.
     if (m_basePath.Text() && ManagedFoldersAreReal(run, false)) RemoveEmptyFolders(m_basePath.Text(), false);
     m_basePath.Free();

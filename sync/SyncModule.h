@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -94,6 +95,8 @@ protected:
     bool m_keepUnwanted = false;
     int64_t m_stickTotal = 0;
     core::cString m_basePath;
+    // Before the items, so that they go first: the folders of the dropbox items.
+    std::vector<std::unique_ptr<cDropFolder>> m_dropFolders;
     core::cLinkList m_items{true};
 
 private:

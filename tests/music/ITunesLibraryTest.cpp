@@ -9,6 +9,7 @@
 #include "core/Settings.h"
 #include "media/ITunesLibrary.h"
 #include "media/Track.h"
+#include "platform/Text.h"
 #include "tests/music/LibraryXml.h"
 #include "tests/support/TestWorld.h"
 
@@ -440,4 +441,73 @@ TEST_F(ITunesLibraryTest, LocatesTheLibraryInTheMusicFolderFirst) {
     cITunesLibrary byPath(std::u16string(u"/nonexistent/library.xml"));
     EXPECT_FALSE(byPath.IsLoaded());
     core::SetLogPath(oldLog);
+}
+
+namespace {
+
+// What a reader hands out for every id it might be asked: each track's tags and source.
+std::vector<std::string> Everything(cITunesLibrary& library) {
+    std::vector<std::string> out;
+    out.push_back(library.IsLoaded() ? "loaded" : "not loaded");
+    for (const Listed& p : ListPlaylists(library)) out.push_back(platform::ToUtf8(p.name));
+    for (const char* id : {"1", "2", "3", "4", "5", " ", "  ", "x"}) {
+        std::unique_ptr<cTrack> t = library.FindTrack(id);
+        out.push_back(std::string(id) + ": " +
+                      (t ? platform::ToUtf8(t->Title().View()) + "|" + platform::ToUtf8(t->GetSource()) +
+                               "|" + std::to_string(t->GetSize())
+                         : "none"));
+    }
+    return out;
+}
+
+}  // namespace
+
+// An ordinary library is read without a node for its tracks, each track's dict parsed when
+// it is asked for; a comment in the Tracks dict makes the reader parse the whole file. Both
+// ways hand out the same for Tracks dicts of every shape the fast way takes, and the fast way
+// never takes a Tracks dict that the library's structure does not name.
+TEST_F(ITunesLibraryTest, TracksReadAloneGiveWhatTheWholeParseGives) {
+    const std::string song = Str("Location", "file:///s.mp3");
+    const std::string shapes[] = {
+        Song(1, "One", "1.mp3") + Song(2, "Two &amp; more", "2.mp3"),
+        // Keys without a dict take the next one; a key that repeats keeps its first dict.
+        "<key>1</key><key>2</key><dict >" + Str("Name", "Shared") + song + "</dict><key>1</key><dict>" +
+            Str("Name", "Later") + song + "</dict><key>3</key>",
+        // Empty elements, blanks as ids, nested values, text between the entries.
+        "<key/><dict/><key>4</key><dict/>stray text<key> </key><dict>" + Str("Name", "Blank") + song +
+            "</dict><key>  <b/></key><dict>" + Str("Name", "Not an id") + song + "</dict>",
+        "<key>5</key><dict><key>Extra</key><dict><key>Name</key><string>Inner</string></dict>" +
+            Str("Name", "Outer") + "<key>Tags</key><array><string>a</string></array>" + song + "</dict>",
+        "<key>1</key>\n<dict>\n\t" + Str("Name", "Line\nbreaks") + "\n" + song + "</dict>",
+        "<key>1</key><dict/ >",  // not a tag the fast way takes: parsed whole
+        "<key>1</key><dict>",    // never closed
+        "<key>1</key></dict>",   // closes what is not open
+        "<key>1</key><dict><string>x</b></dict>",
+    };
+    for (const std::string& tracks : shapes) {
+        SCOPED_TRACE(tracks);
+        const std::string xml = Library(tracks, Playlist("Mix", {1, 2}));
+        std::string commented = xml;
+        commented.insert(commented.find("<key>Tracks</key>\n<dict>") + 24, "<!---->");
+        cITunesLibrary fast = FromText(xml), whole = FromText(commented);
+        EXPECT_EQ(Everything(fast), Everything(whole));
+    }
+
+    // A playlist holds a "Tracks" key of its own before the library's: the library's tracks
+    // are still the ones handed out.
+    std::string decoy = Library(Song(1, "Real", "r.mp3"), "");
+    decoy.insert(decoy.find("<key>Major Version</key>"),
+                 "<key>Playlists</key><array><dict>" + Str("Name", "Mix") + "<key>Tracks</key><dict>" +
+                     Song(1, "Decoy", "d.mp3") + "</dict></dict></array>");
+    cITunesLibrary library = FromText(decoy);
+    std::unique_ptr<cTrack> track = library.FindTrack("1");
+    ASSERT_TRUE(track);
+    EXPECT_EQ(track->Title().View(), u"Real");
+
+    // A file in another encoding is read whole, as the parser converts it.
+    std::string latin = Library(Song(1, "Caf\xE9", "c.mp3"), "");
+    latin.replace(latin.find("UTF-8"), 5, "ISO-8859-1");
+    track = FromText(latin).FindTrack("1");
+    ASSERT_TRUE(track);
+    EXPECT_EQ(track->Title().View(), u"Caf\u00E9");
 }

@@ -60,7 +60,7 @@ TEST_F(ParseArenaTest, AReaderGivesBackEveryBlockWhenItGoes) {
         {
             cITunesLibrary library(path.u16string());
             ASSERT_TRUE(library.IsLoaded());
-            EXPECT_GT(library.Arena().Blocks(), 1u);
+            EXPECT_GE(library.Arena().Blocks(), 1u);
             EXPECT_GT(library.Arena().LiveAllocations(), 0u);
             EXPECT_EQ(cParseArena::TotalMappedBytes(), before + library.Arena().MappedBytes());
             EXPECT_EQ(Names(library), kNames);
@@ -71,7 +71,19 @@ TEST_F(ParseArenaTest, AReaderGivesBackEveryBlockWhenItGoes) {
             cITunesLibrary copied(xml.data(), xml.size());
             ASSERT_TRUE(copied.IsLoaded());
             EXPECT_GT(copied.Arena().MappedBytes(), xml.size());  // the copy lives there too
+            EXPECT_GT(copied.Arena().Blocks(), 1u);
             EXPECT_EQ(Names(copied), kNames);
+        }
+        EXPECT_EQ(cParseArena::TotalMappedBytes(), before);
+        {
+            // A comment in the Tracks dict: the whole file is parsed, a node for everything.
+            std::string commented = xml;
+            commented.insert(commented.find("<key>1</key>"), "<!-- -->");
+            cITunesLibrary whole(commented.data(), commented.size());
+            ASSERT_TRUE(whole.IsLoaded());
+            EXPECT_GT(whole.Arena().MappedBytes(), 2 * xml.size());
+            EXPECT_EQ(Names(whole), kNames);
+            EXPECT_NE(whole.FindTrack("29999"), nullptr);
         }
         EXPECT_EQ(cParseArena::TotalMappedBytes(), before);
     }

@@ -395,3 +395,69 @@ TEST(StickName, KeepsWhatFatTakesAndReplacesTheRest) {
     EXPECT_EQ(FoldedName(u"ÀBC Été Ωμ Жук Ÿ"), FoldedName(u"àbc éTÉ ωΜ жУК ÿ"));
     EXPECT_NE(FoldedName(u"a"), FoldedName(u"á"));
 }
+
+// A listing with its stats says of every entry what a stat of its whole path says: the
+// real file system (relative to the open folder) and the default every other file system
+// inherits (one Stat per entry) alike, links followed, a dangling one an error.
+TEST(FolderListing, StatsTakenWithTheListingAreEachEntrysOwn) {
+    TestWorld world;
+    const fs::path folder = world.Root() / "listed";
+    TestWorld::WriteFile(folder / "file", "12345");
+    fs::last_write_time(folder / "file", fs::file_time_type::clock::now() - std::chrono::hours(30));
+    fs::create_directories(folder / "sub");
+    fs::create_symlink("file", folder / "to-file");
+    fs::create_symlink("sub", folder / "to-sub");
+    fs::create_symlink("nowhere", folder / "dangling");
+    ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
+    testsupport::FaultyFiles faulty;  // not installed: only its inherited listing is used
+    for (platform::iFiles* files : {&platform::RealFiles(), static_cast<platform::iFiles*>(&faulty)}) {
+        std::vector<platform::cFolderEntry> entries;
+        ASSERT_EQ(files->ListFolderStats(folder.string(), entries), 0);
+        ASSERT_EQ(entries.size(), 6u);
+        for (const platform::cFolderEntry& entry : entries) {
+            SCOPED_TRACE(entry.name);
+            platform::cFileStat expected;
+            EXPECT_EQ(entry.statError,
+                      platform::RealFiles().Stat((folder / entry.name).string(), expected, true));
+            EXPECT_EQ(entry.stat.type, expected.type);
+            EXPECT_EQ(entry.stat.size, expected.size);
+            EXPECT_EQ(entry.stat.mtimeSeconds, expected.mtimeSeconds);
+            EXPECT_EQ(entry.stat.mtimeNanoseconds, expected.mtimeNanoseconds);
+            EXPECT_EQ(entry.stat.inode, expected.inode);
+        }
+    }
+    std::vector<platform::cFolderEntry> plain;
+    ASSERT_EQ(platform::RealFiles().ListFolder(folder.string(), plain), 0);
+    for (const platform::cFolderEntry& entry : plain)
+        EXPECT_EQ(entry.statError, platform::cFolderEntry::kNotAsked);
+}
+
+// Thousands of items in folders that differ only in letter case: each is found by its own
+// destination and its own source and by nothing else, and a spelling no item has is found
+// by neither, though it shares its hash with a wanted one.
+TEST_F(StickWalkTest, IndexFindsEachOfThousandsOfItemsByItsOwnPaths) {
+    HandModule module;
+    for (int i = 0; i < 3000; ++i) {
+        const std::u16string n = platform::FromUtf8(std::to_string(i));
+        const std::u16string folder =
+            (i % 2 ? u"Album" : u"ALBUM") + platform::FromUtf8(std::to_string(i / 2 % 40));
+        module.wanted.emplace_back(u"/src/" + n, folder + u"/t" + n + u".mp3");
+    }
+    cSyncRun& run = testsupport::ModuleRun();
+    module.Load(run);
+    module.Prepare(run);
+    int checked = 0;
+    for (auto* item : core::Each<iContainer>(module.Items())) {
+        const std::u16string destination = item->GetDestination(), source = item->GetSource();
+        // Each folder is spelled as its first item spells it: every other one was moved.
+        EXPECT_NE(destination.find(u"/ALBUM"), std::u16string::npos) << platform::ToUtf8(destination);
+        EXPECT_EQ(module.FindItem(destination.c_str()), item);
+        EXPECT_EQ(module.FindItem(source.c_str()), item);
+        std::u16string other = destination;
+        other.replace(other.rfind(u"/t") + 1, 1, u"T");  // ".../t12.mp3" -> ".../T12.mp3"
+        EXPECT_EQ(module.FindItem(other.c_str()), nullptr);
+        ++checked;
+    }
+    EXPECT_EQ(checked, 3000);
+    EXPECT_EQ(module.FindItem(u"/src/3000"), nullptr);
+}
