@@ -34,6 +34,7 @@
 #include <tinyxml.h>
 #include <pugixml.hpp>
 
+#include "bench/Spread.h"
 #include "core/Config.h"
 #include "media/ITunesLibrary.h"
 #include "media/ProcessObjects.h"
@@ -47,6 +48,9 @@ using namespace media;
 namespace fs = std::filesystem;
 
 namespace {
+
+using bench::Of;
+using bench::Spread;
 
 constexpr int kPlaylists = 200;
 constexpr unsigned kSongBytes = 1500;  // each song of a world to sync
@@ -275,16 +279,6 @@ Run Measure(const char* mode, const std::string& file, const std::string& stick)
     }
     run.peakMB = usage.ru_maxrss / 1024.0;  // ru_maxrss is in KiB
     return run;
-}
-
-struct Spread {
-    double min = 0, median = 0, max = 0;
-};
-
-Spread Of(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return {values.front(), n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2, values.back()};
 }
 
 int Usage() {

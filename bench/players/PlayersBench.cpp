@@ -20,12 +20,16 @@
 #include <string>
 #include <vector>
 
+#include "bench/Spread.h"
 #include "core/Log.h"
 #include "media/PlayerLibraries.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using bench::Of;
+using bench::Spread;
 
 constexpr int kPlaylists = 20;
 
@@ -222,16 +226,6 @@ Run Measure(const char* mode, const std::string& file) {
     if (cli) run.seconds = Seconds(start);
     run.peakMB = usage.ru_maxrss / 1024.0;
     return run;
-}
-
-struct Spread {
-    double min = 0, median = 0, max = 0;
-};
-
-Spread Of(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return {values.front(), n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2, values.back()};
 }
 
 int Usage() {

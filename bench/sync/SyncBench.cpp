@@ -36,9 +36,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/Spread.h"
+
 namespace fs = std::filesystem;
 
 namespace {
+
+using bench::Of;
+using bench::Spread;
 
 constexpr int kFilesPerFolder = 100;
 constexpr int kSampleEvery = 37;  // every 37th file's contents are compared, with the first and last
@@ -194,17 +199,6 @@ bool Untimed(const std::string& what, const std::string& command) {
     if (rc == 0) return true;
     std::fprintf(stderr, "bench_sync pairs: %s failed (%d): %s\n", what.c_str(), rc, command.c_str());
     return false;
-}
-
-struct Spread {
-    double min = 0, median = 0, max = 0;
-};
-
-Spread Of(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    return {values.front(), median, values.back()};
 }
 
 int Pairs(int argc, char** argv) {
