@@ -337,9 +337,11 @@ case_pull() {
             "exit $RC; the last lines: $(tail -n 3 <<<"$OUT" | tr '\n' '|')"
         vm_plug "$SERIAL" "$W/stick.img"
         out=$(guest "fsck_damage $SERIAL" 2>&1)
-        # Known: a pull that lands while the flush after a file is being written out can leave
-        # that file's clusters allocated with no entry owning them (seen in about one full run
-        # of three here); nothing under a final name is damaged.
+        # Known, and FAT's own: a file's clusters (in the table) and its entry (in its folder)
+        # are different sectors, and no order of writing them is consistent in between. Each
+        # file's records are written out once, under its final name; a pull inside those few
+        # writes leaves the unfinished file's clusters unowned (1 pull in 28 here, each pulled
+        # right after a rename showed). Nothing under a final name is damaged.
         check known "pull after $point files: fsck.vfat -n finds no damage (only the pull's dirty bit and free count)" $? "$out"
         guest "fat_mount $SERIAL '$W/stick'" >/dev/null
         out=$(guest "cd '$W/stick/PSP/MUSIC/Dropbox' && for f in *.mp3; do cmp -s \"\$f\" '$box/'\"\$f\" || echo \"\$f: \$(stat -c %s \"\$f\") bytes\"; done")
