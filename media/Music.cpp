@@ -34,8 +34,10 @@ void cSyncMusic::Load(cSyncRun& run) {
 }
 
 void cSyncMusic::Prepare(cSyncRun& run) {
-    // A plan converts nothing (that would write the cache): it counts each song as it is.
+    // A plan converts nothing (that would write the cache): a song converted before counts
+    // with its converted size, the others as they are.
     if (run.IsPlanning()) {
+        PlanSongs(run, m_items);
         iSyncModule::Prepare(run);
         return;
     }

@@ -272,7 +272,10 @@ void TrimMusicCache(const std::string& folder, int64_t limitBytes, const std::ve
     }
 }
 
-void ConvertSongs(cSyncRun& run, core::cLinkList& items) {
+namespace {
+
+// Both: a sync's conversion and a plan's look-up of the cache.
+void ConvertOrLookUp(cSyncRun& run, core::cLinkList& items, bool lookUpOnly) {
     // The .m4a songs first: their codec decides whether they are copied, converted or left out.
     // The list is walked before anything indexes it, so a song left out can go from it.
     if (items.First()) {
@@ -316,6 +319,7 @@ void ConvertSongs(cSyncRun& run, core::cLinkList& items) {
         platform::cFileStat st;
         const int rc = platform::Files().Stat(job->nativeSource, st, true);
         if (rc != 0 || st.type != platform::eFileType::kFile) {
+            if (lookUpOnly) continue;  // the sync says why; a plan counts the song as it is
             if (rc != 0)
                 Fail(run, *job, [&] {
                     char buffer[256];
@@ -331,11 +335,12 @@ void ConvertSongs(cSyncRun& run, core::cLinkList& items) {
         platform::cFileStat cached;
         if (platform::StatPath(job->cached, cached, false) && cached.type == platform::eFileType::kFile &&
             cached.size > 0) {
-            Touch(job->cached);
+            if (!lookUpOnly) Touch(job->cached);
             if (UseConverted(*job)) continue;
         }
         pending.push_back(job.get());
     }
+    if (lookUpOnly) return;
 
     if (!pending.empty()) {
         const std::string ffmpeg = platform::FindProgram("ffmpeg");
@@ -405,6 +410,16 @@ void ConvertSongs(cSyncRun& run, core::cLinkList& items) {
         Fail(run, *job, reason.View());
     }
     TrimMusicCache(folder, run.Settings().musicCacheBytes, used);
+}
+
+}  // namespace
+
+void ConvertSongs(cSyncRun& run, core::cLinkList& items) {
+    ConvertOrLookUp(run, items, false);
+}
+
+void PlanSongs(cSyncRun& run, core::cLinkList& items) {
+    ConvertOrLookUp(run, items, true);
 }
 
 uint64_t SongConversionsStarted() {

@@ -43,6 +43,10 @@ void TrimMusicCache(const std::string& folder, int64_t limitBytes, const std::ve
 // cancelled, ending every ffmpeg and removing its partial file. A warm cache starts no process.
 // A dry run that must not convert simply does not call it.
 void ConvertSongs(syncing::cSyncRun& run, core::cLinkList& items);
+// What a plan (a dry run, the first sync's warning) does instead, writing nothing: the .m4a
+// codecs are read as above, and a song already in the cache takes its converted file's place
+// and size; the others keep their own, with no ffmpeg started and no failure recorded.
+void PlanSongs(syncing::cSyncRun& run, core::cLinkList& items);
 
 // ffmpeg processes this program has started for songs, for the tests and benchmarks.
 uint64_t SongConversionsStarted();

@@ -466,4 +466,15 @@ TEST_F(ConvertCliTest, APlanConvertsNothing) {
     EXPECT_TRUE(CacheFiles().empty());
     testsupport::CliResult sync = Cli({"--yes", "sync"});
     EXPECT_NE(sync.output.find("Converting songs: 1 of 2\n"), std::string::npos) << sync.output;
+    // Converted once, a song counts with its converted file: the stick's copy is current.
+    const auto cached = CacheFiles();
+    std::map<fs::path, fs::file_time_type> times;
+    for (const fs::path& file : cached) times[file] = fs::last_write_time(file);
+    testsupport::CliResult again = Cli({"sync", "--dry-run"});
+    EXPECT_NE(
+        again.output.find("Music (PSP/MUSIC): copy 0 files (0 B), replace 0 files (0 B), delete 0 files"),
+        std::string::npos)
+        << again.output;
+    EXPECT_EQ(CacheFiles(), cached);
+    for (const fs::path& file : cached) EXPECT_EQ(fs::last_write_time(file), times[file]);
 }
