@@ -257,6 +257,8 @@ bool FitPhotos(cSyncRun& run, cLinkList& items, cFitCounts* counts) {
             ++count.asIs;
             continue;
         }
+        // A plan writes nothing: a photo not fitted before counts as it is.
+        if (run.IsPlanning()) continue;
         if (!folderMade) folderMade = CreateFolderChain(JoinPath({folder, u""}).c_str());
         if (!folderMade) {
             LogAlways(u"The photo cache cannot be made, photos are copied as they are: " +
@@ -265,7 +267,8 @@ bool FitPhotos(cSyncRun& run, cLinkList& items, cFitCounts* counts) {
         }
         jobs.push_back(std::move(job));
     }
-    if (jobs.empty()) return !run.IsCancelled();  // nothing was added: no need to prune
+    // Nothing was added: no need to prune (and a plan never does).
+    if (jobs.empty()) return !run.IsCancelled();
 
     iStatusSink& sink = run.Sink();
     const int total = static_cast<int>(jobs.size());

@@ -321,6 +321,8 @@ bool cSyncManager::PlanSync(cSyncPlan& plan) {
         cModulePlan& entry = plan.modules[i];
         entry.kind = modules[i]->Kind();
         modules[i]->Load(run);
+        // Photos fitted before count with their fitted size; a plan fits nothing itself.
+        modules[i]->FitForPsp(run);
         const char16_t* base = modules[i]->GetBasePath();
         entry.folder = OnStick(run.GetDrive(), base ? base : u"");
     }

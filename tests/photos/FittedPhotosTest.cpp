@@ -189,6 +189,32 @@ TEST_F(FittedPhotosTest, ASecondSyncDecodesNothingAndCopiesNothing) {
     EXPECT_EQ(JpegSize(TestWorld::ReadFile(Album() / "wide.jpg")), (std::pair{272, 816}));
 }
 
+// A plan (a dry run, the first sync's warning) fits nothing and makes no cache; once a sync has
+// fitted the photos, a plan counts them with their fitted copies, which the stick has.
+TEST_F(FittedPhotosTest, APlanFitsNothingAndCountsPhotosFittedBefore) {
+    auto plan = [] {
+        cSyncPhotos module;
+        cSyncRun& run = testsupport::ModuleRun();
+        run.SetPlanning(true);
+        module.Load(run);
+        EXPECT_TRUE(module.FitForPsp(run));
+        module.Prepare(run);
+        run.SetPlanning(false);
+        return module.GetTotal();
+    };
+    EXPECT_GT(plan(), 0);
+    EXPECT_FALSE(fs::exists(Cache()));
+    cFitCounts counts;
+    Sync(counts);
+    std::vector<cStamp> cacheStamps;
+    for (const fs::path& p : Files(Cache())) cacheStamps.push_back(Stamp(p));
+    EXPECT_EQ(plan(), 0);
+    std::vector<cStamp> cacheAfter;
+    for (const fs::path& p : Files(Cache())) cacheAfter.push_back(Stamp(p));
+    EXPECT_EQ(cacheAfter, cacheStamps);
+    EXPECT_TRUE(fs::exists(Album() / "tall.jpg"));
+}
+
 TEST_F(FittedPhotosTest, WithTheSwitchOffPhotosAreCopiedAsTheyAre) {
     cFitCounts counts;
     Sync(counts);
