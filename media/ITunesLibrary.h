@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -70,12 +71,18 @@ private:
         int32_t convert;
     };
     static cTrackSettings TrackSettings();
-    std::unique_ptr<cTrack> ReadTrack(pugi::xml_node dict, const cTrackSettings& settings);
+    static std::unique_ptr<cTrack> ReadTrack(pugi::xml_node dict, const cTrackSettings& settings);
     pugi::xml_node LibraryValue(const char* key, const char* valueName);
     pugi::xml_node Tracks();
     pugi::xml_node Playlists();
     void BuildTrackIndex();
     std::unique_ptr<cTrack> FindTrack(std::string_view id, const cTrackSettings& settings);
+    // The tracks of those ids, in their order (null for each id FindTrack would give none for).
+    std::vector<std::unique_ptr<cTrack>> FindTracks(const std::vector<std::string_view>& ids,
+                                                    const cTrackSettings& settings);
+    // A skeleton's track: its dict copied into text and parsed into document, both the caller's.
+    std::unique_ptr<cTrack> ParseTrack(std::string_view id, const cTrackSettings& settings, std::string& text,
+                                       pugi::xml_document& document) const;
 
     // First, so that it goes last: the document gives its memory back into it as it goes.
     cParseArena m_arena;

@@ -1,6 +1,10 @@
 #include "media/Music.h"
 
+#include <memory>
+#include <vector>
+
 #include "core/Config.h"
+#include "core/Parallel.h"
 #include "core/Settings.h"
 #include "core/String.h"
 #include "core/TextBuffer.h"
@@ -16,11 +20,40 @@ using core::cConfig;
 using core::cString;
 using core::cTextBuffer;
 
+namespace {
+
+// Each track's file time is compared with its copy's on the stick. A library's tracks lie one or
+// two to a folder, so each is a stat of its own that walks the whole path: they are looked up on
+// a few threads before the comparison asks for them one by one, and each track's place on the
+// stick (made from its tags) is worked out on the way, before the index asks for it.
+void LookUpTracks(core::cLinkList& items) {
+    constexpr size_t kTracksPerThread = 1000;
+    std::vector<cTrack*> tracks;
+    tracks.reserve(items.Count());
+    for (auto* track : core::Each<cTrack>(items)) tracks.push_back(track);
+    core::ForEachRange(tracks.size(), kTracksPerThread, [&tracks](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            tracks[i]->GetSourceTime();
+            tracks[i]->GetDestination();
+        }
+    });
+}
+
+}  // namespace
+
 void cSyncMusic::Load(cSyncRun& run) {
     SetBasePath(run, u"PSP/MUSIC");
-    cMusicSources sources;
     m_items.DeleteAll();
     if (run.Settings().syncDropboxes) AddDropbox(run, u"Music", u"Dropbox", 1);
+    // Songs grouped by playlist go into folders named as the Music page shows their playlists,
+    // which every source's playlists decide; otherwise only the sources the chosen names can
+    // stand for are read (searching the music folder for playlist files takes a while).
+    const cSourceFolders folders = cSourceFolders::FromSettings();
+    const std::unique_ptr<cMusicSources> read =
+        run.Settings().organizeMusic == 0
+            ? std::make_unique<cMusicSources>(folders)
+            : std::make_unique<cMusicSources>(folders, run.Settings().playlists);
+    cMusicSources& sources = *read;
     sources.GetTracks(run.Settings().playlists, m_items, run.Settings().firmwareVersion,
                       run.Settings().convertMusic, [&run] { return run.IsCancelled(); });
     // A chosen playlist that could not be read this time (its player holds its database locked,
@@ -36,6 +69,7 @@ void cSyncMusic::Load(cSyncRun& run) {
 void cSyncMusic::Prepare(cSyncRun& run) {
     // A plan converts nothing (that would write the cache): it counts each song as it is.
     if (run.IsPlanning()) {
+        LookUpTracks(m_items);
         iSyncModule::Prepare(run);
         return;
     }
@@ -43,6 +77,7 @@ void cSyncMusic::Prepare(cSyncRun& run) {
     // A run cancelled half-way through converting compares nothing: the songs not yet converted
     // would look unwanted and their copies on the stick would go.
     if (run.IsCancelled()) return;
+    LookUpTracks(m_items);
     iSyncModule::Prepare(run);
     bool failed = false;
     for (auto* track : core::Each<cTrack>(m_items)) {
