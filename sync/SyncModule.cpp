@@ -11,6 +11,7 @@
 #include "core/Config.h"
 #include "core/FileSystem.h"
 #include "core/Log.h"
+#include "core/Parallel.h"
 #include "core/TextBuffer.h"
 #include "platform/FileCopy.h"
 #include "platform/Files.h"
@@ -487,9 +488,31 @@ void iSyncModule::RemoveUnneeded(cSyncRun& run, const char16_t* path) {
     Walk(run, folder);
 }
 
-void iSyncModule::Walk(cSyncRun& run, const std::u16string& folder) {
+// A folder's listing, made ahead of its walk.
+struct iSyncModule::cListing {
     cFileSearch search;
-    if (!search.First(folder.c_str(), FindAny, true, true)) return;
+    bool found = false;  // First found an entry
+};
+
+void iSyncModule::Walk(cSyncRun& run, const std::u16string& folder, cListing* listed) {
+    cListing own;
+    cListing& listing = listed ? *listed : own;
+    if (!listed) listing.found = listing.search.First(folder.c_str(), FindAny, true, true);
+    if (!listing.found) return;
+    cFileSearch& search = listing.search;
+    // A stick's music lies in hundreds of folders of a few files each: the listings of a
+    // folder's folders are made on a few threads before its entries are looked at. The walk
+    // only ever removes or renames the entry it stands on (a name that differs from a wanted
+    // one only in letter case may move into another folder, where it is already counted as
+    // current), so a listing made ahead finds what one made on arrival would.
+    constexpr size_t kFoldersAhead = 32;
+    std::vector<std::u16string> names = search.FolderNamesAhead();
+    std::vector<cListing> ahead(names.size() >= kFoldersAhead ? names.size() : 0);
+    core::ForEachRange(ahead.size(), kFoldersAhead / 4, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            ahead[i].found = ahead[i].search.First(JoinPath({folder, names[i]}).c_str(), FindAny, true, true);
+    });
+    size_t nextAhead = 0;
     do {
         std::u16string full = JoinPath({folder, search.GetFileName()});
         if (search.IsLink()) {
@@ -502,7 +525,9 @@ void iSyncModule::Walk(cSyncRun& run, const std::u16string& folder) {
             continue;
         }
         if (search.IsFolder()) {
-            Walk(run, full);
+            // The folders come in the order FolderNamesAhead gave them.
+            const bool made = nextAhead < ahead.size() && names[nextAhead] == search.GetFileName();
+            Walk(run, full, made ? &ahead[nextAhead++] : nullptr);
             continue;
         }
         if (platform::IsCopyTemporaryName(NativePath(search.GetFileName()))) {

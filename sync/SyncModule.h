@@ -119,7 +119,10 @@ private:
     // Gives every item a destination no other item has in any letter case (items of one
     // source share theirs).
     void SeparateDestinations();
-    void Walk(cSyncRun& run, const std::u16string& folder);
+    // Walks folder; with listed (whose First was asked already) it walks that listing. A
+    // listing that could not be made is walked as an empty folder.
+    struct cListing;
+    void Walk(cSyncRun& run, const std::u16string& folder, cListing* listed = nullptr);
     void Match(cSyncRun& run, const std::u16string& path, const core::cFileSearch& entry);
 };
 
