@@ -547,9 +547,8 @@ bool cITunesLibrary::GetPlaylistTracks(const core::cString& name, core::cLinkLis
                 if (!idValue || !TextOf(idValue, kPlaylistTextLimit, id)) continue;
                 ids.push_back(id);
             }
-            for (std::unique_ptr<cTrack>& track : FindTracks(ids, settings)) {
+            for (std::unique_ptr<cTrack>& track : FindTracks(ids, settings, name.View())) {
                 if (!track) continue;
-                track->SetPlaylist(name.View());
                 track->SetPosition(position);
                 if (position < INT32_MAX) ++position;
                 list.Add(track.release());  // the list owns its items
@@ -580,10 +579,12 @@ std::unique_ptr<cTrack> cITunesLibrary::ParseTrack(std::string_view id, const cT
 }
 
 std::vector<std::unique_ptr<cTrack>> cITunesLibrary::FindTracks(const std::vector<std::string_view>& ids,
-                                                                const cTrackSettings& settings) {
+                                                                const cTrackSettings& settings,
+                                                                std::u16string_view playlist) {
     std::vector<std::unique_ptr<cTrack>> tracks(ids.size());
     if (!m_skeletal || !Tracks()) {
-        for (size_t i = 0; i < ids.size(); ++i) tracks[i] = FindTrack(ids[i], settings);
+        for (size_t i = 0; i < ids.size(); ++i)
+            if ((tracks[i] = FindTrack(ids[i], settings))) tracks[i]->SetPlaylist(playlist);
         return tracks;
     }
     // Each track's dict is a document of its own, so a large playlist's are parsed on a few
@@ -592,7 +593,8 @@ std::vector<std::unique_ptr<cTrack>> cITunesLibrary::FindTracks(const std::vecto
     core::ForEachRange(ids.size(), kTracksPerThread, [&](size_t begin, size_t end) {
         std::string text;
         pugi::xml_document document;
-        for (size_t i = begin; i < end; ++i) tracks[i] = ParseTrack(ids[i], settings, text, document);
+        for (size_t i = begin; i < end; ++i)
+            if ((tracks[i] = ParseTrack(ids[i], settings, text, document))) tracks[i]->SetPlaylist(playlist);
     });
     return tracks;
 }

@@ -77,9 +77,11 @@ private:
     pugi::xml_node Playlists();
     void BuildTrackIndex();
     std::unique_ptr<cTrack> FindTrack(std::string_view id, const cTrackSettings& settings);
-    // The tracks of those ids, in their order (null for each id FindTrack would give none for).
+    // The tracks of those ids, in their order (null for each id FindTrack would give none for),
+    // each with its playlist set.
     std::vector<std::unique_ptr<cTrack>> FindTracks(const std::vector<std::string_view>& ids,
-                                                    const cTrackSettings& settings);
+                                                    const cTrackSettings& settings,
+                                                    std::u16string_view playlist);
     // A skeleton's track: its dict copied into text and parsed into document, both the caller's.
     std::unique_ptr<cTrack> ParseTrack(std::string_view id, const cTrackSettings& settings, std::string& text,
                                        pugi::xml_document& document) const;

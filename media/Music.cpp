@@ -1,6 +1,7 @@
 #include "media/Music.h"
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "core/Config.h"
@@ -19,27 +20,6 @@ namespace media {
 using core::cConfig;
 using core::cString;
 using core::cTextBuffer;
-
-namespace {
-
-// Each track's file time is compared with its copy's on the stick. A library's tracks lie one or
-// two to a folder, so each is a stat of its own that walks the whole path: they are looked up on
-// a few threads before the comparison asks for them one by one, and each track's place on the
-// stick (made from its tags) is worked out on the way, before the index asks for it.
-void LookUpTracks(core::cLinkList& items) {
-    constexpr size_t kTracksPerThread = 1000;
-    std::vector<cTrack*> tracks;
-    tracks.reserve(items.Count());
-    for (auto* track : core::Each<cTrack>(items)) tracks.push_back(track);
-    core::ForEachRange(tracks.size(), kTracksPerThread, [&tracks](size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i) {
-            tracks[i]->GetSourceTime();
-            tracks[i]->GetDestination();
-        }
-    });
-}
-
-}  // namespace
 
 void cSyncMusic::Load(cSyncRun& run) {
     SetBasePath(run, u"PSP/MUSIC");
@@ -69,7 +49,7 @@ void cSyncMusic::Load(cSyncRun& run) {
 void cSyncMusic::Prepare(cSyncRun& run) {
     // A plan converts nothing (that would write the cache): it counts each song as it is.
     if (run.IsPlanning()) {
-        LookUpTracks(m_items);
+        LookUpTracks();
         iSyncModule::Prepare(run);
         return;
     }
@@ -77,7 +57,7 @@ void cSyncMusic::Prepare(cSyncRun& run) {
     // A run cancelled half-way through converting compares nothing: the songs not yet converted
     // would look unwanted and their copies on the stick would go.
     if (run.IsCancelled()) return;
-    LookUpTracks(m_items);
+    LookUpTracks();
     iSyncModule::Prepare(run);
     bool failed = false;
     for (auto* track : core::Each<cTrack>(m_items)) {
@@ -88,6 +68,42 @@ void cSyncMusic::Prepare(cSyncRun& run) {
         failed = true;
     }
     if (failed) ComputeTotal(run);
+}
+
+void cSyncMusic::LookUpTracks() {
+    // Each track's file time is compared with its copy's on the stick. A library's tracks lie
+    // one or two to a folder, so each is a stat of its own that walks the whole path: they are
+    // looked up on a few threads while the index of the items' paths is built here. First each
+    // track's place on the stick (made from its tags) is worked out on those threads, as the
+    // index reads it; the times are written where the index never looks, and every track has
+    // its source text before either starts.
+    constexpr size_t kTracksPerThread = 1000;
+    std::vector<cTrack*> tracks;
+    tracks.reserve(m_items.Count());
+    for (auto* track : core::Each<cTrack>(m_items)) {
+        track->GetSource();
+        tracks.push_back(track);
+    }
+    core::ForEachRange(tracks.size(), kTracksPerThread, [&tracks](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) tracks[i]->GetDestination();
+    });
+    auto times = [&tracks] {
+        core::ForEachRange(tracks.size(), kTracksPerThread, [&tracks](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) tracks[i]->GetSourceTime();
+        });
+    };
+    std::thread helper;
+    if (tracks.size() >= 2 * kTracksPerThread) {
+        try {
+            helper = std::thread(times);
+        } catch (...) {
+        }
+    }
+    BuildIndex();
+    if (helper.joinable())
+        helper.join();
+    else
+        times();
 }
 
 unsigned cSyncMusic::GetStatusTextId() {

@@ -406,7 +406,7 @@ void cMusicSources::GetTracks(const std::vector<std::u16string>& chosen, core::c
                 core::cLinkList tracks(false);
                 m_itunes->GetPlaylistTracks(core::cString(std::u16string_view(listed.name)), tracks);
                 for (auto* track : core::Each<cTrack>(tracks)) {
-                    track->SetPlaylist(listed.shown);
+                    if (listed.shown != listed.name) track->SetPlaylist(listed.shown);
                     items.Add(track);  // the item list owns it from here
                 }
                 continue;
