@@ -219,7 +219,7 @@ cITunesLibrary::~cITunesLibrary() {
     m_trackDocument.reset();
     std::string().swap(m_trackText);
     std::string().swap(m_skeleton);
-    std::string().swap(m_bytes);
+    m_bytes.reset();
     if (m_copy) cParseArena::Free(m_copy);
     platform::ReturnFreeMemory();
 }
@@ -230,9 +230,10 @@ bool cITunesLibrary::LoadFile(const std::string& nativePath) {
     cParseArena::cScope scope(m_arena);
     m_loaded = false;
     m_document.reset();
-    m_bytes.clear();
-    if (platform::ReadWholeFile(nativePath, m_bytes, kMaxLibraryBytes) != 0) return false;
-    Parse(m_bytes.data(), m_bytes.size());
+    m_bytes.reset();
+    size_t size = 0;
+    if (platform::ReadWholeFile(nativePath, m_bytes, size, kMaxLibraryBytes) != 0) return false;
+    Parse(m_bytes.get(), size);
     return m_loaded;
 }
 

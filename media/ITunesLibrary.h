@@ -88,9 +88,9 @@ private:
 
     // First, so that it goes last: the document gives its memory back into it as it goes.
     cParseArena m_arena;
-    std::string m_bytes;      // the file as read
-    char* m_copy = nullptr;   // or the bytes given, copied into the arena
-    std::string_view m_text;  // whichever of the two; the document may point into it
+    std::unique_ptr<char[]> m_bytes;  // the file as read
+    char* m_copy = nullptr;           // or the bytes given, copied into the arena
+    std::string_view m_text;          // whichever of the two; the document may point into it
     // An ordinary library is parsed without its Tracks dict, which holds most of its bytes
     // and would take more than twice the file's size as nodes: the document is made from
     // m_skeleton (the file with an empty dict in the Tracks dict's place), and each track's
