@@ -8,10 +8,11 @@ namespace core {
 
 void ForEachRange(size_t count, size_t minimumPerThread, const std::function<void(size_t, size_t)>& work) {
     if (count == 0) return;
-    // A few threads: more only queue up for the same disk or the same kernel locks.
-    constexpr size_t kMaxThreads = 4;
-    const size_t cores = std::max<size_t>(1, std::thread::hardware_concurrency());
-    size_t threads = std::min({kMaxThreads, cores, count / std::max<size_t>(1, minimumPerThread)});
+    // A few threads, and at most half the processors: more only queue up for the same disk or
+    // the same kernel locks, and the rest of the machine keeps working.
+    constexpr size_t kMaxThreads = 6;
+    const size_t cores = std::max<size_t>(2, std::thread::hardware_concurrency());
+    size_t threads = std::min({kMaxThreads, cores / 2, count / std::max<size_t>(1, minimumPerThread)});
     if (threads <= 1) {
         work(0, count);
         return;

@@ -501,17 +501,25 @@ void iSyncModule::Walk(cSyncRun& run, const std::u16string& folder, cListing* li
     if (!listing.found) return;
     cFileSearch& search = listing.search;
     // A stick's music lies in hundreds of folders of a few files each: the listings of a
-    // folder's folders are made on a few threads before its entries are looked at. The walk
-    // only ever removes or renames the entry it stands on (a name that differs from a wanted
-    // one only in letter case may move into another folder, where it is already counted as
-    // current), so a listing made ahead finds what one made on arrival would.
+    // folder's folders are made on a few threads, a window of them at a time, before they are
+    // walked. The walk only ever removes or renames the entry it stands on (a name that
+    // differs from a wanted one only in letter case may move into another folder, where it is
+    // already counted as current), so a listing made ahead finds what one made on arrival would.
     constexpr size_t kFoldersAhead = 32;
+    constexpr size_t kWindow = 64;  // a few thousand entries held at once
     std::vector<std::u16string> names = search.FolderNamesAhead();
-    std::vector<cListing> ahead(names.size() >= kFoldersAhead ? names.size() : 0);
-    core::ForEachRange(ahead.size(), kFoldersAhead / 4, [&](size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i)
-            ahead[i].found = ahead[i].search.First(JoinPath({folder, names[i]}).c_str(), FindAny, true, true);
-    });
+    if (names.size() < kFoldersAhead) names.clear();
+    std::vector<cListing> ahead(std::min(names.size(), kWindow));
+    size_t windowStart = 0, windowEnd = 0;
+    auto listWindow = [&](size_t from) {
+        windowStart = from;
+        windowEnd = std::min(names.size(), from + ahead.size());
+        core::ForEachRange(windowEnd - windowStart, kFoldersAhead / 4, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i)
+                ahead[i].found = ahead[i].search.First(JoinPath({folder, names[windowStart + i]}).c_str(),
+                                                       FindAny, true, true);
+        });
+    };
     size_t nextAhead = 0;
     do {
         std::u16string full = JoinPath({folder, search.GetFileName()});
@@ -526,8 +534,12 @@ void iSyncModule::Walk(cSyncRun& run, const std::u16string& folder, cListing* li
         }
         if (search.IsFolder()) {
             // The folders come in the order FolderNamesAhead gave them.
-            const bool made = nextAhead < ahead.size() && names[nextAhead] == search.GetFileName();
-            Walk(run, full, made ? &ahead[nextAhead++] : nullptr);
+            cListing* listed = nullptr;
+            if (nextAhead < names.size() && names[nextAhead] == search.GetFileName()) {
+                if (nextAhead >= windowEnd) listWindow(nextAhead);
+                listed = &ahead[nextAhead++ - windowStart];
+            }
+            Walk(run, full, listed);
             continue;
         }
         if (platform::IsCopyTemporaryName(NativePath(search.GetFileName()))) {
