@@ -196,6 +196,20 @@ bool cFileSearch::IsRegularFile() const {
     return st && st->type == platform::eFileType::kFile;
 }
 
+std::vector<std::u16string> cFileSearch::FolderNamesAhead() const {
+    std::vector<std::u16string> names;
+    if (!m_state) return names;
+    auto plain = [](const std::string& name) { return name != "." && name != ".."; };
+    if (m_state->type == platform::eFileType::kFolder && plain(m_state->name))
+        names.push_back(m_state->wideName);
+    for (size_t i = m_state->next; i < m_state->entries.size(); ++i) {
+        const platform::cFolderEntry& entry = m_state->entries[i];
+        if (entry.type == platform::eFileType::kFolder && plain(entry.name))
+            names.push_back(platform::FromNativeName(entry.name));
+    }
+    return names;
+}
+
 bool cFileSearch::IsDotEntry() const {
     return m_state && (m_state->name == "." || m_state->name == "..");
 }

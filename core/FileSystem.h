@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/TextBuffer.h"
 #include "platform/Files.h"
@@ -48,6 +49,11 @@ public:
     bool NextFile();
     bool NextFolder();
     void Close();
+
+    // The names of the entry the search stands on and of those after it that are folders
+    // themselves (not links to folders), in the order the search gives them; without the
+    // pattern's and the dot entries' test, which a listing with addWildcard has none of.
+    std::vector<std::u16string> FolderNamesAhead() const;
 
     bool IsFolder() const;
     // The entry itself is a symbolic link (IsFolder then says what it points to).

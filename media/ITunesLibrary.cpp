@@ -9,6 +9,7 @@
 
 #include "core/FileSystem.h"
 #include "core/Log.h"
+#include "core/Parallel.h"
 #include "core/Settings.h"
 #include "media/MusicFormats.h"
 #include "media/Track.h"
@@ -218,7 +219,7 @@ cITunesLibrary::~cITunesLibrary() {
     m_trackDocument.reset();
     std::string().swap(m_trackText);
     std::string().swap(m_skeleton);
-    std::string().swap(m_bytes);
+    m_bytes.reset();
     if (m_copy) cParseArena::Free(m_copy);
     platform::ReturnFreeMemory();
 }
@@ -229,9 +230,10 @@ bool cITunesLibrary::LoadFile(const std::string& nativePath) {
     cParseArena::cScope scope(m_arena);
     m_loaded = false;
     m_document.reset();
-    m_bytes.clear();
-    if (platform::ReadWholeFile(nativePath, m_bytes, kMaxLibraryBytes) != 0) return false;
-    Parse(m_bytes.data(), m_bytes.size());
+    m_bytes.reset();
+    size_t size = 0;
+    if (platform::ReadWholeFile(nativePath, m_bytes, size, kMaxLibraryBytes) != 0) return false;
+    Parse(m_bytes.get(), size);
     return m_loaded;
 }
 
@@ -537,15 +539,17 @@ bool cITunesLibrary::GetPlaylistTracks(const core::cString& name, core::cLinkLis
             if (!items) continue;
             int32_t position = 1;
             const cTrackSettings settings = TrackSettings();
+            std::vector<std::string_view> ids;
             for (pugi::xml_node entry = FirstElement(items, "dict"); entry;
                  entry = NextElement(entry, "dict")) {
                 pugi::xml_node idKey = FirstElement(entry, "key");
                 pugi::xml_node idValue = idKey ? NextElement(idKey, "integer") : pugi::xml_node();
                 std::string_view id;
                 if (!idValue || !TextOf(idValue, kPlaylistTextLimit, id)) continue;
-                std::unique_ptr<cTrack> track = FindTrack(id, settings);
+                ids.push_back(id);
+            }
+            for (std::unique_ptr<cTrack>& track : FindTracks(ids, settings, name.View())) {
                 if (!track) continue;
-                track->SetPlaylist(name.View());
                 track->SetPosition(position);
                 if (position < INT32_MAX) ++position;
                 list.Add(track.release());  // the list owns its items
@@ -563,19 +567,42 @@ std::unique_ptr<cTrack> cITunesLibrary::FindTrack(std::string_view id) {
     return FindTrack(id, TrackSettings());
 }
 
+std::unique_ptr<cTrack> cITunesLibrary::ParseTrack(std::string_view id, const cTrackSettings& settings,
+                                                   std::string& text, pugi::xml_document& document) const {
+    auto found = m_fragments.find(id);
+    if (found == m_fragments.end() || found->second.length == 0) return nullptr;
+    // Parsed on the heap, not in the arena: one small document after another, each of whose
+    // blocks the arena would give back to the system at once.
+    text.assign(m_text.substr(found->second.offset, found->second.length));
+    if (!document.load_buffer_inplace(text.data(), text.size(), kParseOptions, pugi::encoding_utf8))
+        return nullptr;
+    return ReadTrack(document.first_child(), settings);
+}
+
+std::vector<std::unique_ptr<cTrack>> cITunesLibrary::FindTracks(const std::vector<std::string_view>& ids,
+                                                                const cTrackSettings& settings,
+                                                                std::u16string_view playlist) {
+    std::vector<std::unique_ptr<cTrack>> tracks(ids.size());
+    if (!m_skeletal || !Tracks()) {
+        for (size_t i = 0; i < ids.size(); ++i)
+            if ((tracks[i] = FindTrack(ids[i], settings))) tracks[i]->SetPlaylist(playlist);
+        return tracks;
+    }
+    // Each track's dict is a document of its own, so a large playlist's are parsed on a few
+    // threads, each with its own document; the fragments are only read meanwhile.
+    constexpr size_t kTracksPerThread = 2000;
+    core::ForEachRange(ids.size(), kTracksPerThread, [&](size_t begin, size_t end) {
+        std::string text;
+        pugi::xml_document document;
+        for (size_t i = begin; i < end; ++i)
+            if ((tracks[i] = ParseTrack(ids[i], settings, text, document))) tracks[i]->SetPlaylist(playlist);
+    });
+    return tracks;
+}
+
 std::unique_ptr<cTrack> cITunesLibrary::FindTrack(std::string_view id, const cTrackSettings& settings) {
     if (!Tracks()) return nullptr;
-    if (m_skeletal) {
-        auto found = m_fragments.find(id);
-        if (found == m_fragments.end() || found->second.length == 0) return nullptr;
-        // Parsed on the heap, not in the arena: one small document after another, each of
-        // whose blocks the arena would give back to the system at once.
-        m_trackText.assign(m_text.substr(found->second.offset, found->second.length));
-        if (!m_trackDocument.load_buffer_inplace(m_trackText.data(), m_trackText.size(), kParseOptions,
-                                                 pugi::encoding_utf8))
-            return nullptr;
-        return ReadTrack(m_trackDocument.first_child(), settings);
-    }
+    if (m_skeletal) return ParseTrack(id, settings, m_trackText, m_trackDocument);
     if (!m_indexed) BuildTrackIndex();
     auto found = m_trackIndex.find(id);
     if (found == m_trackIndex.end() || !found->second) return nullptr;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -70,18 +71,26 @@ private:
         int32_t convert;
     };
     static cTrackSettings TrackSettings();
-    std::unique_ptr<cTrack> ReadTrack(pugi::xml_node dict, const cTrackSettings& settings);
+    static std::unique_ptr<cTrack> ReadTrack(pugi::xml_node dict, const cTrackSettings& settings);
     pugi::xml_node LibraryValue(const char* key, const char* valueName);
     pugi::xml_node Tracks();
     pugi::xml_node Playlists();
     void BuildTrackIndex();
     std::unique_ptr<cTrack> FindTrack(std::string_view id, const cTrackSettings& settings);
+    // The tracks of those ids, in their order (null for each id FindTrack would give none for),
+    // each with its playlist set.
+    std::vector<std::unique_ptr<cTrack>> FindTracks(const std::vector<std::string_view>& ids,
+                                                    const cTrackSettings& settings,
+                                                    std::u16string_view playlist);
+    // A skeleton's track: its dict copied into text and parsed into document, both the caller's.
+    std::unique_ptr<cTrack> ParseTrack(std::string_view id, const cTrackSettings& settings, std::string& text,
+                                       pugi::xml_document& document) const;
 
     // First, so that it goes last: the document gives its memory back into it as it goes.
     cParseArena m_arena;
-    std::string m_bytes;      // the file as read
-    char* m_copy = nullptr;   // or the bytes given, copied into the arena
-    std::string_view m_text;  // whichever of the two; the document may point into it
+    std::unique_ptr<char[]> m_bytes;  // the file as read
+    char* m_copy = nullptr;           // or the bytes given, copied into the arena
+    std::string_view m_text;          // whichever of the two; the document may point into it
     // An ordinary library is parsed without its Tracks dict, which holds most of its bytes
     // and would take more than twice the file's size as nodes: the document is made from
     // m_skeleton (the file with an empty dict in the Tracks dict's place), and each track's

@@ -1,6 +1,11 @@
 #include "media/Music.h"
 
+#include <memory>
+#include <thread>
+#include <vector>
+
 #include "core/Config.h"
+#include "core/Parallel.h"
 #include "core/Settings.h"
 #include "core/String.h"
 #include "core/TextBuffer.h"
@@ -18,9 +23,17 @@ using core::cTextBuffer;
 
 void cSyncMusic::Load(cSyncRun& run) {
     SetBasePath(run, u"PSP/MUSIC");
-    cMusicSources sources;
     m_items.DeleteAll();
     if (run.Settings().syncDropboxes) AddDropbox(run, u"Music", u"Dropbox", 1);
+    // Songs grouped by playlist go into folders named as the Music page shows their playlists,
+    // which every source's playlists decide; otherwise only the sources the chosen names can
+    // stand for are read (searching the music folder for playlist files takes a while).
+    const cSourceFolders folders = cSourceFolders::FromSettings();
+    const std::unique_ptr<cMusicSources> read =
+        run.Settings().organizeMusic == 0
+            ? std::make_unique<cMusicSources>(folders)
+            : std::make_unique<cMusicSources>(folders, run.Settings().playlists);
+    cMusicSources& sources = *read;
     sources.GetTracks(run.Settings().playlists, m_items, run.Settings().firmwareVersion,
                       run.Settings().convertMusic, [&run] { return run.IsCancelled(); });
     // A chosen playlist that could not be read this time (its player holds its database locked,
@@ -38,6 +51,7 @@ void cSyncMusic::Prepare(cSyncRun& run) {
     // with its converted size, the others as they are.
     if (run.IsPlanning()) {
         PlanSongs(run, m_items);
+        LookUpTracks();
         iSyncModule::Prepare(run);
         return;
     }
@@ -45,6 +59,7 @@ void cSyncMusic::Prepare(cSyncRun& run) {
     // A run cancelled half-way through converting compares nothing: the songs not yet converted
     // would look unwanted and their copies on the stick would go.
     if (run.IsCancelled()) return;
+    LookUpTracks();
     iSyncModule::Prepare(run);
     bool failed = false;
     for (auto* track : core::Each<cTrack>(m_items)) {
@@ -55,6 +70,42 @@ void cSyncMusic::Prepare(cSyncRun& run) {
         failed = true;
     }
     if (failed) ComputeTotal(run);
+}
+
+void cSyncMusic::LookUpTracks() {
+    // Each track's file time is compared with its copy's on the stick. A library's tracks lie
+    // one or two to a folder, so each is a stat of its own that walks the whole path: they are
+    // looked up on a few threads while the index of the items' paths is built here. First each
+    // track's place on the stick (made from its tags) is worked out on those threads, as the
+    // index reads it; the times are written where the index never looks, and every track has
+    // its source text before either starts.
+    constexpr size_t kTracksPerThread = 1000;
+    std::vector<cTrack*> tracks;
+    tracks.reserve(m_items.Count());
+    for (auto* track : core::Each<cTrack>(m_items)) {
+        track->GetSource();
+        tracks.push_back(track);
+    }
+    core::ForEachRange(tracks.size(), kTracksPerThread, [&tracks](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) tracks[i]->GetDestination();
+    });
+    auto times = [&tracks] {
+        core::ForEachRange(tracks.size(), kTracksPerThread, [&tracks](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) tracks[i]->GetSourceTime();
+        });
+    };
+    std::thread helper;
+    if (tracks.size() >= 2 * kTracksPerThread) {
+        try {
+            helper = std::thread(times);
+        } catch (...) {
+        }
+    }
+    BuildIndex();
+    if (helper.joinable())
+        helper.join();
+    else
+        times();
 }
 
 unsigned cSyncMusic::GetStatusTextId() {

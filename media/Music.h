@@ -16,6 +16,11 @@ public:
     // not copied, and a copy an earlier sync left on the stick is kept.
     void Prepare(syncing::cSyncRun& run) override;
     unsigned GetStatusTextId() override;
+
+private:
+    // Before the comparison with the stick: the tracks' file times, their places on the stick
+    // and the index, worked out on a few threads.
+    void LookUpTracks();
 };
 
 // The ticked playlists: section Music, Playlist_0, Playlist_1, ... up to the first missing or

@@ -1,6 +1,7 @@
 #include "media/MusicSources.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -102,6 +103,9 @@ std::string LastName(const std::string& folder) {
     return slash == std::string::npos ? folder : folder.substr(slash + 1);
 }
 
+constexpr eSourceKind kAllKinds[] = {kSourceITunes,     kSourcePlaylistFiles, kSourceRhythmbox,
+                                     kSourceStrawberry, kSourceClementine,    kSourceMusicFolder};
+
 }  // namespace
 
 std::u16string SourceName(eSourceKind kind) {
@@ -162,30 +166,112 @@ cSourceFolders cSourceFolders::FromSettings() {
 }
 
 cMusicSources::cMusicSources(const cSourceFolders& folders) {
-    ReadITunes();
-    cSeenFiles seen;
-    std::vector<std::string> playlistFolders{Native(platform::MusicFolder())};
-    for (const std::string& folder : folders.playlistFolders) playlistFolders.push_back(folder);
-    std::set<std::string> searched;
-    for (const std::string& folder : playlistFolders)
-        if (searched.insert(folder).second) AddSource(kSourcePlaylistFiles, ReadPlaylistFiles(folder, seen));
+    ReadSources(folders, nullptr);
+}
 
+cMusicSources::cMusicSources(const cSourceFolders& folders, const std::vector<std::u16string>& chosen) {
+    ReadSources(folders, &chosen);
+}
+
+void cMusicSources::ReadSources(const cSourceFolders& folders, const std::vector<std::u16string>* chosen) {
+    // The kinds of source in the order their playlists are listed: the order that decides which
+    // kind a plain name shared by several stands for.
     const std::string data = Native(platform::DataHomeFolder());
-    const std::string rhythmbox = data + "/rhythmbox";
-    const std::string strawberry = data + "/strawberry/strawberry/strawberry.db";
-    const std::string clementine = Native(platform::AppDataFolder()) + "/Clementine/clementine.db";
     const std::pair<eSourceKind, std::string> players[] = {
-        {kSourceRhythmbox, rhythmbox}, {kSourceStrawberry, strawberry}, {kSourceClementine, clementine}};
-    for (const auto& [kind, path] : players) {
-        cSourceRead read = kind == kSourceRhythmbox    ? ReadRhythmbox(path)
-                           : kind == kSourceStrawberry ? ReadStrawberry(path)
-                                                       : ReadClementine(path);
-        if (read.path.empty()) read.path = path;
-        AddSource(kind, std::move(read));
+        {kSourceRhythmbox, data + "/rhythmbox"},
+        {kSourceStrawberry, data + "/strawberry/strawberry/strawberry.db"},
+        {kSourceClementine, Native(platform::AppDataFolder()) + "/Clementine/clementine.db"}};
+    std::function<void()> readers[] = {
+        [this] { ReadITunes(); },
+        [this, &folders] {
+            cSeenFiles seen;
+            std::vector<std::string> playlistFolders{Native(platform::MusicFolder())};
+            for (const std::string& folder : folders.playlistFolders) playlistFolders.push_back(folder);
+            std::set<std::string> searched;
+            for (const std::string& folder : playlistFolders)
+                if (searched.insert(folder).second)
+                    AddSource(kSourcePlaylistFiles, ReadPlaylistFiles(folder, seen));
+        },
+        [this, &players] {
+            for (const auto& [kind, path] : players) {
+                cSourceRead read = kind == kSourceRhythmbox    ? ReadRhythmbox(path)
+                                   : kind == kSourceStrawberry ? ReadStrawberry(path)
+                                                               : ReadClementine(path);
+                if (read.path.empty()) read.path = path;
+                AddSource(kind, std::move(read));
+            }
+        },
+        [this, &folders] {
+            for (const std::string& folder : folders.musicFolders)
+                AddSource(kSourceMusicFolder, ReadMusicFolder(folder));
+        },
+    };
+    const std::vector<eSourceKind> kindsOf[] = {
+        {kSourceITunes},
+        {kSourcePlaylistFiles},
+        {kSourceRhythmbox, kSourceStrawberry, kSourceClementine},
+        {kSourceMusicFolder},
+    };
+    constexpr size_t kSteps = std::size(readers);
+    // Where each step's sources and playlists begin, so that the steps from one on can be read
+    // again in their place.
+    size_t sourcesAt[kSteps] = {}, playlistsAt[kSteps] = {};
+    bool done[kSteps] = {};
+    auto readFrom = [&](size_t first, bool all) {
+        for (size_t step = first; step < kSteps; ++step) {
+            sourcesAt[step] = m_sources.size();
+            playlistsAt[step] = m_playlists.size();
+            done[step] = all || Wanted(*chosen, kindsOf[step]);
+            if (!done[step]) continue;
+            readers[step]();
+            NameThePlaylists();
+        }
+    };
+    readFrom(0, !chosen);
+    if (!chosen) return;
+    // Every source is listed after all when a chosen name answers to nothing (the run names
+    // the sources that could not be read), and when a chosen playlist cannot be read (the run
+    // names it as the Music page shows it, which other sources' playlists of its name decide).
+    bool everything = false;
+    for (const std::u16string& name : *chosen) {
+        const std::vector<size_t> hits = Resolve(name);
+        if (hits.empty()) everything = true;
+        for (size_t i : hits)
+            if (!m_playlists[i].syncable) everything = true;
     }
-    for (const std::string& folder : folders.musicFolders)
-        AddSource(kSourceMusicFolder, ReadMusicFolder(folder));
-    NameThePlaylists();
+    if (!everything) return;
+    const size_t first =
+        static_cast<size_t>(std::find(std::begin(done), std::end(done), false) - std::begin(done));
+    if (first == kSteps) return;
+    m_sources.resize(sourcesAt[first]);
+    m_playlists.resize(playlistsAt[first]);
+    if (first == 0) m_itunes.reset();
+    readFrom(first, true);
+}
+
+bool cMusicSources::Wanted(const std::vector<std::u16string>& chosen,
+                           const std::vector<eSourceKind>& kinds) const {
+    for (const std::u16string& name : chosen) {
+        // "Name (Source)" stands for a playlist of that kind of source.
+        bool named = false;
+        for (eSourceKind kind : kAllKinds)
+            for (const std::u16string& source : {SourceName(kind), SourceNameEnglish(kind)})
+                if (name.size() > source.size() + 3 && name.ends_with(u" (" + source + u")")) {
+                    if (std::find(kinds.begin(), kinds.end(), kind) != kinds.end()) return true;
+                    named = true;
+                }
+        if (named) continue;
+        // A plain name stands for the playlists of the first kind of source that has it: the
+        // sources after that one cannot change what it means.
+        bool answered = false;
+        for (const cListedPlaylist& p : m_playlists)
+            if (p.name == name) {
+                answered = true;
+                break;
+            }
+        if (!answered) return true;
+    }
+    return false;
 }
 
 cMusicSources::~cMusicSources() = default;
@@ -320,7 +406,7 @@ void cMusicSources::GetTracks(const std::vector<std::u16string>& chosen, core::c
                 core::cLinkList tracks(false);
                 m_itunes->GetPlaylistTracks(core::cString(std::u16string_view(listed.name)), tracks);
                 for (auto* track : core::Each<cTrack>(tracks)) {
-                    track->SetPlaylist(listed.shown);
+                    if (listed.shown != listed.name) track->SetPlaylist(listed.shown);
                     items.Add(track);  // the item list owns it from here
                 }
                 continue;

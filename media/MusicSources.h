@@ -68,6 +68,13 @@ public:
     // thread per object; it can take a while (a large library, a music folder to walk).
     cMusicSources() : cMusicSources(cSourceFolders::FromSettings()) {}
     explicit cMusicSources(const cSourceFolders& folders);
+    // Reads only the sources the chosen names can stand for: the kinds before and up to the
+    // first that has each plain name, and the kind each "Name (Source)" names. Resolve,
+    // GetTracks and UnreadChoices answer for those names as after a look at every source, but
+    // the playlists' shown names are those of the sources read (every source is read when a
+    // chosen name answers to nothing or a chosen playlist cannot be read). For a sync that does
+    // not group the songs by playlist: Sources() and Playlists() hold only what was read.
+    cMusicSources(const cSourceFolders& folders, const std::vector<std::u16string>& chosen);
     ~cMusicSources();
     cMusicSources(const cMusicSources&) = delete;
     cMusicSources& operator=(const cMusicSources&) = delete;
@@ -103,6 +110,10 @@ public:
     void GetPlaylists(core::cLinkList& list) const;
 
 private:
+    void ReadSources(const cSourceFolders& folders, const std::vector<std::u16string>* chosen);
+    // Whether a source of these kinds may hold a playlist a chosen name stands for, after the
+    // sources read so far.
+    bool Wanted(const std::vector<std::u16string>& chosen, const std::vector<eSourceKind>& kinds) const;
     void ReadITunes();
     void AddSource(eSourceKind kind, cSourceRead read);
     void NameThePlaylists();

@@ -264,8 +264,13 @@ bool StatPath(const std::string& path, cFileStat& out, bool followLinks) {
     return Files().Stat(path, out, followLinks) == 0;
 }
 
-int ReadWholeFile(const std::string& path, std::string& out, uint64_t maxBytes) {
-    out.clear();
+namespace {
+
+// The reading of ReadWholeFile into a buffer that grow(bytes) gives room for (keeping what is
+// in it) and that holds the first have bytes read on success.
+template <class Grow>
+int ReadWholeFileInto(const std::string& path, uint64_t maxBytes, Grow grow, size_t& have) {
+    have = 0;
     cFileHandle file(Files().Open(path, kOpenRead | kOpenNonBlocking));
     if (!file.Valid()) return -file.Get();
     cFileStat st;
@@ -274,29 +279,58 @@ int ReadWholeFile(const std::string& path, std::string& out, uint64_t maxBytes) 
     if (st.size > maxBytes) return EFBIG;
     // Read straight into the result, one byte beyond the size so a file that grew is noticed.
     size_t capacity = static_cast<size_t>(st.size) + 1;
-    out.resize(capacity);
-    size_t have = 0;
+    char* data = grow(capacity);
     for (;;) {
-        if (have == out.size()) {
-            if (out.size() > maxBytes) {
-                out.clear();
-                return EFBIG;  // grew while read
-            }
-            out.resize(std::min<uint64_t>(out.size() * 2, maxBytes + 1));
+        if (have == capacity) {
+            if (capacity > maxBytes) return EFBIG;  // grew while read
+            capacity = static_cast<size_t>(std::min<uint64_t>(capacity * 2, maxBytes + 1));
+            data = grow(capacity);
         }
-        ssize_t n = Files().Read(file.Get(), out.data() + have, out.size() - have);
-        if (n < 0) {
-            out.clear();
-            return static_cast<int>(-n);
-        }
+        ssize_t n = Files().Read(file.Get(), data + have, capacity - have);
+        if (n < 0) return static_cast<int>(-n);
         if (n == 0) break;
         have += static_cast<size_t>(n);
     }
-    if (have > maxBytes) {
+    return have > maxBytes ? EFBIG : 0;
+}
+
+}  // namespace
+
+int ReadWholeFile(const std::string& path, std::string& out, uint64_t maxBytes) {
+    out.clear();
+    size_t have = 0;
+    auto grow = [&out](size_t bytes) {
+        out.resize(bytes);
+        return out.data();
+    };
+    const int rc = ReadWholeFileInto(path, maxBytes, grow, have);
+    if (rc != 0) {
         out.clear();
-        return EFBIG;
+        return rc;
     }
     out.resize(have);
+    return 0;
+}
+
+int ReadWholeFile(const std::string& path, std::unique_ptr<char[]>& out, size_t& size, uint64_t maxBytes) {
+    out.reset();
+    size = 0;
+    size_t room = 0, have = 0;
+    auto grow = [&out, &room, &have](size_t bytes) {
+        // Not cleared: every byte of it that is kept was read.
+        std::unique_ptr<char[]> larger(new char[bytes + 1]);
+        if (out) std::memcpy(larger.get(), out.get(), std::min(room, have));
+        out = std::move(larger);
+        room = bytes;
+        return out.get();
+    };
+    const int rc = ReadWholeFileInto(path, maxBytes, grow, have);
+    if (rc != 0) {
+        out.reset();
+        return rc;
+    }
+    out[have] = 0;
+    size = have;
     return 0;
 }
 

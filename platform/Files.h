@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -147,5 +148,8 @@ private:
 // Reads a whole regular file of at most maxBytes (opened non-blocking, so a FIFO never hangs
 // the caller). 0, or an errno: EFBIG when larger, EINVAL when not a regular file.
 int ReadWholeFile(const std::string& path, std::string& out, uint64_t maxBytes);
+// The same into memory that is not cleared first, for a file of hundreds of megabytes: size
+// bytes, and a zero after them. Null on failure.
+int ReadWholeFile(const std::string& path, std::unique_ptr<char[]>& out, size_t& size, uint64_t maxBytes);
 
 }  // namespace platform

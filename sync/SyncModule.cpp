@@ -11,6 +11,7 @@
 #include "core/Config.h"
 #include "core/FileSystem.h"
 #include "core/Log.h"
+#include "core/Parallel.h"
 #include "core/TextBuffer.h"
 #include "platform/FileCopy.h"
 #include "platform/Files.h"
@@ -487,9 +488,39 @@ void iSyncModule::RemoveUnneeded(cSyncRun& run, const char16_t* path) {
     Walk(run, folder);
 }
 
-void iSyncModule::Walk(cSyncRun& run, const std::u16string& folder) {
+// A folder's listing, made ahead of its walk.
+struct iSyncModule::cListing {
     cFileSearch search;
-    if (!search.First(folder.c_str(), FindAny, true, true)) return;
+    bool found = false;  // First found an entry
+};
+
+void iSyncModule::Walk(cSyncRun& run, const std::u16string& folder, cListing* listed) {
+    cListing own;
+    cListing& listing = listed ? *listed : own;
+    if (!listed) listing.found = listing.search.First(folder.c_str(), FindAny, true, true);
+    if (!listing.found) return;
+    cFileSearch& search = listing.search;
+    // A stick's music lies in hundreds of folders of a few files each: the listings of a
+    // folder's folders are made on a few threads, a window of them at a time, before they are
+    // walked. The walk only ever removes or renames the entry it stands on (a name that
+    // differs from a wanted one only in letter case may move into another folder, where it is
+    // already counted as current), so a listing made ahead finds what one made on arrival would.
+    constexpr size_t kFoldersAhead = 32;
+    constexpr size_t kWindow = 64;  // a few thousand entries held at once
+    std::vector<std::u16string> names = search.FolderNamesAhead();
+    if (names.size() < kFoldersAhead) names.clear();
+    std::vector<cListing> ahead(std::min(names.size(), kWindow));
+    size_t windowStart = 0, windowEnd = 0;
+    auto listWindow = [&](size_t from) {
+        windowStart = from;
+        windowEnd = std::min(names.size(), from + ahead.size());
+        core::ForEachRange(windowEnd - windowStart, kFoldersAhead / 4, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i)
+                ahead[i].found = ahead[i].search.First(JoinPath({folder, names[windowStart + i]}).c_str(),
+                                                       FindAny, true, true);
+        });
+    };
+    size_t nextAhead = 0;
     do {
         std::u16string full = JoinPath({folder, search.GetFileName()});
         if (search.IsLink()) {
@@ -502,7 +533,13 @@ void iSyncModule::Walk(cSyncRun& run, const std::u16string& folder) {
             continue;
         }
         if (search.IsFolder()) {
-            Walk(run, full);
+            // The folders come in the order FolderNamesAhead gave them.
+            cListing* listed = nullptr;
+            if (nextAhead < names.size() && names[nextAhead] == search.GetFileName()) {
+                if (nextAhead >= windowEnd) listWindow(nextAhead);
+                listed = &ahead[nextAhead++ - windowStart];
+            }
+            Walk(run, full, listed);
             continue;
         }
         if (platform::IsCopyTemporaryName(NativePath(search.GetFileName()))) {

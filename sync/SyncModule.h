@@ -91,6 +91,11 @@ public:
     struct cCopyWindow;
 
 protected:
+    // The index of the items' destinations and sources, with every item given a destination of
+    // its own. Prepare builds it when it is not built yet; a module may build it before, once
+    // its items are final.
+    void BuildIndex();
+
     int64_t m_total = 0;
     bool m_keepUnwanted = false;
     int64_t m_stickTotal = 0;
@@ -106,7 +111,6 @@ private:
     cIndex* m_index = nullptr;              // destinations and sources, built on the first FindItem
     std::vector<std::u16string> m_managed;  // relative to the stick's root
     void DropIndex();
-    void BuildIndex();
     // With a window, a copy whose data is written stays in it until the next one is written:
     // only then is it waited for and named. Without one, the file has its name on return.
     // (On a FAT stick every file is named before the next one starts.)
@@ -119,7 +123,10 @@ private:
     // Gives every item a destination no other item has in any letter case (items of one
     // source share theirs).
     void SeparateDestinations();
-    void Walk(cSyncRun& run, const std::u16string& folder);
+    // Walks folder; with listed (whose First was asked already) it walks that listing. A
+    // listing that could not be made is walked as an empty folder.
+    struct cListing;
+    void Walk(cSyncRun& run, const std::u16string& folder, cListing* listed = nullptr);
     void Match(cSyncRun& run, const std::u16string& path, const core::cFileSearch& entry);
 };
 

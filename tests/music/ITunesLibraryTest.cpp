@@ -511,3 +511,27 @@ TEST_F(ITunesLibraryTest, TracksReadAloneGiveWhatTheWholeParseGives) {
     ASSERT_TRUE(track);
     EXPECT_EQ(track->Title().View(), u"Caf\u00E9");
 }
+
+// A large playlist's tracks are read on several threads: they come back in the playlist's
+// order, rejected and unknown entries left out and the positions counting only those taken,
+// as when they are found one by one.
+TEST_F(ITunesLibraryTest, ALargePlaylistKeepsItsOrderAndItsGaps) {
+    constexpr int kTracks = 12000;
+    std::string tracks, entries = "<key>Playlist Items</key><array>";
+    std::vector<Taken> expected;
+    for (int id = 1; id <= kTracks; ++id) {
+        // Every seventh a file the PSP neither plays nor converts; every eleventh entry unknown.
+        const bool playable = id % 7 != 0;
+        tracks += Song(id, "T" + std::to_string(id), std::to_string(id) + (playable ? ".mp3" : ".txt"));
+        entries += "<dict>" + Int("Track ID", id % 11 == 0 ? kTracks + id : id) + "</dict>";
+        if (playable && id % 11 != 0)
+            expected.push_back({u"T" + platform::FromUtf8(std::to_string(id)), u"Big",
+                                static_cast<int32_t>(expected.size() + 1)});
+    }
+    cITunesLibrary library =
+        FromText(Library(tracks, "<dict>" + Str("Name", "Big") + entries + "</array></dict>"));
+    EXPECT_EQ(TracksOf(library, u"Big"), expected);
+    std::unique_ptr<cTrack> one = library.FindTrack("8");
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->Title().View(), u"T8");
+}

@@ -246,3 +246,70 @@ TEST_F(MusicSourcesTest, TheMusicModuleTakesTheChosenPlaylistsFromTheSources) {
 }
 
 }  // namespace
+
+// A sync reads only the sources its chosen names can stand for, and takes the same songs and
+// reports the same unread playlists as after a look at every source: a plain name stays with
+// the first kind of source that has it, "Name (Source)" reads that kind, and a name that
+// answers to nothing or a playlist that cannot be read has every source read after all.
+TEST_F(MusicSourcesTest, ASyncReadsOnlyTheSourcesItsChoicesNeed) {
+    ITunes(musictest::Playlist("Mix", {1}) + musictest::Playlist("Road", {2}));
+    Song(Music() / "s.mp3");
+    TestWorld::WriteFile(Music() / "Mix.m3u8", "s.mp3\n");
+    TestWorld::WriteFile(Music() / "Solo.m3u8", "s.mp3\n");
+    TestWorld::WriteFile(Music() / "deeper/Solo.m3u", "../s.mp3\n");
+    TestWorld::WriteFile(Music() / "Broken.xspf", "<playlist><trackList><track><location>s.mp3</location>");
+    Song(world.Root() / "Road/r.mp3");
+    Song(world.Root() / "Broken/b.mp3");
+    core::settings::kMusicFolder.Set(0, platform::FromUtf8((world.Root() / "Road").string()));
+    core::settings::kMusicFolder.Set(1, platform::FromUtf8((world.Root() / "Broken").string()));
+
+    // What a sync takes: each song's file, and what it reports as not read. (The playlists' shown
+    // names may lack their source where the other source was not read: a sync that groups the
+    // songs by playlist reads every source.)
+    auto taken = [](cMusicSources& sources, const std::vector<std::u16string>& chosen) {
+        core::cLinkList items(true);
+        sources.GetTracks(chosen, items, 0, 0);
+        std::vector<std::u16string> what;
+        for (auto* track : core::Each<cTrack>(items)) what.push_back(std::u16string(track->GetSource()));
+        for (const cMusicSources::cUnread& unread : sources.UnreadChoices(chosen))
+            what.push_back(u"unread " + unread.what + u": " + unread.why);
+        return what;
+    };
+    auto kinds = [](const cMusicSources& sources) {
+        std::vector<eSourceKind> read;
+        for (const cMusicSource& source : sources.Sources())
+            if (read.empty() || read.back() != source.kind) read.push_back(source.kind);
+        return read;
+    };
+    const std::vector<eSourceKind> all = {kSourceITunes,     kSourcePlaylistFiles, kSourceRhythmbox,
+                                          kSourceStrawberry, kSourceClementine,    kSourceMusicFolder};
+    struct Case {
+        std::vector<std::u16string> chosen;
+        std::vector<eSourceKind> read;
+    };
+    const Case cases[] = {
+        {{u"Road"}, {kSourceITunes}},  // the music folder "Road" comes after iTunes
+        {{u"Mix", u"Road (iTunes)"}, {kSourceITunes}},
+        {{u"Solo"}, {kSourceITunes, kSourcePlaylistFiles}},  // both folders' Solo
+        {{u"Road (Music folder)"}, {kSourceMusicFolder}},
+        {{u"Mix (Playlist files)", u"Road"}, {kSourceITunes, kSourcePlaylistFiles}},
+        {{u"Nowhere"}, all},                   // answers to nothing: every source is named as unread
+        {{u"Road (Rhythmbox)", u"Mix"}, all},  // Rhythmbox has no Road
+        {{u"Broken"}, all},                    // the damaged playlist file, shown with its source
+        {{}, {}},
+    };
+    for (const Case& c : cases) {
+        std::string label;
+        for (const std::u16string& name : c.chosen) label += platform::ToUtf8(name) + ";";
+        SCOPED_TRACE(label);
+        cMusicSources everything;
+        cMusicSources needed(cSourceFolders::FromSettings(), c.chosen);
+        EXPECT_EQ(kinds(needed), c.read);
+        const std::vector<std::u16string> want = taken(everything, c.chosen);
+        EXPECT_EQ(taken(needed, c.chosen), want);
+        if (c.chosen == std::vector<std::u16string>{u"Broken"}) {
+            ASSERT_FALSE(want.empty());
+            EXPECT_NE(want.back().find(u"unread Broken (Playlist files): "), std::u16string::npos);
+        }
+    }
+}

@@ -461,3 +461,50 @@ TEST_F(StickWalkTest, IndexFindsEachOfThousandsOfItemsByItsOwnPaths) {
     EXPECT_EQ(checked, 3000);
     EXPECT_EQ(module.FindItem(u"/src/3000"), nullptr);
 }
+
+// A stick folder of many folders has their listings made ahead, on several threads: every
+// folder is still cleaned, current copies stay, links go unfollowed, and a copy in other
+// letters is renamed into its wanted folder without being copied again.
+TEST_F(StickWalkTest, ManyFoldersAreWalkedAsOne) {
+    fs::path mine = world.Root() / "mine";
+    TestWorld::WriteFile(mine / "keep.mp3", "user");
+    struct SizedModule : HandModule {
+        void Load(cSyncRun& run) override {
+            HandModule::Load(run);
+            for (auto* item : core::Each<iContainer>(Items())) item->SetSize(4);
+        }
+    } module;
+    std::map<std::string, std::string> expected;
+    auto place = [](const fs::path& source, const fs::path& path) {
+        TestWorld::WriteFile(path, "####");
+        fs::last_write_time(path, fs::last_write_time(source));
+    };
+    for (int i = 0; i < 60; ++i) {
+        const std::string folder = "F" + std::to_string(100 + i);
+        const fs::path source = world.Root() / "songs" / folder / "s.mp3";
+        TestWorld::WriteFile(source, "tune");
+        module.wanted.push_back({W(source), platform::FromUtf8(folder + "/s.mp3")});
+        const fs::path there = stick / "PSP/MUSIC" / folder;
+        expected[folder + "/"] = "";
+        expected[folder + "/s.mp3"] = i % 2 == 0 || i % 10 == 5 ? "####" : "tune";
+        if (i % 10 == 5) {
+            // Only in other letters, folder and name: renamed, not copied.
+            place(source, stick / "PSP/MUSIC" / ("f" + folder.substr(1)) / "S.MP3");
+            continue;
+        }
+        if (i % 2 == 0) place(source, there / "s.mp3");  // current: kept as it is
+        TestWorld::WriteFile(there / "old.mp3", "old");
+        TestWorld::WriteFile(there / "deeper/older.mp3", "old");
+        if (i % 7 == 0) fs::create_symlink(mine / "keep.mp3", there / "link.mp3");
+    }
+    Run(module);
+    std::map<std::string, std::string> tree = Tree(stick / "PSP/MUSIC");
+    // The folders the walk emptied are the module's to tidy, not the walk's.
+    std::erase_if(tree, [](const auto& entry) {
+        return entry.second.empty() &&
+               (entry.first.find("/deeper/") != std::string::npos || entry.first[0] == 'f');
+    });
+    EXPECT_EQ(tree, expected);
+    EXPECT_EQ(Tree(mine), (std::map<std::string, std::string>{{"keep.mp3", "user"}}));
+    EXPECT_TRUE(manager->Failures().empty());
+}
