@@ -60,24 +60,6 @@ bool MoveInto(const std::u16string& from, const char16_t* to) {
     return false;
 }
 
-// The executable file called name in the first folder of the search path that has one, or "".
-std::string FindOnSearchPath(const char* name) {
-    const char* search = std::getenv("PATH");
-    std::string_view folders(search ? search : "/usr/local/bin:/usr/bin:/bin");
-    while (true) {
-        size_t colon = folders.find(':');
-        std::string folder(folders.substr(0, colon));
-        if (folder.empty()) folder = ".";
-        std::string candidate = folder + "/" + name;
-        platform::cFileStat st;
-        if (platform::StatPath(candidate, st) && st.type == platform::eFileType::kFile &&
-            (st.mode & 0111) != 0)
-            return candidate;
-        if (colon == std::string_view::npos) return {};
-        folders.remove_prefix(colon + 1);
-    }
-}
-
 // The last maxBytes of a file (all of it when shorter); "" when it cannot be read.
 std::string TailOfFile(const std::u16string& path, size_t maxBytes) {
     platform::iFiles& files = platform::Files();
@@ -165,7 +147,7 @@ bool IsAcceptedMovieExtension(std::u16string_view extension) {
 
 cMovieProbe ProbeMovie(const std::u16string& path, const std::atomic<bool>* cancel) {
     cMovieProbe probe;
-    const std::string ffprobe = FindOnSearchPath("ffprobe");
+    const std::string ffprobe = platform::FindProgram("ffprobe");
     if (ffprobe.empty()) {
         Log(u"ffprobe is not installed: movie files cannot be looked into");
         return probe;
