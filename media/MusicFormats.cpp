@@ -31,20 +31,6 @@ constexpr const char* kConvertible[] = {
     "wv",   "ape", "wma", "mpc", "tta",  "mka", "caf", "ac3", "mp2", "amr", "au",   "dsf",  "dff",
 };
 
-// The text after the last "." (and after the last "/"), lower-cased; empty when there is none
-// or it is too long to be an audio file's.
-std::string LowerExtension(std::string_view path) {
-    const size_t dot = path.rfind('.');
-    const size_t slash = path.rfind('/');
-    if (dot == std::string_view::npos || (slash != std::string_view::npos && slash > dot)) return {};
-    std::string_view after = path.substr(dot + 1);
-    if (after.size() > 8) return {};
-    std::string lower(after);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lower;
-}
-
 bool Convertible(std::string_view path) {
     const std::string extension = LowerExtension(path);
     for (const char* known : kConvertible)
@@ -111,6 +97,18 @@ uint32_t MoovAudioCodec(std::string_view moov) {
 }
 
 }  // namespace
+
+std::string LowerExtension(std::string_view path) {
+    const size_t dot = path.rfind('.');
+    const size_t slash = path.rfind('/');
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && slash > dot)) return {};
+    std::string_view after = path.substr(dot + 1);
+    if (after.size() > 8) return {};
+    std::string lower(after);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
 
 const char16_t* ConvertedExtension(const cConvertFormat& format) {
     return format.codec == eAudioCodec::kMp3 ? u".mp3" : u".mp4";

@@ -10,6 +10,10 @@ namespace media {
 // The stick extension (".mp3", ".mp4", ".wav") for a song's path or file URL, or null when the
 // firmware (the FirmwareVersion setting) cannot play it: the text after the last "." decides by
 // its first three characters, in any letter case.
+// The text after the last "." of a path or file name (and after its last "/"), lower-cased;
+// empty when there is none or it is too long (over 8 characters) to be a media file's.
+std::string LowerExtension(std::string_view path);
+
 const char16_t* StickExtension(std::string_view location, int32_t firmwareVersion);
 
 // What a song becomes on the stick: copied as it is, converted, or left out.

@@ -63,10 +63,8 @@ std::vector<std::string> FolderList(const core::iSettingList<std::u16string>& se
 // The audio files a folder of music may hold, whether the PSP plays them or not: what it cannot
 // play is the track maker's to decide.
 bool IsAudioFile(std::string_view name) {
-    size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return false;
-    std::string extension;
-    for (char c : name.substr(dot + 1)) extension.push_back(c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c);
+    if (name.rfind('.') == 0) return false;  // a hidden file, not a song
+    const std::string extension = LowerExtension(name);
     static const char* const kAudio[] = {"mp3", "m4a",  "aac",  "wav", "flac", "ogg", "oga", "opus", "wma",
                                          "aif", "aiff", "aifc", "wv",  "ape",  "mpc", "at3", "oma",  "mka"};
     for (const char* audio : kAudio)

@@ -331,10 +331,7 @@ void WalkPlaylists(const std::string& folder, int depth, cSeenFiles& seenFolders
 }  // namespace
 
 bool PlaylistFormatOf(std::string_view fileName, ePlaylistFormat& format) {
-    size_t dot = fileName.rfind('.');
-    if (dot == std::string_view::npos) return false;
-    std::string extension;
-    for (char c : fileName.substr(dot + 1)) extension.push_back(Lower(c));
+    const std::string extension = LowerExtension(fileName);
     static const std::pair<const char*, ePlaylistFormat> kFormats[] = {
         {"m3u", ePlaylistFormat::kM3u},
         {"m3u8", ePlaylistFormat::kM3u8},
