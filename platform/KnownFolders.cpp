@@ -19,10 +19,15 @@ std::string HomeUtf8() {
     return "/";
 }
 
-std::string ConfigHomeUtf8() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+// An XDG base folder: the variable when it holds an absolute path, else HOME/fallback.
+std::string XdgHomeUtf8(const char* variable, const char* fallback) {
+    const char* xdg = std::getenv(variable);
     if (xdg && *xdg == '/') return xdg;
-    return HomeUtf8() + "/.config";
+    return HomeUtf8() + "/" + fallback;
+}
+
+std::string ConfigHomeUtf8() {
+    return XdgHomeUtf8("XDG_CONFIG_HOME", ".config");
 }
 
 // Looks NAME up in user-dirs.dirs (lines such as XDG_MUSIC_DIR="$HOME/Music"), else
@@ -68,15 +73,12 @@ bool MakePrivateFolder(const std::string& path) {
 std::u16string PrivateRuntimeFolder() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && IsPrivateFolder(runtime)) return FromUtf8(runtime);
-    const char* cache = std::getenv("XDG_CACHE_HOME");
-    std::string folder = (cache && *cache == '/') ? std::string(cache) : HomeUtf8() + "/.cache";
-    folder += "/corvane/run";
+    const std::string folder = XdgHomeUtf8("XDG_CACHE_HOME", ".cache") + "/corvane/run";
     return MakePrivateFolder(folder) ? FromUtf8(folder) : std::u16string();
 }
 
 std::u16string CacheFolder() {
-    const char* cache = std::getenv("XDG_CACHE_HOME");
-    return FromUtf8((cache && *cache == '/') ? std::string(cache) : HomeUtf8() + "/.cache");
+    return FromUtf8(XdgHomeUtf8("XDG_CACHE_HOME", ".cache"));
 }
 
 std::u16string HomeFolder() {
@@ -98,9 +100,7 @@ std::u16string FavoritesFolder() {
     return FromUtf8(HomeUtf8() + "/Favorites");
 }
 std::u16string DataHomeFolder() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && *xdg == '/') return FromUtf8(xdg);
-    return FromUtf8(HomeUtf8() + "/.local/share");
+    return FromUtf8(XdgHomeUtf8("XDG_DATA_HOME", ".local/share"));
 }
 
 std::u16string ProgramPath() {
