@@ -326,9 +326,8 @@ bool cSyncManager::PlanSync(cSyncPlan& plan) {
         const char16_t* base = modules[i]->GetBasePath();
         entry.folder = OnStick(run.GetDrive(), base ? base : u"");
     }
-    // Song conversion: a sync converts the songs that need it here, before the size check. A
-    // plan skips it (it would write the conversion cache) and counts the songs as they are.
-
+    // The modules' Prepare knows it plans: it converts no song (songs converted before count
+    // with their cached size) and removes nothing.
     platform::cSpaceInfo space;
     const bool known = platform::Files().Space(root, space) == 0;
     run.SetClusterBytes(known ? space.clusterBytes : 0);
