@@ -2,13 +2,18 @@
 // question and no update check, a sync without its pauses, and a tray that is there.
 #pragma once
 
+#include <QTimer>
 #include <ctime>
 #include <filesystem>
+#include <string>
 
 #include "app/TrayIcon.h"
 #include "core/Config.h"
 #include "platform/Text.h"
+#include "resources/dialogs/DialogIds.h"
 #include "sync/SyncManager.h"
+#include "tests/ui/QtSupport.h"
+#include "ui/MessageBox.h"
 
 namespace testsupport {
 
@@ -22,6 +27,31 @@ inline void PrepareCoreWorld(const std::filesystem::path& stick) {
     config->Reload();
     syncing::cSyncManager::Instance()->SetWaitScale(0);
     app::cTrayIcon::SetAvailableOverride(1);
+}
+
+// Starts a sync and answers the first message box it shows with OK. False when the sync did not
+// start, or did not end with a box shown within ten seconds.
+struct cShownBox {
+    std::u16string title, text;
+};
+inline bool SyncAnsweringTheBox(cShownBox& shown) {
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&shown] {
+        if (ui::cMessageBoxDialog* box = ui::cMessageBoxDialog::Instance()) {
+            shown.title = box->Static(IDC_MESSAGE_TITLE).GetText();
+            shown.text = box->Static(IDC_MESSAGE_TEXT).GetText();
+            box->Button(IDOK).Click();
+        }
+    });
+    timer.start(5);
+    const bool started = syncing::cSyncManager::Instance()->StartSync();
+    const bool ended =
+        started &&
+        PumpUntil(
+            [&shown] { return !syncing::cSyncManager::Instance()->IsSyncing() && !shown.title.empty(); },
+            10000);
+    timer.stop();
+    return ended;
 }
 
 }  // namespace testsupport

@@ -24,7 +24,6 @@ using namespace app;
 using namespace ui;
 
 namespace fs = std::filesystem;
-using testsupport::PumpUntil;
 using testsupport::TestWorld;
 
 namespace {
@@ -119,19 +118,10 @@ TEST_F(PreviewTest, SyncTooLargeNamesWhatEachPartTakes) {
     TestWorld::WriteFile(world.Home() / "Documents/Corvane/Dropboxes/Music/song.mp3", std::string(3000, 's'));
     ASSERT_TRUE(core->Init({"nowindow"}));
 
-    std::u16string title, text;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (cMessageBoxDialog* box = cMessageBoxDialog::Instance()) {
-            title = box->Static(IDC_MESSAGE_TITLE).GetText();
-            text = box->Static(IDC_MESSAGE_TEXT).GetText();
-            box->Button(IDOK).Click();
-        }
-    });
-    timer.start(5);
-    ASSERT_TRUE(cSyncManager::Instance()->StartSync());
-    ASSERT_TRUE(PumpUntil([&] { return !cSyncManager::Instance()->IsSyncing() && !title.empty(); }, 10000));
-    timer.stop();
+    testsupport::cShownBox box;
+    ASSERT_TRUE(testsupport::SyncAnsweringTheBox(box));
+    const std::u16string& title = box.title;
+    const std::u16string& text = box.text;
 
     EXPECT_EQ(title, u"Sync too large!");
     EXPECT_NE(text.find(u"\n\nWhat each part of the sync takes:\nMusic: "), std::u16string::npos)

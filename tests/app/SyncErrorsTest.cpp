@@ -25,7 +25,6 @@ using namespace app;
 
 namespace fs = std::filesystem;
 using namespace ui;
-using testsupport::PumpUntil;
 
 namespace {
 
@@ -77,19 +76,10 @@ TEST(SyncErrorsTest, TrayShowsTheErrorStateAndTheWindowListsTheFiles) {
     ASSERT_TRUE(core->Init({}));
     RegisterSyncModule(kModuleMusic, [] { return std::unique_ptr<iSyncModule>(new MissingSongs()); });
 
-    std::u16string title, text;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (cMessageBoxDialog* box = cMessageBoxDialog::Instance()) {
-            title = box->Static(IDC_MESSAGE_TITLE).GetText();
-            text = box->Static(IDC_MESSAGE_TEXT).GetText();
-            box->Button(IDOK).Click();
-        }
-    });
-    timer.start(5);
-    ASSERT_TRUE(cSyncManager::Instance()->StartSync());
-    ASSERT_TRUE(PumpUntil([&] { return !cSyncManager::Instance()->IsSyncing() && !title.empty(); }, 10000));
-    timer.stop();
+    testsupport::cShownBox box;
+    ASSERT_TRUE(testsupport::SyncAnsweringTheBox(box));
+    const std::u16string& title = box.title;
+    const std::u16string& text = box.text;
 
     EXPECT_EQ(cSyncManager::Instance()->LastResult(), eSyncResult::kFinishedWithErrors);
     EXPECT_EQ(core->Tray().State(), kTraySyncErrors);
