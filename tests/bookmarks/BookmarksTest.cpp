@@ -11,6 +11,7 @@
 #include "media/Bookmarks.h"
 #include "platform/Text.h"
 #include "sync/SyncManager.h"
+#include "tests/bookmarks/BookmarksModule.h"
 #include "tests/support/CliRun.h"
 #include "tests/support/FaultyFiles.h"
 #include "tests/support/ModuleRun.h"
@@ -80,19 +81,8 @@ protected:
                   [](const Group& a, const Group& b) { return a.name < b.name; });
         return groups;
     }
-    void Choose(std::initializer_list<const char16_t*> names) {
-        core::cLinkList list(true);
-        for (const char16_t* n : names) list.Add(new cBookmarksGroup(n, 0, false));
-        cBookmarksLoader().SaveChosenGroups(list);
-    }
-    void Sync() {
-        cSyncBookmarks module;
-        cSyncRun& run = testsupport::ModuleRun();
-        module.Load(run);
-        module.Prepare(run);
-        module.Transfer(run);
-        module.Finish(run);
-    }
+    void Choose(std::initializer_list<const char16_t*> names) { testsupport::ChooseBookmarks(names); }
+    void Sync() { testsupport::SyncBookmarksModule(); }
     std::string StickFile() { return TestWorld::ReadFile(stick / "PSP/SYSTEM/BROWSER/bookmarks.html"); }
     TestWorld world;
     fs::path favorites, stick;

@@ -13,6 +13,7 @@
 #include "media/BrowserBookmarks.h"
 #include "platform/Text.h"
 #include "sync/SyncManager.h"
+#include "tests/bookmarks/BookmarksModule.h"
 #include "tests/support/BrowserFixtures.h"
 #include "tests/support/CliRun.h"
 #include "tests/support/ModuleRun.h"
@@ -95,19 +96,8 @@ protected:
     void Chromium(const std::string& json, const char* folder = "chromium") {
         TestWorld::WriteFile(world.Home() / ".config" / folder / "Default/Bookmarks", json);
     }
-    void Choose(std::initializer_list<const char16_t*> names) {
-        core::cLinkList list(true);
-        for (const char16_t* n : names) list.Add(new cBookmarksGroup(n, 0, false));
-        cBookmarksLoader().SaveChosenGroups(list);
-    }
-    void Sync() {
-        cSyncBookmarks module;
-        cSyncRun& run = testsupport::ModuleRun();
-        module.Load(run);
-        module.Prepare(run);
-        module.Transfer(run);
-        module.Finish(run);
-    }
+    void Choose(std::initializer_list<const char16_t*> names) { testsupport::ChooseBookmarks(names); }
+    void Sync() { testsupport::SyncBookmarksModule(); }
     fs::path StickPath() { return stick / "PSP/SYSTEM/BROWSER/bookmarks.html"; }
     std::string StickFile() { return TestWorld::ReadFile(StickPath()); }
 
