@@ -805,9 +805,8 @@ bool iSyncModule::CopyItem(cSyncRun& run, iContainer* item, cCopyWindow* folders
             // On FAT a new folder's records are written out before a file goes into it, apart
             // from the file's own: a pull at the file's flush then cannot take the folder's
             // cluster with it.
-            const std::u16string_view to16(destination);
-            const bool settle = toStick && run.StickIsFat() &&
-                                !PathExists(std::u16string(to16.substr(0, to16.rfind(u'/'))).c_str());
+            platform::cFileStat there;
+            const bool settle = toStick && run.StickIsFat() && !platform::StatPath(folder, there);
             if (!CreateFolderChain(destination))
                 error = FolderChainError(to);
             else if (folders)
