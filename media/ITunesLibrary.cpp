@@ -46,14 +46,9 @@ constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_declaration
                                    pugi::parse_pi | pugi::parse_comments | pugi::parse_ws_pcdata_single |
                                    pugi::parse_embed_pcdata;
 
-// At most limit bytes of text. A cut that would split a UTF-8 sequence leaves that whole
-// character out, so a cut text ends one character early instead of in a broken one.
+// At most limit bytes of a zero-terminated text, cut at a character (platform::CutUtf8).
 std::string_view Cut(const char* text, size_t limit) {
-    size_t n = strnlen(text, limit + 1);
-    if (n <= limit) return std::string_view(text, n);
-    n = limit;
-    for (int back = 0; back < 3 && n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80; ++back) --n;
-    return std::string_view(text, n);
+    return platform::CutUtf8(std::string_view(text, strnlen(text, limit + 1)), limit);
 }
 
 bool IsElement(pugi::xml_node node, const char* name) {

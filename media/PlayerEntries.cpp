@@ -13,12 +13,7 @@
 namespace media {
 
 std::u16string PlayerText(std::string_view utf8) {
-    if (utf8.size() > kPlayerTextLimit) {
-        size_t n = kPlayerTextLimit;
-        // Back to the start of the character the cut falls in, so no broken one is left at the end.
-        while (n > 0 && (static_cast<unsigned char>(utf8[n]) & 0xC0) == 0x80 && kPlayerTextLimit - n < 3) --n;
-        utf8 = utf8.substr(0, n);
-    }
+    utf8 = platform::CutUtf8(utf8, kPlayerTextLimit);
     // Most tags are plain ASCII, which needs no decoding.
     if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
         return std::u16string(utf8.begin(), utf8.end());

@@ -174,6 +174,13 @@ std::u16string WithoutRawBytes(std::u16string_view text) {
     return out;
 }
 
+std::string_view CutUtf8(std::string_view text, size_t limit) {
+    if (text.size() <= limit) return text;
+    size_t n = limit;
+    for (int back = 0; back < 3 && n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80; ++back) --n;
+    return text.substr(0, n);
+}
+
 size_t TextLength(const char16_t* text) {
     if (!text) return 0;
     size_t n = 0;

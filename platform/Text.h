@@ -28,6 +28,11 @@ bool HasRawBytes(std::u16string_view text);
 // valid UTF-8 (the stick, the settings, the terminal).
 std::u16string WithoutRawBytes(std::u16string_view text);
 
+// At most limit bytes of UTF-8 text. A cut that would split a character leaves that whole
+// character out (up to three bytes back), so a cut text ends one character early instead of in
+// a broken one.
+std::string_view CutUtf8(std::string_view text, size_t limit);
+
 // Length of a zero-terminated UTF-16 text; 0 for null.
 size_t TextLength(const char16_t* text);
 
