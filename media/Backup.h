@@ -41,6 +41,8 @@ class cSyncBackup : public syncing::iSyncModule {
 public:
     // Also removes the unfinished sets an earlier run left behind.
     void Load(syncing::cSyncRun& run) override;
+    // Saves are only ever copied from the stick.
+    bool RemovesNothingFrom(std::u16string_view) const override { return true; }
     // Sums what must be copied; nothing on the stick is ever deleted.
     void Prepare(syncing::cSyncRun& run) override;
     unsigned GetStatusTextId() override;

@@ -23,6 +23,9 @@ namespace media {
 
 namespace {
 
+// Where the browser's bookmarks go on the stick, relative to its root.
+constexpr const char16_t* kFolder = u"PSP/SYSTEM/BROWSER";
+
 constexpr char kHeader[] =
     "<!--Ver.01-->\n<!DOCTYPE Bookmark-file-1>\n<!-- This is an automatically generated file.\n"
     "    It will be read and overwritten.\n    Do Not Edit! -->\n"
@@ -119,8 +122,12 @@ unsigned cSyncBookmarks::GetStatusTextId() {
     return IDS_SYNCING_BOOKMARKS;
 }
 
+bool cSyncBookmarks::RemovesNothingFrom(std::u16string_view root) const {
+    return HoldsNothing(root, kFolder);
+}
+
 void cSyncBookmarks::Load(cSyncRun& run) {
-    SetBasePath(run, u"PSP/SYSTEM/BROWSER");
+    SetBasePath(run, kFolder);
     m_items.DeleteAll();
     cLinkList groups(true);
     cBookmarksLoader loader(&run);

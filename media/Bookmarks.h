@@ -16,6 +16,7 @@ namespace media {
 class cSyncBookmarks : public syncing::iSyncModule {
 public:
     void Load(syncing::cSyncRun& run) override;
+    bool RemovesNothingFrom(std::u16string_view root) const override;
     // Mirrors the browser folder only when Load has a copy to put there.
     void Prepare(syncing::cSyncRun& run) override;
     unsigned GetStatusTextId() override;

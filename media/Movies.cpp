@@ -17,6 +17,9 @@ namespace media {
 
 namespace {
 
+// Where the movies go on the stick, relative to its root.
+constexpr const char16_t* kFolder = u"MP_ROOT";
+
 // The library of a run: MovieLibraryFolder() as it is for the run's documents folder.
 std::u16string LibraryOf(const cSyncRun* run) {
     return run ? JoinPath({run->Settings().docsFolder, u"Corvane", u"Movies"}) : MovieLibraryFolder();
@@ -88,8 +91,12 @@ int64_t cMovieFile::GetSize() {
     return m_size;
 }
 
+bool cSyncMovies::RemovesNothingFrom(std::u16string_view root) const {
+    return HoldsNothing(root, kFolder);
+}
+
 void cSyncMovies::Load(cSyncRun& run) {
-    SetBasePath(run, u"MP_ROOT");
+    SetBasePath(run, kFolder);
     AddManagedFolder(u"MP_ROOT/100MNV01");
     AddManagedFolder(u"MP_ROOT/101MNV01");
     m_items.DeleteAll();

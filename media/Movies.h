@@ -44,6 +44,7 @@ private:
 class cSyncMovies : public syncing::iSyncModule {
 public:
     void Load(syncing::cSyncRun& run) override;
+    bool RemovesNothingFrom(std::u16string_view root) const override;
     unsigned GetStatusTextId() override;
 };
 

@@ -21,8 +21,17 @@ using core::cConfig;
 using core::cString;
 using core::cTextBuffer;
 
+namespace {
+// Where the songs go on the stick, relative to its root.
+constexpr const char16_t* kFolder = u"PSP/MUSIC";
+}  // namespace
+
+bool cSyncMusic::RemovesNothingFrom(std::u16string_view root) const {
+    return HoldsNothing(root, kFolder);
+}
+
 void cSyncMusic::Load(cSyncRun& run) {
-    SetBasePath(run, u"PSP/MUSIC");
+    SetBasePath(run, kFolder);
     m_items.DeleteAll();
     if (run.Settings().syncDropboxes) AddDropbox(run, u"Music", u"Dropbox", 1);
     // Songs grouped by playlist go into folders named as the Music page shows their playlists,

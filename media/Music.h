@@ -11,6 +11,7 @@ namespace media {
 class cSyncMusic : public syncing::iSyncModule {
 public:
     void Load(syncing::cSyncRun& run) override;
+    bool RemovesNothingFrom(std::u16string_view root) const override;
     // Converts what the PSP cannot play first (ConvertSongs), so that the comparison with the
     // stick and the size check see the converted files. A song that could not be converted is
     // not copied, and a copy an earlier sync left on the stick is kept.

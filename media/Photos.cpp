@@ -33,6 +33,9 @@ namespace media {
 
 namespace {
 
+// Where the photos go on the stick, relative to its root.
+constexpr const char16_t* kFolder = u"PSP/PHOTO";
+
 char16_t LowerAscii(char16_t c) {
     return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
 }
@@ -324,8 +327,12 @@ unsigned cSyncPhotos::GetStatusTextId() {
     return IDS_SYNCING_PHOTOS;
 }
 
+bool cSyncPhotos::RemovesNothingFrom(std::u16string_view root) const {
+    return HoldsNothing(root, kFolder);
+}
+
 void cSyncPhotos::Load(cSyncRun& run) {
-    SetBasePath(run, u"PSP/PHOTO");
+    SetBasePath(run, kFolder);
     m_items.DeleteAll();
     if (run.Settings().syncDropboxes) AddDropbox(run, u"Photos", u"Dropbox", 1);
     for (const cPhotoFolderSetting& setting : run.Settings().photoFolders) {

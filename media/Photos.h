@@ -16,6 +16,7 @@ namespace media {
 class cSyncPhotos : public syncing::iSyncModule {
 public:
     void Load(syncing::cSyncRun& run) override;
+    bool RemovesNothingFrom(std::u16string_view root) const override;
     unsigned GetStatusTextId() override;
     // With FitPhotos on: the chosen JPEG and PNG pictures larger than kPhotoBox are fitted into
     // it (FitPhotos below), and their fitted copies are what the stick gets.

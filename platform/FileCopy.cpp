@@ -23,6 +23,38 @@ constexpr std::string_view kOldTempPrefix = ".~";
 constexpr std::string_view kOldTempSuffix = ".corvane-part";
 
 std::atomic<uint32_t> g_tempCounter{0};
+// Set once naming an unnamed copy failed for another reason than a taken name (a kernel that
+// refuses both ways of linking one): the copies after it take a temporary name instead.
+std::atomic<bool> g_unnamedRefused{false};
+
+std::string TemporaryName(const std::string& folder) {
+    static const pid_t process = ::getpid();
+    return folder + std::string(kTempPrefix) + std::to_string(process) + "-" +
+           std::to_string(g_tempCounter.fetch_add(1)) + std::string(kTempSuffix);
+}
+
+std::string FolderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Names the unnamed file of fd as destination. A destination already there (a file replaced)
+// is replaced whole: the copy is named beside it first and then renamed over it. On failure
+// no temporary name is left.
+int NameUnnamed(iFiles& files, int fd, const std::string& destination) {
+    int rc = files.LinkUnnamed(fd, destination);
+    if (rc != EEXIST) return rc;
+    const std::string folder = FolderOf(destination);
+    std::string temp;
+    for (int attempt = 0; attempt < 100 && rc == EEXIST; ++attempt) {
+        temp = TemporaryName(folder);
+        rc = files.LinkUnnamed(fd, temp);
+    }
+    if (rc != 0) return rc;
+    rc = files.Rename(temp, destination);
+    if (rc != 0) files.Unlink(temp);
+    return rc;
+}
 
 int WriteAll(iFiles& files, int fd, const char* data, size_t size) {
     while (size > 0) {
@@ -69,6 +101,11 @@ eCopyResult cCopyInFlight::Complete() {
         rc = files.Rename(m_temp, m_destination);
         if (rc == 0) m_temp.clear();
     }
+    // An unnamed copy is named while open: its descriptor is all that holds it.
+    if (rc == 0 && m_unnamed) {
+        rc = NameUnnamed(files, m_fd, m_destination);
+        if (rc != 0 && rc != EEXIST) g_unnamedRefused = true;
+    }
     if (rc == 0) {
         rc = files.Close(m_fd);
         m_fd = -1;
@@ -93,6 +130,7 @@ cCopyInFlight& cCopyInFlight::operator=(cCopyInFlight&& other) noexcept {
     m_flushedAt = other.m_flushedAt;
     m_written = other.m_written;
     m_nameBeforeClose = other.m_nameBeforeClose;
+    m_unnamed = other.m_unnamed;
     other.m_temp.clear();
     return *this;
 }
@@ -125,14 +163,16 @@ eCopyResult StartCopy(const std::string& source, const std::string& destination,
         errno = st.type == eFileType::kFolder ? EISDIR : EINVAL;
         return eCopyResult::kFailed;
     }
-    size_t slash = destination.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string() : destination.substr(0, slash + 1);
+    const std::string folder = FolderOf(destination);
+    // A file without a name where the file system has them: nothing of it is ever seen under
+    // any name before it is whole, and a process cut off mid-copy leaves nothing at all. Else
+    // (FAT, or a copy to be named before it is closed) a temporary name, and a rename.
     std::string temp;
     int outFd = -EEXIST;
-    for (int attempt = 0; attempt < 100 && outFd == -EEXIST; ++attempt) {
-        static const pid_t process = ::getpid();
-        temp = folder + std::string(kTempPrefix) + std::to_string(process) + "-" +
-               std::to_string(g_tempCounter.fetch_add(1)) + std::string(kTempSuffix);
+    const bool unnamed = !options.nameBeforeClose && !g_unnamedRefused &&
+                         (outFd = files.OpenUnnamed(folder, 0644)) >= 0;
+    for (int attempt = 0; !unnamed && attempt < 100 && (attempt == 0 || outFd == -EEXIST); ++attempt) {
+        temp = TemporaryName(folder);
         outFd = files.Open(temp, kOpenWrite | kOpenCreate | kOpenExclusive | kOpenNoFollow, 0644);
     }
     if (outFd < 0) {
@@ -146,6 +186,7 @@ eCopyResult StartCopy(const std::string& source, const std::string& destination,
     inFlight.m_times = st;
     inFlight.m_flushedAt = inFlight.m_written = 0;
     inFlight.m_nameBeforeClose = options.nameBeforeClose;
+    inFlight.m_unnamed = unnamed;
     auto fail = [&inFlight](eCopyResult result, int error) {
         inFlight.Abandon();
         errno = error;

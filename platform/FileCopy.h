@@ -58,6 +58,7 @@ private:
     cFileStat m_times;  // the source's, given to the copy before it is named
     uint64_t m_flushedAt = 0, m_written = 0;
     bool m_nameBeforeClose = false;
+    bool m_unnamed = false;  // no temporary name: Complete links the file under its final one
 };
 
 // Writes source into a temporary file in destination's folder and starts its write-back;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace platform {
@@ -190,6 +191,23 @@ public:
     }
 
     int Close(int fd) override { return Result(::close(fd)); }
+
+    int OpenUnnamed(const std::string& folder, uint32_t mode) override {
+        int fd = ::open(folder.empty() ? "." : folder.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC,
+                        static_cast<mode_t>(mode));
+        return fd >= 0 ? fd : -errno;
+    }
+
+    int LinkUnnamed(int fd, const std::string& path) override {
+        if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return 0;
+        if (errno != ENOENT && errno != EPERM) return errno;
+        // Kernels before 6.10 link a descriptor itself only for a user with CAP_DAC_READ_SEARCH;
+        // its entry in /proc does the same for anyone.
+        char link[40];
+        std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        return Result(::linkat(AT_FDCWD, link, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW));
+    }
+
     int Rename(const std::string& from, const std::string& to) override {
         return Result(::rename(from.c_str(), to.c_str()));
     }
@@ -238,6 +256,14 @@ int iFiles::ListFolderStats(const std::string& path, std::vector<cFolderEntry>& 
     const std::string folder = path.empty() || path.back() == '/' ? path : path + "/";
     for (cFolderEntry& entry : out) entry.statError = Stat(folder + entry.name, entry.stat, true);
     return rc;
+}
+
+int iFiles::OpenUnnamed(const std::string&, uint32_t) {
+    return -EOPNOTSUPP;
+}
+
+int iFiles::LinkUnnamed(int, const std::string&) {
+    return EOPNOTSUPP;
 }
 
 ssize_t iFiles::ReadAt(int, void*, size_t, uint64_t) {

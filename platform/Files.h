@@ -92,6 +92,15 @@ public:
     virtual int SetTimes(int fd, const cFileStat& times) = 0;
     virtual int Close(int fd) = 0;
 
+    // A file without a name in folder, open for writing: it takes one only with LinkUnnamed,
+    // and a file never named goes with its descriptor, so that a process cut off mid-copy
+    // leaves nothing behind. A descriptor, or -errno; a file system without such files (FAT),
+    // and a test double that does not say, give -EOPNOTSUPP.
+    virtual int OpenUnnamed(const std::string& folder, uint32_t mode = 0644);
+    // Gives the unnamed file open as fd the name path: 0, EEXIST when the name is taken, or
+    // another errno value.
+    virtual int LinkUnnamed(int fd, const std::string& path);
+
     virtual int Rename(const std::string& from, const std::string& to) = 0;
     virtual int Unlink(const std::string& path) = 0;
     virtual int MakeFolder(const std::string& path, uint32_t mode = 0755) = 0;

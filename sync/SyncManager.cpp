@@ -283,14 +283,26 @@ bool cSyncManager::AskFirstSync() {
     std::u16string text = LoadText(IDS_FIRST_SYNC_TEXT);
     std::vector<cListedFile> files;
     cSyncPlan plan;
-    // Without a plan (no stick yet) the question is asked as it always was.
-    if (PlanSync(plan)) {
+    // Without a plan (no stick yet) the question is asked as it always was. A stick whose
+    // folders of the sync hold nothing (a new stick, mostly) loses nothing: that needs no plan,
+    // which would read every source and look for every file once more before the sync does.
+    if (FirstSyncRemovesNothing()) {
+        text += u"\n\n" + LoadText(IDS_FIRST_SYNC_DELETES_NOTHING);
+    } else if (PlanSync(plan)) {
         const std::u16string root = GetDrive();
         text += u"\n\n" + FirstSyncDeletesText(plan);
         for (const cModulePlan& m : plan.modules)
             for (const cPlannedFile& f : m.deletes) files.push_back({OnStick(root, f.path), f.bytes});
     }
     return Sink().ShowMessageWithFiles(IDS_FIRST_SYNC_TITLE, text.c_str(), files, false);
+}
+
+bool cSyncManager::FirstSyncRemovesNothing() {
+    const std::u16string root = GetDrive();
+    if (IsSyncing() || !m_connected || root.empty()) return false;
+    for (const std::unique_ptr<iSyncModule>& module : CreateModules(ReadRunSettings()))
+        if (!module->RemovesNothingFrom(root)) return false;
+    return true;
 }
 
 std::vector<std::unique_ptr<iSyncModule>> cSyncManager::CreateModules(const cRunSettings& settings) {

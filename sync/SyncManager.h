@@ -131,6 +131,8 @@ private:
     // The first-sync question, with what that sync would delete from the stick; true when
     // the user accepts.
     bool AskFirstSync();
+    // No module of the sync could remove anything from the stick (its folders are empty).
+    bool FirstSyncRemovesNothing();
     bool Phase4(std::vector<std::unique_ptr<iSyncModule>>& modules);
 
     mutable std::mutex m_lock;  // guards the launcher source

@@ -765,6 +765,16 @@ platform::cCopyOptions CopyOptions(const cSyncRun& run, bool toStick) {
 
 }  // namespace
 
+bool iSyncModule::RemovesNothingFrom(std::u16string_view) const {
+    return false;
+}
+
+bool iSyncModule::HoldsNothing(std::u16string_view root, const char16_t* relativeFolder) {
+    std::vector<platform::cFolderEntry> entries;
+    const int rc = platform::Files().ListFolder(NativePath(JoinPath({root, relativeFolder})), entries);
+    return rc == ENOENT || (rc == 0 && entries.empty());
+}
+
 bool iSyncModule::FitForPsp(cSyncRun& run) {
     return !run.IsCancelled();
 }
@@ -868,8 +878,11 @@ void iSyncModule::CompleteInFlight(cSyncRun& run, cCopyWindow& window) {
     if (!window.copy.Active()) return;
     iContainer* item = window.item;
     window.item = nullptr;
-    // A stick gone meanwhile gets no rename: its paths may lead onto the computer's disk.
-    if (run.IsCancelled() || (run.IsSyncing() && !run.StickStillThere())) {
+    // The stick is not asked for again here: the copy lives on the stick's file system, and
+    // naming it there cannot write anywhere else. With the stick gone its paths lead onto the
+    // computer's disk, where the naming fails (another file system, or a folder that is not
+    // there) and CopyFailed sees the stick gone.
+    if (run.IsCancelled()) {
         window.copy.Abandon();
         return;
     }

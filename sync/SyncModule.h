@@ -42,6 +42,10 @@ public:
     virtual unsigned GetStatusTextId() = 0;
     virtual void Transfer(cSyncRun& run);
     virtual void Finish(cSyncRun& run);
+    // Known before Load: true when a sync could remove nothing from the stick at root (the
+    // module's folder is not there, or empty), so that the first sync's question needs no plan
+    // of the whole sync to say so. A module that does not say is planned.
+    virtual bool RemovesNothingFrom(std::u16string_view root) const;
 
     // The run's stick root joined with the relative folder ("PSP/MUSIC"). The folder is managed:
     // when it or a folder on the way to it is a symbolic link, the module is refused.
@@ -91,6 +95,9 @@ public:
     struct cCopyWindow;
 
 protected:
+    // True when the folder (relative to root) is not there or holds no entry at all.
+    static bool HoldsNothing(std::u16string_view root, const char16_t* relativeFolder);
+
     // The index of the items' destinations and sources, with every item given a destination of
     // its own. Prepare builds it when it is not built yet; a module may build it before, once
     // its items are final.

@@ -109,6 +109,38 @@ TEST_F(PreviewTest, FirstSyncWarningNamesWhatItDeletesAndListsTheFiles) {
     EXPECT_FALSE(fs::exists(stick / "autorun.inf"));
 }
 
+// Files outside the folders the sync manages are not counted, and a file in any one of them is:
+// the movies' folder has its own root, apart from PSP.
+TEST_F(PreviewTest, FirstSyncWarningCountsWhatIsInTheSyncsFoldersOnly) {
+    fs::create_directories(stick / "PSP/MUSIC");
+    TestWorld::WriteFile(stick / "PSP/GAME/game.bin", "not the program's");
+    TestWorld::WriteFile(world.Home() / "Documents/Corvane/Dropboxes/Music/song.mp3", "song");
+    core::cConfig::Instance()->SetBool(u"FirstSync", core::kSectionCorvane, true);
+    ASSERT_TRUE(core->Init({"nowindow"}));
+    auto refused = [] {
+        std::u16string text;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&text] {
+            if (cMessageBoxDialog* box = cMessageBoxDialog::Instance()) {
+                text = box->Static(IDC_MESSAGE_TEXT).GetText();
+                box->Button(IDCANCEL).Click();
+            }
+        });
+        timer.start(5);
+        EXPECT_FALSE(cSyncManager::Instance()->StartSync());
+        return text;
+    };
+    const std::u16string empty = refused();
+    EXPECT_NE(empty.find(u"This first sync deletes nothing on the Memory Stick."), std::u16string::npos)
+        << platform::ToUtf8(empty);
+    TestWorld::WriteFile(stick / "MP_ROOT/100MNV01/M4V00001.MP4", std::string(700, 'm'));
+    const std::u16string one = refused();
+    EXPECT_NE(one.find(u"This first sync deletes 1 file, 700.0 b in MP_ROOT."), std::u16string::npos)
+        << platform::ToUtf8(one);
+    EXPECT_TRUE(fs::exists(stick / "MP_ROOT/100MNV01/M4V00001.MP4"));
+    EXPECT_FALSE(fs::exists(stick / "PSP/MUSIC/Dropbox"));
+}
+
 TEST_F(PreviewTest, SyncTooLargeNamesWhatEachPartTakes) {
     fs::create_directories(stick / ".corvane");
     // Sparse: more than any test disk holds, taking none of it.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
 #include <filesystem>
@@ -114,6 +115,39 @@ TEST(Copy, NamesUpToTheFileSystemLimitCopy) {
     EXPECT_TRUE(IsCopyTemporaryName(".~corvane-12-3.part"));
     EXPECT_TRUE(IsCopyTemporaryName(".~song.mp3.corvane-part"));  // left by earlier versions
     EXPECT_FALSE(IsCopyTemporaryName("song.part"));
+}
+
+// Where the file system has unnamed files, a copy has no name at all until it is whole: none
+// while its data travels, and none left by a process that ends before it is named (killed mid
+// sync, say), where a temporary name would stay behind.
+TEST(Copy, ACopyHasNoNameUntilItIsWholeAndLeavesNothingWhenCutOff) {
+    TestWorld world;
+    fs::path src = world.Root() / "src.bin", out = world.Root() / "out";
+    fs::create_directories(out);
+    const int probe = RealFiles().OpenUnnamed(out.string());
+    if (probe < 0) GTEST_SKIP() << "the test folder's file system has no unnamed files";
+    close(probe);
+    const std::string bytes(3 << 20, 'u');
+    TestWorld::WriteFile(src, bytes);
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        cCopyInFlight copy;
+        const bool started = StartCopy(src, (out / "cut.bin").string(), nullptr, copy) == eCopyResult::kCopied;
+        _exit(started ? 0 : 1);  // ends with the copy unnamed, as a killed process would
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(fs::is_empty(out));
+
+    cCopyInFlight copy;
+    ASSERT_EQ(StartCopy(src, (out / "whole.bin").string(), nullptr, copy), eCopyResult::kCopied);
+    EXPECT_TRUE(fs::is_empty(out));
+    ASSERT_EQ(copy.Complete(), eCopyResult::kCopied);
+    EXPECT_EQ(TestWorld::ReadFile(out / "whole.bin"), bytes);
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
 }
 
 // A FIFO among the sources fails at once instead of holding the sync forever.
