@@ -169,8 +169,8 @@ eCopyResult StartCopy(const std::string& source, const std::string& destination,
     // (FAT, or a copy to be named before it is closed) a temporary name, and a rename.
     std::string temp;
     int outFd = -EEXIST;
-    const bool unnamed = !options.nameBeforeClose && !g_unnamedRefused &&
-                         (outFd = files.OpenUnnamed(folder, 0644)) >= 0;
+    const bool unnamed =
+        !options.nameBeforeClose && !g_unnamedRefused && (outFd = files.OpenUnnamed(folder, 0644)) >= 0;
     for (int attempt = 0; !unnamed && attempt < 100 && (attempt == 0 || outFd == -EEXIST); ++attempt) {
         temp = TemporaryName(folder);
         outFd = files.Open(temp, kOpenWrite | kOpenCreate | kOpenExclusive | kOpenNoFollow, 0644);

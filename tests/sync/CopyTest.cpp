@@ -134,7 +134,8 @@ TEST(Copy, ACopyHasNoNameUntilItIsWholeAndLeavesNothingWhenCutOff) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         cCopyInFlight copy;
-        const bool started = StartCopy(src, (out / "cut.bin").string(), nullptr, copy) == eCopyResult::kCopied;
+        const bool started =
+            StartCopy(src, (out / "cut.bin").string(), nullptr, copy) == eCopyResult::kCopied;
         _exit(started ? 0 : 1);  // ends with the copy unnamed, as a killed process would
     }
     int status = 0;
