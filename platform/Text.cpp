@@ -72,35 +72,52 @@ std::u16string FromUtf8(std::string_view utf8) {
     return out;
 }
 
-std::string ToUtf8(std::u16string_view text) {
-    std::string out;
-    out.reserve(text.size());
+namespace {
+
+// UTF-8 of text in one pass, written straight into a string of the largest size it can take
+// (three bytes per unit) and cut to what it took. A lone surrogate is U+FFFD, except, with
+// rawBytes, one of U+DC80..U+DCFF, which is the byte it carries.
+std::string EncodeUtf8(std::u16string_view text, bool rawBytes) {
+    std::string out(text.size() * 3, '\0');
+    char* o = out.data();
     for (size_t i = 0; i < text.size(); ++i) {
         char32_t cp = text[i];
+        if (cp < 0x80) {
+            *o++ = static_cast<char>(cp);
+            continue;
+        }
         if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
             text[i + 1] <= 0xDFFF) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
+        } else if (rawBytes && cp >= 0xDC80 && cp <= 0xDCFF) {
+            *o++ = static_cast<char>(cp - 0xDC00);
+            continue;
         } else if (cp >= 0xD800 && cp <= 0xDFFF) {
             cp = 0xFFFD;
         }
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        if (cp < 0x800) {
+            *o++ = static_cast<char>(0xC0 | (cp >> 6));
+            *o++ = static_cast<char>(0x80 | (cp & 0x3F));
         } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+            *o++ = static_cast<char>(0xE0 | (cp >> 12));
+            *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+        } else {  // two units in, four bytes out
+            *o++ = static_cast<char>(0xF0 | (cp >> 18));
+            *o++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *o++ = static_cast<char>(0x80 | (cp & 0x3F));
         }
     }
+    out.resize(static_cast<size_t>(o - out.data()));
     return out;
+}
+
+}  // namespace
+
+std::string ToUtf8(std::u16string_view text) {
+    return EncodeUtf8(text, false);
 }
 
 namespace {
@@ -133,22 +150,7 @@ std::u16string FromNativeName(std::string_view bytes) {
 }
 
 std::string ToNativeName(std::u16string_view text) {
-    if (!HasRawBytes(text)) return ToUtf8(text);
-    std::string out;
-    out.reserve(text.size());
-    size_t from = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (IsHigh(text[i]) && i + 1 < text.size() && IsLow(text[i + 1])) {
-            ++i;
-            continue;
-        }
-        if (!IsRawByte(text[i])) continue;
-        out += ToUtf8(text.substr(from, i - from));
-        out.push_back(static_cast<char>(text[i] - 0xDC00));
-        from = i + 1;
-    }
-    out += ToUtf8(text.substr(from));
-    return out;
+    return EncodeUtf8(text, true);
 }
 
 bool HasRawBytes(std::u16string_view text) {
