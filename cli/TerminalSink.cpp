@@ -34,7 +34,8 @@ public:
     void SetStatus(const char16_t* text, const char16_t* second) override {
         std::lock_guard guard(m_lock);
         if (text && *text) ShowMainLocked(Printable(text));
-        if (second) m_second = Printable(second);
+        // Only a terminal shows the bar and its item.
+        if (second && m_context.interactive) m_second = Printable(second);
         DrawLocked();
     }
     void SetProgressMarquee(bool on) override {

@@ -1,5 +1,8 @@
 #include "platform/Text.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace platform {
 namespace {
 
@@ -81,6 +84,16 @@ std::string EncodeUtf8(std::u16string_view text, bool rawBytes) {
     std::string out(text.size() * 3, '\0');
     char* o = out.data();
     for (size_t i = 0; i < text.size(); ++i) {
+        // Paths are mostly ASCII: four units at a time while they are.
+        while (i + 4 <= text.size()) {
+            uint64_t units;
+            std::memcpy(&units, text.data() + i, sizeof units);
+            if (units & 0xFF80FF80FF80FF80ull) break;
+            for (int k = 0; k < 4; ++k) o[k] = static_cast<char>(text[i + k]);
+            o += 4;
+            i += 4;
+        }
+        if (i == text.size()) break;
         char32_t cp = text[i];
         if (cp < 0x80) {
             *o++ = static_cast<char>(cp);
@@ -136,6 +149,10 @@ std::u16string FromNativeName(std::string_view bytes) {
     std::u16string out;
     out.reserve(bytes.size());
     for (size_t i = 0; i < bytes.size();) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            out.push_back(static_cast<char16_t>(bytes[i++]));
+            continue;
+        }
         size_t start = i;
         char32_t cp;
         if (DecodeOne(bytes, i, cp)) {

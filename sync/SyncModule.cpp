@@ -641,7 +641,9 @@ void iSyncModule::ComputeTotal(const cSyncRun& run) {
         if (added) it->second.List(folder);
         return it->second;
     };
-    std::unordered_set<std::u16string> seenFolders, seenDestinations;
+    // Views into the items' own destinations, which stay as they are meanwhile.
+    std::unordered_set<std::u16string_view> seenFolders, seenDestinations;
+    seenDestinations.reserve(m_items.Count());
     for (auto* item : Each<iContainer>(m_items)) {
         if (!item->NeedsCopy()) continue;
         const int64_t size = item->GetSize();
@@ -662,7 +664,7 @@ void iSyncModule::ComputeTotal(const cSyncRun& run) {
         // The folders the copy has to make, deepest first.
         std::vector<std::u16string_view> newFolders;
         for (std::u16string_view f = folder; run.IsOnStick(f); f = f.substr(0, f.rfind(u'/'))) {
-            if (seenFolders.count(std::u16string(f)) || IsFolder(f)) break;
+            if (seenFolders.count(f) || IsFolder(f)) break;
             newFolders.push_back(f);
         }
         if (fat) {

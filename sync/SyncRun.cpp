@@ -149,14 +149,15 @@ void cSyncRun::ClearFailures() {
 bool cSyncRun::RememberStick() {
     std::u16string root = GetDrive();
     cPathInfo info, marker;
-    bool there = !root.empty() && GetPathInfo(root, info) && info.IsFolder() &&
-                 GetPathInfo(JoinPath({root, u"MEMSTICK.IND"}), marker);
+    const std::u16string markerPath = JoinPath({root, u"MEMSTICK.IND"});
+    bool there = !root.empty() && GetPathInfo(root, info) && info.IsFolder() && GetPathInfo(markerPath, marker);
     platform::cSpaceInfo space;
     m_stickIsFat = there && platform::Files().Space(NativePath(root), space) == 0 && space.isFat;
     std::lock_guard guard(m_lock);
     m_stickRoot = root;
     m_stickDevice = marker.device;
     m_stickInode = marker.inode;
+    m_stickMarker = std::make_shared<const std::string>(NativePath(markerPath));
     m_stickKnown = there;
     return there;
 }
@@ -186,26 +187,26 @@ void cSyncRun::FileCompletedOnStick() {
 }
 
 bool cSyncRun::StickStillThere() {
-    std::u16string root;
+    std::shared_ptr<const std::string> markerPath;
     uint64_t device = 0, inode = 0;
     {
         std::lock_guard guard(m_lock);
         if (!m_stickKnown) return false;
-        root = m_stickRoot;
+        markerPath = m_stickMarker;
         device = m_stickDevice;
         inode = m_stickInode;
     }
     // Asked before every file, so one look: the stick's own MEMSTICK.IND, the same file as at
     // the start. A stick pulled leaves its mount point (no such file there), and another stick
     // mounted in its place holds another one.
-    cPathInfo marker;
-    if (GetPathInfo(JoinPath({root, u"MEMSTICK.IND"}), marker) && marker.device == device &&
-        marker.inode == inode)
-        return true;
+    platform::cFileStat marker;
+    if (platform::StatPath(*markerPath, marker) && marker.device == device && marker.inode == inode) return true;
+    std::u16string root;
     {
         std::lock_guard guard(m_lock);
         if (!m_stickKnown) return false;  // already told
         m_stickKnown = false;
+        root = m_stickRoot;
     }
     LogAlways(u"The Memory Stick at " + platform::WithoutRawBytes(root) +
               u" is gone: nothing more is written");

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -165,6 +166,9 @@ private:
     std::vector<cSyncFailure> m_failures;
     std::u16string m_stickRoot;                    // what RememberStick noted
     uint64_t m_stickDevice = 0, m_stickInode = 0;  // of the stick's MEMSTICK.IND
+    // The native path of that MEMSTICK.IND, shared so that the look before every file takes it
+    // without a copy.
+    std::shared_ptr<const std::string> m_stickMarker;
     bool m_stickKnown = false;
     std::atomic<bool> m_stickIsFat{false};
     std::atomic<bool> m_syncing{false};
