@@ -173,6 +173,15 @@ const char16_t* MakeStickName(const char16_t* text, cTextBuffer& buffer) {
 }
 
 std::u16string StickName(std::u16string_view name) {
+    // Most names are plain printable ASCII, short, and end in neither a dot nor a blank: they
+    // are kept as they are.
+    auto plain = [](char16_t c) {
+        return c >= 0x20 && c < 0x7F && c != u'\\' && c != u':' && c != u'*' && c != u'?' && c != u'<' &&
+               c != u'>' && c != u'|' && c != u'"';
+    };
+    if (!name.empty() && name.size() <= kMaxNameBytes && name.back() != u'.' && name.back() != u' ' &&
+        std::all_of(name.begin(), name.end(), plain))
+        return std::u16string(name);
     std::u16string out = platform::WithoutRawBytes(name);
     for (char16_t& c : out) {
         if (c < 0x20 || std::u16string_view(u"\\:*?<>|").find(c) != std::u16string_view::npos)
