@@ -143,7 +143,13 @@ namespace {
 uint32_t FoldedHash(const cPathPieces& path) {
     uint64_t h = 14695981039346656037ull;
     for (std::u16string_view part : {path.head, path.tail})
-        for (char16_t c : part) h = (h ^ FoldChar(c)) * 1099511628211ull;
+        for (char16_t c : part) {
+            // ASCII, as most paths are, folded here at once; FoldChar for the rest.
+            const char16_t folded =
+                c < 0x80 ? static_cast<char16_t>(c | (static_cast<unsigned>(c - u'A') < 26u ? 0x20 : 0))
+                         : FoldChar(c);
+            h = (h ^ folded) * 1099511628211ull;
+        }
     return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
@@ -342,7 +348,6 @@ void iSyncModule::AddDropbox(cSyncRun& run, const char16_t* subfolder, const cha
     do {
         std::u16string name = search.GetFileName();
         if (name.empty() || name[0] == u'.') continue;  // hidden entries are never synced
-        std::u16string path = JoinPath({folder, name});
         if (search.IsFolder()) {
             if (depth != 0) {
                 std::u16string sub = std::u16string(subfolder) + u"/" + name;
@@ -351,7 +356,7 @@ void iSyncModule::AddDropbox(cSyncRun& run, const char16_t* subfolder, const cha
             continue;
         }
         if (!search.IsRegularFile()) {
-            SkipSource(run, path, search);
+            SkipSource(run, JoinPath({folder, name}), search);
             continue;
         }
         if (!shared) {

@@ -150,7 +150,8 @@ bool cSyncRun::RememberStick() {
     std::u16string root = GetDrive();
     cPathInfo info, marker;
     const std::u16string markerPath = JoinPath({root, u"MEMSTICK.IND"});
-    bool there = !root.empty() && GetPathInfo(root, info) && info.IsFolder() && GetPathInfo(markerPath, marker);
+    bool there =
+        !root.empty() && GetPathInfo(root, info) && info.IsFolder() && GetPathInfo(markerPath, marker);
     platform::cSpaceInfo space;
     m_stickIsFat = there && platform::Files().Space(NativePath(root), space) == 0 && space.isFat;
     std::lock_guard guard(m_lock);
@@ -200,7 +201,8 @@ bool cSyncRun::StickStillThere() {
     // the start. A stick pulled leaves its mount point (no such file there), and another stick
     // mounted in its place holds another one.
     platform::cFileStat marker;
-    if (platform::StatPath(*markerPath, marker) && marker.device == device && marker.inode == inode) return true;
+    if (platform::StatPath(*markerPath, marker) && marker.device == device && marker.inode == inode)
+        return true;
     std::u16string root;
     {
         std::lock_guard guard(m_lock);

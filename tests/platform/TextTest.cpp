@@ -20,6 +20,7 @@ TEST(Text, RoundTripsAndRejectsBadUtf8) {
     // A file name that is not UTF-8 comes back byte for byte; shown, its bad bytes are U+FFFD.
     const std::string name = "a\xFF\xC3\xA9\xE2\x82\xF0\x9F\x8E\xB5\x80z";
     EXPECT_EQ(ToNativeName(FromNativeName(name)), name);
-    EXPECT_EQ(ToUtf8(FromNativeName(name)), "a\xEF\xBF\xBD\xC3\xA9\xEF\xBF\xBD\xEF\xBF\xBD\xF0\x9F\x8E\xB5\xEF\xBF\xBDz");
+    EXPECT_EQ(ToUtf8(FromNativeName(name)),
+              "a\xEF\xBF\xBD\xC3\xA9\xEF\xBF\xBD\xEF\xBF\xBD\xF0\x9F\x8E\xB5\xEF\xBF\xBDz");
     EXPECT_EQ(TextLength(nullptr), 0u);
 }
