@@ -143,13 +143,7 @@ namespace {
 uint32_t FoldedHash(const cPathPieces& path) {
     uint64_t h = 14695981039346656037ull;
     for (std::u16string_view part : {path.head, path.tail})
-        for (char16_t c : part) {
-            // ASCII, as most paths are, folded here at once; FoldChar for the rest.
-            const char16_t folded =
-                c < 0x80 ? static_cast<char16_t>(c | (static_cast<unsigned>(c - u'A') < 26u ? 0x20 : 0))
-                         : FoldChar(c);
-            h = (h ^ folded) * 1099511628211ull;
-        }
+        for (char16_t c : part) h = (h ^ FoldChar(c)) * 1099511628211ull;
     return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
