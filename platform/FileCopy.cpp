@@ -89,7 +89,7 @@ eCopyResult cCopyInFlight::Complete() {
     iFiles& files = Files();
     // The file's data is on the device before it takes its final name; the file system's own
     // records follow with the flush that ends the sync.
-    int rc = files.FlushRange(m_fd, m_flushedAt, m_written - m_flushedAt, true);
+    int rc = m_writeBack ? files.FlushRange(m_fd, m_flushedAt, m_written - m_flushedAt, true) : 0;
     if (rc == 0) {
         m_flushedAt = m_written;
         files.SetTimes(m_fd, m_times);  // a file system without times keeps its own
@@ -131,6 +131,7 @@ cCopyInFlight& cCopyInFlight::operator=(cCopyInFlight&& other) noexcept {
     m_written = other.m_written;
     m_nameBeforeClose = other.m_nameBeforeClose;
     m_unnamed = other.m_unnamed;
+    m_writeBack = other.m_writeBack;
     other.m_temp.clear();
     return *this;
 }
@@ -187,6 +188,7 @@ eCopyResult StartCopy(const std::string& source, const std::string& destination,
     inFlight.m_flushedAt = inFlight.m_written = 0;
     inFlight.m_nameBeforeClose = options.nameBeforeClose;
     inFlight.m_unnamed = unnamed;
+    inFlight.m_writeBack = options.writeBack;
     auto fail = [&inFlight](eCopyResult result, int error) {
         inFlight.Abandon();
         errno = error;
@@ -227,7 +229,9 @@ eCopyResult StartCopy(const std::string& source, const std::string& destination,
                 return fail(eCopyResult::kFailed, rc);
         }
         written += static_cast<uint64_t>(n);
-        if (written - flushedAt >= options.flushEvery) {
+        if (!options.writeBack) {
+            flushedAt = written;  // in memory, it is there once written
+        } else if (written - flushedAt >= options.flushEvery) {
             // Start writing this stretch to the device and wait for the one before it, so the
             // device stays busy while the page cache never holds more than a few MB of the
             // stick's data, and progress shows what really reached the device.
@@ -247,7 +251,7 @@ eCopyResult StartCopy(const std::string& source, const std::string& destination,
     if (files.StatOpen(in.Get(), after) != 0 || !SameFile(st, after) || written != st.size)
         return fail(eCopyResult::kSourceChanged, EAGAIN);
     // The rest travels to the device while the caller goes on; Complete waits for it.
-    files.FlushRange(outFd, startedAt, written - startedAt, false);
+    if (options.writeBack) files.FlushRange(outFd, startedAt, written - startedAt, false);
     inFlight.m_flushedAt = flushedAt;
     inFlight.m_written = written;
     return eCopyResult::kCopied;

@@ -28,6 +28,8 @@ struct cCopyOptions {
     // name's entry never reaches the device, so there is no second moment at which a stick
     // pulled between two of those writes would lose the file's clusters.
     bool nameBeforeClose = false;
+    // False where the file system has no device (tmpfs): nothing is written back or waited for.
+    bool writeBack = true;
 };
 
 // A copy whose data is all written and on its way to the device, under its temporary name.
@@ -59,6 +61,7 @@ private:
     uint64_t m_flushedAt = 0, m_written = 0;
     bool m_nameBeforeClose = false;
     bool m_unnamed = false;  // no temporary name: Complete links the file under its final one
+    bool m_writeBack = true;
 };
 
 // Writes source into a temporary file in destination's folder and starts its write-back;

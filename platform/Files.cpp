@@ -18,6 +18,8 @@ namespace {
 
 constexpr decltype(statfs::f_type) kFatMagic = 0x4d44;        // MSDOS_SUPER_MAGIC, vfat and msdos
 constexpr decltype(statfs::f_type) kExFatMagic = 0x2011BAB0;  // EXFAT_SUPER_MAGIC
+constexpr decltype(statfs::f_type) kTmpfsMagic = 0x01021994;  // TMPFS_MAGIC
+constexpr decltype(statfs::f_type) kRamfsMagic = 0x858458f6;  // RAMFS_MAGIC
 
 eFileType TypeOf(mode_t mode) {
     if (S_ISREG(mode)) return eFileType::kFile;
@@ -234,6 +236,7 @@ public:
         if (::statfs(path.c_str(), &fs) == 0) {
             out.isFat = fs.f_type == kFatMagic;
             out.isExFat = fs.f_type == kExFatMagic;
+            out.inMemory = fs.f_type == kTmpfsMagic || fs.f_type == kRamfsMagic;
         }
         return 0;
     }

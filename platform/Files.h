@@ -46,6 +46,8 @@ struct cSpaceInfo {
     bool isFat = false;
     // exFAT, which the PSP cannot read: nothing is synced onto it.
     bool isExFat = false;
+    // Held in memory only (tmpfs, ramfs): there is no device to write back to.
+    bool inMemory = false;
 };
 
 // Flags of Open, a subset of open(2)'s that every implementation understands.

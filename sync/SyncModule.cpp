@@ -761,6 +761,7 @@ int FolderChainError(const std::string& path) {
 platform::cCopyOptions CopyOptions(const cSyncRun& run, bool toStick) {
     platform::cCopyOptions options;
     options.nameBeforeClose = toStick && run.StickIsFat();
+    options.writeBack = !(toStick && run.StickInMemory());
     return options;
 }
 
@@ -844,7 +845,7 @@ bool iSyncModule::CopyItem(cSyncRun& run, iContainer* item, cCopyWindow* folders
     };
     platform::cCopyInFlight started;
     platform::eCopyResult copied =
-        window ? platform::StartCopy(from, to, progress, started)
+        window ? platform::StartCopy(from, to, progress, started, CopyOptions(run, toStick))
                : platform::CopyFileWithProgress(from, to, progress, CopyOptions(run, toStick));
     error = errno;
     if (copied == platform::eCopyResult::kCopied) {

@@ -153,7 +153,9 @@ bool cSyncRun::RememberStick() {
     bool there =
         !root.empty() && GetPathInfo(root, info) && info.IsFolder() && GetPathInfo(markerPath, marker);
     platform::cSpaceInfo space;
-    m_stickIsFat = there && platform::Files().Space(NativePath(root), space) == 0 && space.isFat;
+    const bool known = there && platform::Files().Space(NativePath(root), space) == 0;
+    m_stickIsFat = known && space.isFat;
+    m_stickInMemory = known && space.inMemory;
     std::lock_guard guard(m_lock);
     m_stickRoot = root;
     m_stickDevice = marker.device;

@@ -146,6 +146,8 @@ public:
     void FileCompletedOnStick();
     // Whether the stick RememberStick noted is FAT (vfat, msdos).
     bool StickIsFat() const { return m_stickIsFat; }
+    // Whether it is held in memory only (a tmpfs standing in for a stick): no device to flush.
+    bool StickInMemory() const { return m_stickInMemory; }
     // Whether the stick's file system can still be flushed to its device: false once the
     // device went away under a mount that stays (every write then fails with an I/O error).
     bool StickFlushes();
@@ -171,6 +173,7 @@ private:
     std::shared_ptr<const std::string> m_stickMarker;
     bool m_stickKnown = false;
     std::atomic<bool> m_stickIsFat{false};
+    std::atomic<bool> m_stickInMemory{false};
     std::atomic<bool> m_syncing{false};
     std::atomic<bool> m_cancel{false};
     bool m_planning = false;

@@ -344,6 +344,9 @@ int FaultyFiles::Space(const std::string& path, platform::cSpaceInfo& out) {
     if (rc == 0 && left < out.freeBytes) out.freeBytes = left;
     if (rc == 0 && fat) out.isFat = true;
     if (rc == 0 && exFat) out.isExFat = true;
+    // It stands for a stick with a device behind it (whose write-back can fail), even where the
+    // test folder is a tmpfs.
+    out.inMemory = false;
     return rc;
 }
 
