@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -252,11 +253,21 @@ struct iSyncModule::cIndex {
     }
 };
 
+// The copies whose data is on its way to the device, oldest first. A few files at a time keep
+// the device's queue full where it is slow to answer each write (a file's wait would otherwise
+// hold the next one back), while the page cache holds at most a few MB of the stick's data.
 struct iSyncModule::cCopyWindow {
-    iContainer* item = nullptr;
-    bool toStick = false;
-    platform::cCopyInFlight copy;
+    static constexpr size_t kFiles = 4;
+    static constexpr uint64_t kBytes = 8 << 20;
+    struct cCopy {
+        iContainer* item;
+        bool toStick;
+        platform::cCopyInFlight copy;
+    };
+    std::deque<cCopy> copies;
+    uint64_t bytes = 0;                       // written by the copies in flight
     std::unordered_set<std::string> folders;  // native paths made or found in this transfer
+    bool Full() const { return copies.size() > kFiles || (copies.size() > 1 && bytes > kBytes); }
 };
 
 iSyncModule::iSyncModule() = default;
@@ -833,8 +844,8 @@ bool iSyncModule::CopyItem(cSyncRun& run, iContainer* item, cCopyWindow* folders
                                                                                  uint64_t) mutable {
         if (run.IsCancelled()) return false;
         if (copied == 0) return true;
-        if (window && window->copy.Active()) {
-            // A large file has a first stretch on the device: the file before it is named
+        if (window && !window->copies.empty()) {
+            // A large file has a first stretch on the device: the files before it are named
             // first, so the progress bar never moves back.
             CompleteInFlight(run, *window);
             if (run.IsCancelled()) return false;
@@ -853,13 +864,14 @@ bool iSyncModule::CopyItem(cSyncRun& run, iContainer* item, cCopyWindow* folders
             if (toStick) run.FileCompletedOnStick();
             return finish(true);
         }
-        // This file's data travels while the one before it is waited for and named; a run
-        // that ends there drops this one unnamed.
-        CompleteInFlight(run, *window);
-        if (run.IsCancelled()) return false;
-        window->item = item;
-        window->toStick = toStick;
-        window->copy = std::move(started);
+        // This file's data travels while the ones before it are waited for and named; a run
+        // that ends there drops it unnamed.
+        window->bytes += started.Bytes();
+        window->copies.push_back({item, toStick, std::move(started)});
+        while (window->Full()) {
+            CompleteOldest(run, *window);
+            if (run.IsCancelled()) return false;
+        }
         return true;
     }
     if (copied == platform::eCopyResult::kCancelled) {
@@ -877,19 +889,25 @@ bool iSyncModule::CopyItem(cSyncRun& run, iContainer* item, cCopyWindow* folders
 }
 
 void iSyncModule::CompleteInFlight(cSyncRun& run, cCopyWindow& window) {
-    if (!window.copy.Active()) return;
-    iContainer* item = window.item;
-    window.item = nullptr;
+    while (!window.copies.empty()) CompleteOldest(run, window);
+}
+
+void iSyncModule::CompleteOldest(cSyncRun& run, cCopyWindow& window) {
+    if (window.copies.empty()) return;
+    cCopyWindow::cCopy oldest = std::move(window.copies.front());
+    window.copies.pop_front();
+    window.bytes -= oldest.copy.Bytes();
+    iContainer* item = oldest.item;
     // The stick is not asked for again here: the copy lives on the stick's file system, and
     // naming it there cannot write anywhere else. With the stick gone its paths lead onto the
     // computer's disk, where the naming fails (another file system, or a folder that is not
     // there) and CopyFailed sees the stick gone.
     if (run.IsCancelled()) {
-        window.copy.Abandon();
+        oldest.copy.Abandon();
         return;
     }
-    if (window.copy.Complete() == platform::eCopyResult::kCopied) {
-        if (window.toStick) run.FileCompletedOnStick();
+    if (oldest.copy.Complete() == platform::eCopyResult::kCopied) {
+        if (oldest.toStick) run.FileCompletedOnStick();
         run.Sink().SetProgressPos(run.AddDone(run.ProgressSteps(item->GetSize())));
         return;
     }

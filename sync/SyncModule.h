@@ -118,13 +118,15 @@ private:
     cIndex* m_index = nullptr;              // destinations and sources, built on the first FindItem
     std::vector<std::u16string> m_managed;  // relative to the stick's root
     void DropIndex();
-    // With a window, a copy whose data is written stays in it until the next one is written:
-    // only then is it waited for and named. Without one, the file has its name on return.
-    // (On a FAT stick every file is named before the next one starts.)
+    // With a window, a copy whose data is written stays in it while the next few are written:
+    // only then is it waited for and named, oldest first. Without one, the file has its name on
+    // return. (On a FAT stick every file is named before the next one starts.)
     bool CopyItem(cSyncRun& run, iContainer* item, cCopyWindow* window);
-    // Names the copy in flight once its data reached the device and reports it as CopyItem
-    // does; a cancelled run drops it, temporary file and all.
+    // Names every copy in flight, oldest first, once its data reached the device, and reports
+    // each as CopyItem does; a cancelled run drops them unnamed.
     void CompleteInFlight(cSyncRun& run, cCopyWindow& window);
+    // The same for the oldest copy in flight alone.
+    void CompleteOldest(cSyncRun& run, cCopyWindow& window);
     // Reports a failed copy (after a second attempt when retry and the fault may pass).
     bool CopyFailed(cSyncRun& run, iContainer* item, int error, cCopyWindow* window, bool retry);
     // Gives every item a destination no other item has in any letter case (items of one
