@@ -21,7 +21,7 @@ using CopyProgress = std::function<bool(uint64_t done, uint64_t total)>;
 
 struct cCopyOptions {
     size_t blockSize = 1 << 20;        // at least 128 KiB
-    uint64_t flushEvery = 4ull << 20;  // bytes between flushes to the device
+    uint64_t flushEvery = 2ull << 20;  // bytes between flushes to the device
     // The file takes its final name before it is closed. On FAT the closing flush and the
     // caller's flush of the file system after the copy then write the file's records (its
     // clusters in the table, its entry) once, already under the final name: the temporary
