@@ -173,25 +173,26 @@ const char16_t* MakeStickName(const char16_t* text, cTextBuffer& buffer) {
 }
 
 std::u16string StickName(std::u16string_view name) {
-    // Most names are plain printable ASCII, short, and end in neither a dot nor a blank: they
-    // are kept as they are.
-    auto plain = [](char16_t c) {
-        return c >= 0x20 && c < 0x7F && c != u'\\' && c != u':' && c != u'*' && c != u'?' && c != u'<' &&
-               c != u'>' && c != u'|' && c != u'"';
+    // A character FAT refuses in a name becomes "_", a double quote "'".
+    auto refused = [](char16_t c) {
+        return c < 0x20 || std::u16string_view(u"\\:*?<>|").find(c) != std::u16string_view::npos;
     };
-    if (!name.empty() && name.size() <= kMaxNameBytes && name.back() != u'.' && name.back() != u' ' &&
-        std::all_of(name.begin(), name.end(), plain))
+    // FAT drops dots and blanks at the end of a name; without them here, the stick holds the
+    // very name the next sync looks for.
+    auto droppedAtEnd = [](char16_t c) { return c == u'.' || c == u' '; };
+    // Most names are short and plain ASCII, with nothing to replace or drop: kept as they are.
+    if (!name.empty() && name.size() <= kMaxNameBytes && !droppedAtEnd(name.back()) &&
+        std::all_of(name.begin(), name.end(),
+                    [&refused](char16_t c) { return c < 0x7F && c != u'"' && !refused(c); }))
         return std::u16string(name);
     std::u16string out = platform::WithoutRawBytes(name);
     for (char16_t& c : out) {
-        if (c < 0x20 || std::u16string_view(u"\\:*?<>|").find(c) != std::u16string_view::npos)
+        if (refused(c))
             c = u'_';
         else if (c == u'"')
             c = u'\'';
     }
-    // FAT drops dots and blanks at the end of a name; without them here, the stick holds the
-    // very name the next sync looks for.
-    while (!out.empty() && (out.back() == u'.' || out.back() == u' ')) out.pop_back();
+    while (!out.empty() && droppedAtEnd(out.back())) out.pop_back();
     if (out.empty()) return u"_";
     // U+FFFD takes three bytes where the raw byte took one: the name is cut to the limit
     // before its extension.
