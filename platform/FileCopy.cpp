@@ -169,10 +169,10 @@ eCopyResult StartCopy(const std::string& source, const std::string& destination,
     // any name before it is whole, and a process cut off mid-copy leaves nothing at all. Else
     // (FAT, or a copy to be named before it is closed) a temporary name, and a rename.
     std::string temp;
-    int outFd = -EEXIST;
-    const bool unnamed =
-        !options.nameBeforeClose && !g_unnamedRefused && (outFd = files.OpenUnnamed(folder, 0644)) >= 0;
-    for (int attempt = 0; !unnamed && attempt < 100 && (attempt == 0 || outFd == -EEXIST); ++attempt) {
+    int outFd = !options.nameBeforeClose && !g_unnamedRefused ? files.OpenUnnamed(folder, 0644) : -EOPNOTSUPP;
+    const bool unnamed = outFd >= 0;
+    if (!unnamed) outFd = -EEXIST;
+    for (int attempt = 0; attempt < 100 && outFd == -EEXIST; ++attempt) {
         temp = TemporaryName(folder);
         outFd = files.Open(temp, kOpenWrite | kOpenCreate | kOpenExclusive | kOpenNoFollow, 0644);
     }
