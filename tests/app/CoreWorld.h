@@ -29,18 +29,19 @@ inline void PrepareCoreWorld(const std::filesystem::path& stick) {
     app::cTrayIcon::SetAvailableOverride(1);
 }
 
-// Starts a sync and answers the first message box it shows with OK. False when the sync did not
-// start, or did not end with a box shown within ten seconds.
+// Starts a sync and answers the first message box it shows with button (OK, or IDCANCEL for
+// "No"). False when the sync did not start (a first sync refused, say), or did not end with a
+// box shown within ten seconds.
 struct cShownBox {
     std::u16string title, text;
 };
-inline bool SyncAnsweringTheBox(cShownBox& shown) {
+inline bool SyncAnsweringTheBox(cShownBox& shown, int button = IDOK) {
     QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&shown] {
+    QObject::connect(&timer, &QTimer::timeout, [&shown, button] {
         if (ui::cMessageBoxDialog* box = ui::cMessageBoxDialog::Instance()) {
             shown.title = box->Static(IDC_MESSAGE_TITLE).GetText();
             shown.text = box->Static(IDC_MESSAGE_TEXT).GetText();
-            box->Button(IDOK).Click();
+            box->Button(button).Click();
         }
     });
     timer.start(5);

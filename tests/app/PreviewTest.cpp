@@ -118,17 +118,9 @@ TEST_F(PreviewTest, FirstSyncWarningCountsWhatIsInTheSyncsFoldersOnly) {
     core::cConfig::Instance()->SetBool(u"FirstSync", core::kSectionCorvane, true);
     ASSERT_TRUE(core->Init({"nowindow"}));
     auto refused = [] {
-        std::u16string text;
-        QTimer timer;
-        QObject::connect(&timer, &QTimer::timeout, [&text] {
-            if (cMessageBoxDialog* box = cMessageBoxDialog::Instance()) {
-                text = box->Static(IDC_MESSAGE_TEXT).GetText();
-                box->Button(IDCANCEL).Click();
-            }
-        });
-        timer.start(5);
-        EXPECT_FALSE(cSyncManager::Instance()->StartSync());
-        return text;
+        testsupport::cShownBox box;
+        EXPECT_FALSE(testsupport::SyncAnsweringTheBox(box, IDCANCEL));
+        return box.text;
     };
     const std::u16string empty = refused();
     EXPECT_NE(empty.find(u"This first sync deletes nothing on the Memory Stick."), std::u16string::npos)
