@@ -21,22 +21,12 @@ using namespace syncing;
 using namespace media;
 
 namespace fs = std::filesystem;
+using testsupport::BookmarkLine;
+using testsupport::kBookmarksFooter;
+using testsupport::kBookmarksHeader;
 using testsupport::TestWorld;
 
 namespace {
-
-const std::string kHeader =
-    "<!--Ver.01-->\n<!DOCTYPE Bookmark-file-1>\n<!-- This is an automatically generated file.\n"
-    "    It will be read and overwritten.\n    Do Not Edit! -->\n"
-    "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
-    "<TITLE>Bookmarks</TITLE>\n<H1>Bookmarks</H1>\n<DL><p>\n";
-const std::string kFooter = "</DL><p>";
-
-std::string Line(const std::string& title, const std::string& url) {
-    return "\t<DT><A HREF=\"" + url +
-           "\" ADD_DATE=\"0\" LAST_VISIT=\"0\" LAST_MODIFIED=\"0\" LAST_CHARSET=\"UTF-8\">" + title +
-           "</A>\n";
-}
 
 struct Group {
     std::string name;
@@ -90,13 +80,13 @@ protected:
 
 // The bookmark lines of a file, sorted: the search order of a folder is the file system's.
 std::vector<std::string> SortedLines(const std::string& file) {
-    EXPECT_EQ(file.substr(0, kHeader.size()), kHeader);
-    EXPECT_TRUE(file.ends_with(kFooter));
+    EXPECT_EQ(file.substr(0, kBookmarksHeader.size()), kBookmarksHeader);
+    EXPECT_TRUE(file.ends_with(kBookmarksFooter));
     std::vector<std::string> lines;
-    size_t at = kHeader.size();
+    size_t at = kBookmarksHeader.size();
     for (size_t end; (end = file.find('\n', at)) != std::string::npos; at = end + 1)
         lines.push_back(file.substr(at, end + 1 - at));
-    EXPECT_EQ(file.substr(at), kFooter);
+    EXPECT_EQ(file.substr(at), kBookmarksFooter);
     std::sort(lines.begin(), lines.end());
     return lines;
 }
@@ -117,13 +107,14 @@ TEST_F(BookmarksTest, ChosenCollectionsAreWrittenFlatToTheStick) {
     Sync();
     std::string file = StickFile();
     EXPECT_EQ(file, TestWorld::ReadFile(world.Home() / "Documents/Corvane/bookmarks.html"));
-    EXPECT_EQ(SortedLines(file),
-              (std::vector<std::string>{
-                  Line("Daily", "http://daily.example/"), Line("Home", "http://home.example/"),
-                  Line("Town", "http://town.example/"), Line("Weekly", "http://weekly.example/")}));
+    EXPECT_EQ(
+        SortedLines(file),
+        (std::vector<std::string>{
+            BookmarkLine("Daily", "http://daily.example/"), BookmarkLine("Home", "http://home.example/"),
+            BookmarkLine("Town", "http://town.example/"), BookmarkLine("Weekly", "http://weekly.example/")}));
     // Home is its own group, so it follows every News line.
-    EXPECT_TRUE(file.ends_with(Line("Home", "http://home.example/") + kFooter) ||
-                file.find(Line("Home", "http://home.example/")) == kHeader.size());
+    EXPECT_TRUE(file.ends_with(BookmarkLine("Home", "http://home.example/") + kBookmarksFooter) ||
+                file.find(BookmarkLine("Home", "http://home.example/")) == kBookmarksHeader.size());
     EXPECT_FALSE(fs::exists(stick / "PSP/SYSTEM/BROWSER/other.dat"));
 }
 
@@ -160,9 +151,9 @@ TEST_F(BookmarksTest, TitlesAndUrlsAreEscaped) {
     Choose({u"Misc"});
     Sync();
     std::vector<std::string> expected = {
-        Line("Caf\xC3\xA9 &amp; &lt;Bar&gt;", "http://x.example/?a=1&amp;b=&lt;2&gt;&quot;"),
-        Line("long", "http://" + std::string(248, 'a')), Line("notes", "http://notes.example/"),
-        Line("nourl", "")};
+        BookmarkLine("Caf\xC3\xA9 &amp; &lt;Bar&gt;", "http://x.example/?a=1&amp;b=&lt;2&gt;&quot;"),
+        BookmarkLine("long", "http://" + std::string(248, 'a')),
+        BookmarkLine("notes", "http://notes.example/"), BookmarkLine("nourl", "")};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(SortedLines(StickFile()), expected);
 }
@@ -170,7 +161,7 @@ TEST_F(BookmarksTest, TitlesAndUrlsAreEscaped) {
 TEST_F(BookmarksTest, NothingChosenGivesHeaderAndFooterOnly) {
     MakeFavorites();
     Sync();
-    EXPECT_EQ(StickFile(), kHeader + kFooter);
+    EXPECT_EQ(StickFile(), kBookmarksHeader + kBookmarksFooter);
     EXPECT_EQ(StickFile().size(), 273u);
 }
 
@@ -227,8 +218,9 @@ TEST_F(BookmarksTest, NamesAreLiteralAndOnlyRegularShortcutsAreRead) {
                                             {"What?", 1, false, true},
                                             {"Whatnot", 1, false, false}}));
     Sync();
-    EXPECT_EQ(SortedLines(StickFile()), (std::vector<std::string>{Line("Answer", "http://answer.example/"),
-                                                                  Line("Star*", "http://star.example/")}));
+    EXPECT_EQ(SortedLines(StickFile()),
+              (std::vector<std::string>{BookmarkLine("Answer", "http://answer.example/"),
+                                        BookmarkLine("Star*", "http://star.example/")}));
 }
 
 TEST_F(BookmarksTest, LinksBackUpTheTreeDoNotLoopForever) {
@@ -239,7 +231,7 @@ TEST_F(BookmarksTest, LinksBackUpTheTreeDoNotLoopForever) {
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_GT(groups[0].count, 1u);  // the link is followed, but only so deep
     Sync();
-    EXPECT_GT(StickFile().size(), kHeader.size());
+    EXPECT_GT(StickFile().size(), kBookmarksHeader.size());
 }
 
 TEST_F(BookmarksTest, CliListsAndChoosesCollections) {

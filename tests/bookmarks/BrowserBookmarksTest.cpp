@@ -23,6 +23,9 @@ using namespace syncing;
 using namespace media;
 
 namespace fs = std::filesystem;
+using testsupport::BookmarkLine;
+using testsupport::kBookmarksFooter;
+using testsupport::kBookmarksHeader;
 using testsupport::PlacesFixture;
 using testsupport::TestWorld;
 
@@ -55,19 +58,6 @@ Stamp StampOf(const fs::path& path) {
     struct stat st {};
     EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
     return {TestWorld::ReadFile(path), st.st_mtim.tv_sec * 1'000'000'000 + st.st_mtim.tv_nsec};
-}
-
-const std::string kHeader =
-    "<!--Ver.01-->\n<!DOCTYPE Bookmark-file-1>\n<!-- This is an automatically generated file.\n"
-    "    It will be read and overwritten.\n    Do Not Edit! -->\n"
-    "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
-    "<TITLE>Bookmarks</TITLE>\n<H1>Bookmarks</H1>\n<DL><p>\n";
-const std::string kFooter = "</DL><p>";
-
-std::string Line(const std::string& title, const std::string& url) {
-    return "\t<DT><A HREF=\"" + url +
-           "\" ADD_DATE=\"0\" LAST_VISIT=\"0\" LAST_MODIFIED=\"0\" LAST_CHARSET=\"UTF-8\">" + title +
-           "</A>\n";
 }
 
 class BrowserBookmarksTest : public ::testing::Test {
@@ -307,11 +297,11 @@ TEST_F(BrowserBookmarksTest, ChosenBrowserCollectionsGoEscapedIntoTheOneFile) {
     db.Bookmark(work, "Run", " JaVa\tScRiPt:void(0)");
     Choose({u"Home", u"firefox/toolbar/Work", u"chrome/toolbar"});
     Sync();
-    EXPECT_EQ(StickFile(), kHeader + Line("Home", "http://home.example/") +
-                               Line("Wiki", "https://wiki.example/") +
-                               Line("Tom &amp; Jerry &lt;3 &quot;quotes&quot;",
-                                    "https://x.example/?q=&quot;a&quot;&amp;b=&lt;c&gt;") +
-                               Line("Line break", "https://y.example/") + kFooter);
+    EXPECT_EQ(StickFile(), kBookmarksHeader + BookmarkLine("Home", "http://home.example/") +
+                               BookmarkLine("Wiki", "https://wiki.example/") +
+                               BookmarkLine("Tom &amp; Jerry &lt;3 &quot;quotes&quot;",
+                                            "https://x.example/?q=&quot;a&quot;&amp;b=&lt;c&gt;") +
+                               BookmarkLine("Line break", "https://y.example/") + kBookmarksFooter);
 }
 
 TEST_F(BrowserBookmarksTest, AnUnreadableSourceIsSkippedWhileTheRestSyncs) {
@@ -322,7 +312,8 @@ TEST_F(BrowserBookmarksTest, AnUnreadableSourceIsSkippedWhileTheRestSyncs) {
     core::SetLogPath((world.Root() / "log.txt").string());
     Sync();
     core::SetLogPath(oldLog);
-    EXPECT_EQ(StickFile(), kHeader + Line("Mail", "https://mail.example/") + kFooter);
+    EXPECT_EQ(StickFile(),
+              kBookmarksHeader + BookmarkLine("Mail", "https://mail.example/") + kBookmarksFooter);
     EXPECT_TRUE(testsupport::ModuleRun().Failures().empty());
     // Written without DebugMode: the user must be able to find out why Firefox's links are missing.
     EXPECT_NE(TestWorld::ReadFile(world.Root() / "log.txt").find("Bookmarks of Firefox skipped: "),
@@ -338,9 +329,9 @@ TEST_F(BrowserBookmarksTest, WithoutFavoritesOrAChosenBrowserCollectionTheStickI
     EXPECT_EQ(StickFile(), "the psp's own");
     Choose({u"chromium/toolbar/News"});
     Sync();
-    EXPECT_EQ(StickFile(), kHeader + Line("Daily", "https://daily.example/") +
-                               Line("Town", "https://town.example/") +
-                               Line("Weekly", "https://weekly.example/") + kFooter);
+    EXPECT_EQ(StickFile(), kBookmarksHeader + BookmarkLine("Daily", "https://daily.example/") +
+                               BookmarkLine("Town", "https://town.example/") +
+                               BookmarkLine("Weekly", "https://weekly.example/") + kBookmarksFooter);
 }
 
 TEST_F(BrowserBookmarksTest, CliListsEverySourceAndChoosesByStoredName) {
