@@ -17,8 +17,6 @@
 //       writes the library only; with MUSIC_ROOT every track is an MP3 whose Location lies
 //       there, and a small file is made for each (a world to sync)
 //   bench_music --child MODE FILE STICK   one measured run (used by the above and by bench/run)
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
 #include <chrono>
@@ -34,6 +32,7 @@
 #include <tinyxml.h>
 #include <pugixml.hpp>
 
+#include "bench/ChildRun.h"
 #include "bench/Spread.h"
 #include "core/Config.h"
 #include "media/ITunesLibrary.h"
@@ -245,40 +244,11 @@ int Child(const char* mode, const char* file, const char* stick) {
     return count < 0 ? 1 : 0;
 }
 
-struct Run {
-    double seconds = 0;
-    double peakMB = 0;  // the child's peak resident memory
-    long count = 0;
-};
+using Run = bench::cChildRun;
 
 // One run of this program as a child in mode.
 Run Measure(const char* mode, const std::string& file, const std::string& stick) {
-    int fds[2];
-    if (pipe(fds) != 0) std::exit(1);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], STDOUT_FILENO);
-        close(fds[0]);
-        close(fds[1]);
-        execl("/proc/self/exe", "bench_music", "--child", mode, file.c_str(), stick.c_str(),
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    char buf[128] = {};
-    ssize_t n = read(fds[0], buf, sizeof buf - 1);
-    close(fds[0]);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    Run run;
-    if (n <= 0 || std::sscanf(buf, "%lf %ld", &run.seconds, &run.count) != 2 || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s: the child failed\n", mode);
-        std::exit(1);
-    }
-    run.peakMB = usage.ru_maxrss / 1024.0;  // ru_maxrss is in KiB
-    return run;
+    return bench::RunChild("/proc/self/exe", {"bench_music", "--child", mode, file, stick}, true, mode);
 }
 
 int Usage() {

@@ -2,10 +2,7 @@
 // reader against a bare SQLite query of the same rows, each run in a child process of its own,
 // in rounds (the reader, then each peer); a run's time is its work inside the child (from
 // opening the file to the result) or, for the sqlite3 command, the whole process.
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ChildRun.h"
 #include "bench/Spread.h"
 #include "core/Log.h"
 #include "media/PlayerLibraries.h"
@@ -182,50 +180,17 @@ int Child(const char* mode, const char* file) {
     return count < 0 ? 1 : 0;
 }
 
-struct Run {
-    double seconds = 0;
-    double peakMB = 0;
-    long count = 0;
-};
+using Run = bench::cChildRun;
 
 // One run as a child: this program in mode, or (mode "cli") the sqlite3 command on the same
 // queries, timed as a whole process.
 Run Measure(const char* mode, const std::string& file) {
-    int fds[2];
-    if (pipe(fds) != 0) std::exit(1);
-    const auto start = std::chrono::steady_clock::now();
-    const bool cli = std::strcmp(mode, "cli") == 0;
-    const std::string queries = std::string(kPlaylistsQuery) + ";" + kItemsQuery + ";";
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (cli) {
-            int null = open("/dev/null", O_WRONLY);
-            dup2(null, STDOUT_FILENO);
-            execlp("sqlite3", "sqlite3", "-readonly", file.c_str(), queries.c_str(),
-                   static_cast<char*>(nullptr));
-        } else {
-            dup2(fds[1], STDOUT_FILENO);
-            execl("/proc/self/exe", "bench_players", "--child", mode, file.c_str(),
-                  static_cast<char*>(nullptr));
-        }
-        _exit(127);
-    }
-    close(fds[1]);
-    char buf[128] = {};
-    ssize_t n = read(fds[0], buf, sizeof buf - 1);
-    close(fds[0]);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    Run run;
-    const bool parsed = cli || (n > 0 && std::sscanf(buf, "%lf %ld", &run.seconds, &run.count) == 2);
-    if (!parsed || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "bench_players: the %s child failed\n", mode);
-        std::exit(1);
-    }
-    if (cli) run.seconds = Seconds(start);
-    run.peakMB = usage.ru_maxrss / 1024.0;
-    return run;
+    if (std::strcmp(mode, "cli") == 0)
+        return bench::RunChild(
+            "sqlite3", {"sqlite3", "-readonly", file, std::string(kPlaylistsQuery) + ";" + kItemsQuery + ";"},
+            false, "bench_players: sqlite3");
+    return bench::RunChild("/proc/self/exe", {"bench_players", "--child", mode, file}, true,
+                           ("bench_players: " + std::string(mode)).c_str());
 }
 
 int Usage() {
