@@ -77,6 +77,16 @@ std::u16string FromUtf8(std::string_view utf8) {
 
 namespace {
 
+bool IsRawByte(char16_t c) {
+    return c >= 0xDC80 && c <= 0xDCFF;
+}
+bool IsHigh(char16_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLow(char16_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
 // UTF-8 of text in one pass, written straight into a string of the largest size it can take
 // (three bytes per unit) and cut to what it took. A lone surrogate is U+FFFD, except, with
 // rawBytes, one of U+DC80..U+DCFF, which is the byte it carries.
@@ -99,14 +109,13 @@ std::string EncodeUtf8(std::u16string_view text, bool rawBytes) {
             *o++ = static_cast<char>(cp);
             continue;
         }
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
+        if (IsHigh(text[i]) && i + 1 < text.size() && IsLow(text[i + 1])) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
-        } else if (rawBytes && cp >= 0xDC80 && cp <= 0xDCFF) {
+        } else if (rawBytes && IsRawByte(text[i])) {
             *o++ = static_cast<char>(cp - 0xDC00);
             continue;
-        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+        } else if (IsHigh(text[i]) || IsLow(text[i])) {
             cp = 0xFFFD;
         }
         if (cp < 0x800) {
@@ -132,18 +141,6 @@ std::string EncodeUtf8(std::u16string_view text, bool rawBytes) {
 std::string ToUtf8(std::u16string_view text) {
     return EncodeUtf8(text, false);
 }
-
-namespace {
-bool IsRawByte(char16_t c) {
-    return c >= 0xDC80 && c <= 0xDCFF;
-}
-bool IsHigh(char16_t c) {
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-bool IsLow(char16_t c) {
-    return c >= 0xDC00 && c <= 0xDFFF;
-}
-}  // namespace
 
 std::u16string FromNativeName(std::string_view bytes) {
     std::u16string out;
